@@ -1,0 +1,57 @@
+// The DOS console with ANSI.SYS: bytes a program writes are interpreted as
+// ANSI.SYS interprets them into the cell grid; keys are read without echo.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "dos/keys.h"
+#include "dos/screen.h"
+
+namespace dos {
+
+// ANSI.SYS: cursor position and moves (CUP, HVP, CUU/CUD/CUF/CUB), save and
+// restore (ESC[s, ESC[u), erase screen (ESC[2J) and line (ESC[K), SGR
+// attributes (0, 1 bold, 4 underline, 5 blink, 7 reverse, 8 concealed,
+// 30-37, 40-47), CR, LF, BS, TAB, BEL and the CP437 bytes, 1-31 included,
+// drawn as glyphs.
+class AnsiEmulator {
+ public:
+  explicit AnsiEmulator(Screen& screen);
+  void write(std::string_view bytes);
+  uint8_t attribute() const { return attribute_; }
+
+ private:
+  void put_glyph(uint8_t byte);
+  void control(uint8_t byte);
+  void finish_sequence(char final_byte);
+  Screen& screen_;
+  uint8_t attribute_ = attr::normal;
+  bool bold_ = false, blink_ = false, reverse_ = false, concealed_ = false;
+  uint8_t foreground_ = 7, background_ = 0;
+  int saved_row_ = 0, saved_col_ = 0;
+  enum class State { text, escape, csi } state_ = State::text;
+  std::string parameters_;
+};
+
+class Console {
+ public:
+  Console(Screen& screen, KeySource& keys) : screen_(screen), keys_(keys), ansi_(screen) {}
+  // Writes through ANSI.SYS and shows the result.
+  void write(std::string_view bytes);
+  // Reads one byte without echo (function 07h/08h): an extended key gives 0
+  // and then its scan code on the next call.
+  uint8_t read_char();
+  // True when a byte is waiting (function 0Bh).
+  bool char_ready();
+  Screen& screen() { return screen_; }
+  KeySource& keys() { return keys_; }
+
+ private:
+  Screen& screen_;
+  KeySource& keys_;
+  AnsiEmulator ansi_;
+  int pending_scan_ = -1;
+};
+
+}  // namespace dos

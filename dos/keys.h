@@ -1,0 +1,92 @@
+// Keys in PC form: a character, or 0 and a scan code for an extended key,
+// as BIOS interrupt 16h and DOS console input deliver them.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+struct PcKey {
+  uint8_t ch = 0;    // the character; 0 for an extended key
+  uint8_t scan = 0;  // the scan code of an extended key
+  bool extended() const { return ch == 0; }
+  // The 16-bit form of interrupt 16h: scan code high, character low.
+  uint16_t bios_code() const { return static_cast<uint16_t>(scan << 8 | ch); }
+  static PcKey character(uint8_t c) { return {c, 0}; }
+  static PcKey extended_key(uint8_t s) { return {0, s}; }
+  friend bool operator==(const PcKey&, const PcKey&) = default;
+};
+
+// Scan codes of the extended keys.
+namespace scan {
+constexpr uint8_t home = 0x47, up = 0x48, page_up = 0x49, left = 0x4B, right = 0x4D,
+                  end = 0x4F, down = 0x50, page_down = 0x51, insert = 0x52, del = 0x53;
+constexpr uint8_t f1 = 0x3B;        // F1-F10: 0x3B-0x44
+constexpr uint8_t shift_f1 = 0x54;  // Shift-F1-F10: 0x54-0x5D
+constexpr uint8_t ctrl_f1 = 0x5E;   // Ctrl-F1-F10: 0x5E-0x67
+constexpr uint8_t alt_f1 = 0x68;    // Alt-F1-F10: 0x68-0x71
+constexpr uint8_t ctrl_left = 0x73, ctrl_right = 0x74, ctrl_end = 0x75, ctrl_page_down = 0x76,
+                  ctrl_home = 0x77, ctrl_page_up = 0x84;
+constexpr uint8_t shift_tab = 0x0F;
+// Alt+letter: the scan code of the letter's key.
+uint8_t alt_letter(char letter);  // 'a'-'z' -> 0x1E.. (QWERTY key codes); 0 otherwise
+uint8_t alt_digit(char digit);    // '1'-'9','0' -> 0x78-0x81; 0 otherwise
+}  // namespace scan
+
+// Decoding terminal bytes into PC keys. One pure function serves every
+// program; it knows the xterm, VT220 and Linux-console forms.
+struct DecodedKey {
+  enum class Status { key, need_more, empty };
+  Status status = Status::empty;
+  PcKey key;
+  size_t consumed = 0;
+};
+// Decodes the first key in `input`. With `timed_out` false an incomplete
+// escape sequence (a lone ESC too) asks for more bytes; with it true a lone
+// ESC is the Esc key and an unknown sequence is given as its bytes.
+DecodedKey decode_key(std::string_view input, bool timed_out);
+
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Waits for the next key.
+  virtual PcKey read_key() = 0;
+  // True when a key is waiting (interrupt 16h function 1).
+  virtual bool key_ready() = 0;
+};
+
+// Thrown by ScriptedKeySource when a test's script is used up, so a program
+// loop under test ends instead of waiting forever.
+class ScriptExhausted : public std::runtime_error {
+ public:
+  ScriptExhausted() : std::runtime_error("key script exhausted") {}
+};
+
+// Parses a key script: plain characters stand for themselves; <Name> is a
+// named key: <Enter> <Esc> <Tab> <BS> <Up> <Down> <Left> <Right> <Home> <End>
+// <PgUp> <PgDn> <Ins> <Del> <F1>..<F10>, prefixes S- C- A- for Shift, Ctrl,
+// Alt (<C-x> is the control character, <A-x> Alt+letter, <C-F1>, <S-Tab>),
+// <NUL>, and <<> for a literal '<'.
+std::vector<PcKey> parse_key_script(std::string_view script);
+
+class ScriptedKeySource : public KeySource {
+ public:
+  ScriptedKeySource() = default;
+  explicit ScriptedKeySource(std::string_view script) { push(script); }
+  void push(std::string_view script);
+  void push(PcKey key) { keys_.push_back(key); }
+  PcKey read_key() override;
+  bool key_ready() override { return !keys_.empty(); }
+  size_t remaining() const { return keys_.size(); }
+
+ private:
+  std::deque<PcKey> keys_;
+};
+
+}  // namespace dos

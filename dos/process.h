@@ -1,0 +1,86 @@
+// Starting programs and the command interpreter.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dos/error.h"
+
+namespace dos {
+
+class Environment;
+class FileSystem;
+
+// How a started program ended. `started` is false when it could not be
+// started at all (missing, not executable); `error` then says why.
+struct ExitStatus {
+  bool started = false;
+  int code = 0;
+  DosError error = DosError::none;
+
+  bool succeeded() const { return started && code == 0; }
+};
+
+class ProcessRunner {
+ public:
+  virtual ~ProcessRunner() = default;
+  // Starts `program` (a DOS name: drive and directories allowed, no PATH
+  // search) with `args` (not including the program name) and waits for it.
+  // A missing NAME.exe or NAME.bat is taken as an executable NAME.
+  virtual ExitStatus run(const std::string& program, const std::vector<std::string>& args) = 0;
+  // Runs a command line of the kit through the command interpreter: with
+  // COMSPEC set as "$COMSPEC /C line"; without it the line is split at
+  // blanks as DOS splits batch parameters and its first word is found
+  // (drive mapping, PATH, the .exe/.bat rule) and started directly.
+  virtual ExitStatus run_command_line(const std::string& line) = 0;
+  // Runs a command typed by the user for this host: /bin/sh -c command.
+  virtual ExitStatus run_shell_command(const std::string& command) = 0;
+  // An interactive prompt: $SHELL, else /bin/sh.
+  virtual ExitStatus run_interactive_shell() = 0;
+};
+
+// The host's runner, working with the given file system and environment.
+ProcessRunner& host_process_runner();
+std::unique_ptr<ProcessRunner> make_host_process_runner(FileSystem& fs, Environment& env);
+
+// Splits a command line at blanks (spaces and tabs) as DOS splits batch
+// parameters: no quoting, backslashes literal.
+std::vector<std::string> split_batch_parameters(const std::string& line);
+
+// The directories of PATH: split at ';' when the value holds one, else at ':'.
+std::vector<std::string> path_directories(const Environment& env);
+
+// Looks for `name` in the current directory and then along PATH, trying
+// each of `extensions` (e.g. {".exe"}) and, when none is found, the name
+// without extension as the host rule allows. Returns the DOS name found
+// (directory + separator + file name), or nothing.
+std::optional<std::string> find_program(FileSystem& fs, const Environment& env,
+                                        const std::string& name,
+                                        const std::vector<std::string>& extensions,
+                                        bool search_current_directory = true);
+
+// A runner for tests: records every call and answers with `handler`, which
+// may also change files to stand in for what the program would do.
+class RecordingProcessRunner : public ProcessRunner {
+ public:
+  enum class Kind { program, command_line, shell_command, interactive_shell };
+  struct Call {
+    Kind kind;
+    std::string program;            // program, command line or shell command
+    std::vector<std::string> args;  // for Kind::program
+  };
+  std::function<ExitStatus(const Call&)> handler;  // default: started, exit 0
+  std::vector<Call> calls;
+
+  ExitStatus run(const std::string& program, const std::vector<std::string>& args) override;
+  ExitStatus run_command_line(const std::string& line) override;
+  ExitStatus run_shell_command(const std::string& command) override;
+  ExitStatus run_interactive_shell() override;
+
+ private:
+  ExitStatus answer(Call call);
+};
+
+}  // namespace dos

@@ -1,0 +1,135 @@
+// The text-mode screen: a grid of cells (one CP437 byte and one PC attribute
+// each, like screen memory at B800h) and the backends that show it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// PC attribute: bits 0-3 foreground, 4-6 background, 7 blink; bit 3 is
+// intensity. Colours are in CGA order (1 blue, 2 green, 4 red).
+namespace attr {
+constexpr uint8_t normal = 0x07;
+constexpr uint8_t reverse = 0x70;
+constexpr uint8_t bright = 0x08;
+constexpr uint8_t blink = 0x80;
+constexpr uint8_t make(uint8_t foreground, uint8_t background) {
+  return static_cast<uint8_t>((background & 0x0F) << 4 | (foreground & 0x0F));
+}
+}  // namespace attr
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = attr::normal;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+class CellGrid {
+ public:
+  CellGrid(int rows = 25, int cols = 80);
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  // Out-of-range positions are ignored by writers and read as blank.
+  Cell at(int row, int col) const;
+  void put(int row, int col, Cell cell);
+  // Writes bytes from (row, col) on, clipped at the row's end.
+  void write(int row, int col, std::string_view bytes, uint8_t attribute);
+  // Fills the rectangle rows [top, bottom] x cols [left, right].
+  void fill(int top, int left, int bottom, int right, Cell cell);
+  void clear(uint8_t attribute = attr::normal);
+  // Scrolls rows [top, bottom] up (count > 0) or down (count < 0), filling
+  // with blanks of `attribute`, as BIOS interrupt 10h functions 6 and 7.
+  void scroll(int top, int bottom, int count, uint8_t attribute);
+  // Changes the size; the contents are cleared.
+  void resize(int rows, int cols);
+  const std::vector<Cell>& cells() const { return cells_; }
+
+ private:
+  int rows_;
+  int cols_;
+  std::vector<Cell> cells_;
+};
+
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  virtual CellGrid& grid() = 0;
+  int rows() { return grid().rows(); }
+  int cols() { return grid().cols(); }
+  virtual void set_cursor(int row, int col) = 0;
+  virtual int cursor_row() const = 0;
+  virtual int cursor_col() const = 0;
+  virtual void show_cursor(bool visible) = 0;
+  // Shows the grid: a terminal gets the cells changed since the last update,
+  // in one write.
+  virtual void update() = 0;
+  // Forgets what the terminal shows, so the next update redraws everything.
+  virtual void invalidate() = 0;
+  virtual void bell() = 0;
+  // Gives the terminal back (shell escape) and takes it again; resume()
+  // redraws everything on the next update.
+  virtual void suspend() = 0;
+  virtual void resume() = 0;
+  // True once after the terminal changed its size (SIGWINCH sets a flag).
+  virtual bool take_resize() = 0;
+  // Asks for a screen of `rows` rows (25, 43, 50, ...); false when the
+  // terminal cannot show it. The grid is cleared.
+  virtual bool set_rows(int rows) = 0;
+  // True for the monochrome adapter (NO_COLOR set on a terminal).
+  virtual bool monochrome() const = 0;
+};
+
+// A screen kept in memory for tests.
+class HeadlessScreen : public Screen {
+ public:
+  HeadlessScreen(int rows = 25, int cols = 80, bool monochrome = false);
+  CellGrid& grid() override { return grid_; }
+  void set_cursor(int row, int col) override { row_ = row; col_ = col; }
+  int cursor_row() const override { return row_; }
+  int cursor_col() const override { return col_; }
+  void show_cursor(bool visible) override { cursor_visible_ = visible; }
+  void update() override { ++updates_; }
+  void invalidate() override {}
+  void bell() override { ++bells_; }
+  void suspend() override { ++suspends_; }
+  void resume() override {}
+  bool take_resize() override;
+  bool set_rows(int rows) override;
+  bool monochrome() const override { return monochrome_; }
+
+  // Simulates a terminal size change: the grid gets the new size.
+  void resize(int rows, int cols);
+
+  // A row as UTF-8 text (CP437 glyphs translated), trailing blanks kept.
+  std::string text(int row) const;
+  // A row's raw CP437 bytes.
+  std::string bytes(int row) const;
+  // A row's attributes, two hex digits per cell.
+  std::string attributes(int row) const;
+  // Every row as UTF-8 with trailing blanks removed, one line per row.
+  std::string dump() const;
+  bool cursor_visible() const { return cursor_visible_; }
+  int bells() const { return bells_; }
+  int updates() const { return updates_; }
+  int suspends() const { return suspends_; }
+
+ private:
+  CellGrid grid_;
+  int row_ = 0, col_ = 0;
+  bool cursor_visible_ = true;
+  bool monochrome_;
+  bool resized_ = false;
+  int bells_ = 0, updates_ = 0, suspends_ = 0;
+};
+
+// Renders the differences between two grids as ANSI/xterm output: cursor
+// moves, SGR attributes (CGA colours mapped to ANSI, blink and intensity as
+// SGR 5 and 1, monochrome when asked) and UTF-8 glyphs. `previous` may be
+// null for a full redraw. Pure, for the terminal backend and its tests.
+std::string render_changes(const CellGrid* previous, const CellGrid& next, bool monochrome);
+
+}  // namespace dos

@@ -1,0 +1,78 @@
+// Support for end-to-end tests: temporary directories and running the built
+// programs with captured output. Linked into tests only (kx_dos_testing).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dos::testing {
+
+// A fresh directory under $TMPDIR (or /tmp), removed with its contents on
+// destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& relative) const { return path_ + "/" + relative; }
+  void write(const std::string& relative, const std::string& bytes) const;
+  std::optional<std::string> read(const std::string& relative) const;
+  bool exists(const std::string& relative) const;
+  void make_directory(const std::string& relative) const;
+  // Sets the file's modification time, seconds since the epoch.
+  void set_mtime(const std::string& relative, long long seconds) const;
+  // Makes a file executable (for stand-in programs and batch files).
+  void make_executable(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+struct RunOptions {
+  std::string directory;                               // working directory; "" = current
+  std::map<std::string, std::optional<std::string>> env;  // set (value) or unset (nullopt)
+  std::string input;                                   // standard input
+  int timeout_seconds = 60;                            // killed after this
+};
+
+struct RunOutput {
+  int exit_code = -1;  // -1 when killed by a signal or the timeout
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `args` and the given options.
+RunOutput run(const std::string& program, const std::vector<std::string>& args,
+              const RunOptions& options = {});
+
+// The built program NAME (from KX_BIN_DIR).
+std::string program_path(const std::string& name);
+// A file of the source tree (from KX_SOURCE_DIR).
+std::string source_path(const std::string& relative);
+
+// A tmux session running a program in a terminal of the given size, for the
+// one end-to-end test per full-screen program.
+class TmuxSession {
+ public:
+  TmuxSession(const std::string& command, int cols = 80, int rows = 25,
+              const std::string& directory = "");
+  ~TmuxSession();
+  static bool available();
+  // tmux send-keys arguments, e.g. {"C-x", "C-c"} or {"-l", "text"}.
+  void send_keys(const std::vector<std::string>& keys);
+  // The visible pane as text.
+  std::string capture();
+  // Waits until the pane shows `text`; false after the timeout.
+  bool wait_for(const std::string& text, int timeout_ms = 5000);
+  // True when the program has ended.
+  bool ended();
+
+ private:
+  std::string name_;
+};
+
+}  // namespace dos::testing
