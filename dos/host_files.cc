@@ -1,0 +1,407 @@
+// The host file system: DOS names translated to host paths, DOS sharing
+// modes as open-file-description locks, errno as DOS error numbers.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "dos/environment.h"
+#include "dos/files.h"
+
+namespace dos {
+namespace {
+
+DosError from_errno(int e) {
+  switch (e) {
+    case ENOENT: return DosError::file_not_found;
+    case ENOTDIR: return DosError::path_not_found;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case EROFS:
+    case ENOTEMPTY:
+    case EBUSY:
+    case EAGAIN:
+    case EXDEV: return DosError::access_denied;
+    case EMFILE:
+    case ENFILE: return DosError::too_many_open_files;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return DosError::write_fault;
+    case ENOMEM: return DosError::insufficient_memory;
+    case EIO: return DosError::read_fault;
+    case ENAMETOOLONG:
+    case ELOOP: return DosError::path_not_found;
+    default: return DosError::access_denied;
+  }
+}
+
+bool lexists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool is_dir(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool iequal(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+std::string parent_of(const std::string& path) {
+  size_t cut = path.find_last_of('/');
+  if (cut == std::string::npos) return ".";
+  if (cut == 0) return "/";
+  return path.substr(0, cut);
+}
+
+DosDateTime dos_time_of(const struct stat& st) {
+  return DosDateTime::from(local_time_from_epoch(st.st_mtim.tv_sec));
+}
+
+class HostFile : public File {
+ public:
+  HostFile(int fd, bool may_read, bool may_write) : fd_(fd), may_read_(may_read), may_write_(may_write) {}
+  ~HostFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Result<size_t> read(void* buffer, size_t count) override {
+    if (!may_read_) return DosError::access_denied;
+    for (;;) {
+      ssize_t n = ::read(fd_, buffer, count);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) return from_errno(errno);
+    }
+  }
+
+  DosError write(const void* buffer, size_t count) override {
+    if (!may_write_) return DosError::access_denied;
+    const char* p = static_cast<const char*>(buffer);
+    while (count > 0) {
+      ssize_t n = ::write(fd_, p, count);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno == EBADF ? DosError::access_denied : DosError::write_fault;
+      }
+      p += n;
+      count -= static_cast<size_t>(n);
+    }
+    return DosError::none;
+  }
+
+  Result<int64_t> seek(int64_t offset, Whence whence) override {
+    int w = whence == Whence::begin ? SEEK_SET : whence == Whence::current ? SEEK_CUR : SEEK_END;
+    off_t r = ::lseek(fd_, static_cast<off_t>(offset), w);
+    if (r < 0) return DosError::invalid_function;
+    return static_cast<int64_t>(r);
+  }
+
+  Result<int64_t> size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return from_errno(errno);
+    return static_cast<int64_t>(st.st_size);
+  }
+
+  DosError truncate(int64_t length) override {
+    if (!may_write_) return DosError::access_denied;
+    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return from_errno(errno);
+    return DosError::none;
+  }
+
+  DosError reserve(int64_t length) override {
+    if (!may_write_) return DosError::access_denied;
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0)
+      return DosError::none;
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return DosError::write_fault;
+    // The file system cannot reserve: at least make sure the room is free.
+    auto current = size();
+    if (!current) return current.error();
+    struct statvfs vfs;
+    if (::fstatvfs(fd_, &vfs) == 0 && length > *current &&
+        static_cast<unsigned long long>(length - *current) >
+            static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize)
+      return DosError::write_fault;
+    return DosError::none;
+  }
+
+  Result<DosDateTime> date_time() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return from_errno(errno);
+    return dos_time_of(st);
+  }
+
+  DosError set_date_time(DosDateTime when) override {
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(epoch_from_local_time(when.to_local_time()));
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    if (::futimens(fd_, times) != 0) return from_errno(errno);
+    return DosError::none;
+  }
+
+  DosError close() override {
+    if (fd_ < 0) return DosError::invalid_handle;
+    int r = ::close(fd_);
+    fd_ = -1;
+    return r == 0 ? DosError::none : DosError::write_fault;
+  }
+
+ private:
+  int fd_;
+  bool may_read_;
+  bool may_write_;
+};
+
+class HostFileSystem : public FileSystem {
+ public:
+  explicit HostFileSystem(Environment& env) : env_(env) {}
+
+  // Translates a DOS name. With `existing`, every component that is missing
+  // under its exact name is looked up ignoring case.
+  Result<std::string> translate(const std::string& name) {
+    std::string rest = name;
+    for (char& c : rest)
+      if (c == '\\') c = '/';
+    std::string base;
+    if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+      char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+      auto root = env_.get(std::string("KXDRIVE_") + letter);
+      if (!root || root->empty()) return DosError::path_not_found;
+      base = *root;
+      rest = rest.substr(2);
+      while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+      while (base.size() > 1 && base.back() == '/') base.pop_back();
+      if (rest.empty()) return base;
+      return resolve(base, rest);
+    }
+    if (!rest.empty() && rest[0] == '/') {
+      while (rest.size() > 1 && rest[1] == '/') rest.erase(0, 1);
+      if (rest == "/") return rest;
+      return resolve("/", rest.substr(1));
+    }
+    if (rest.empty()) return DosError::file_not_found;
+    return resolve("", rest);
+  }
+
+  Result<std::unique_ptr<File>> open(const std::string& name, Access access, Sharing sharing) override {
+    auto path = translate(name);
+    if (!path) return path.error();
+    if (is_dir(*path)) return DosError::access_denied;
+    bool may_read = access != Access::write;
+    bool may_write = access != Access::read;
+    short lock = F_UNLCK;
+    if (sharing == Sharing::deny_write) lock = F_RDLCK;
+    if (sharing == Sharing::deny_read_write || sharing == Sharing::deny_read) lock = F_WRLCK;
+    // A lock needs the matching access on the descriptor; take it when the
+    // file permits, keeping the caller's access for reads and writes.
+    int flags = may_read && may_write ? O_RDWR : may_write ? O_WRONLY : O_RDONLY;
+    if ((lock == F_WRLCK && !may_write) || (lock == F_RDLCK && !may_read)) flags = O_RDWR;
+    int fd = ::open(path->c_str(), flags | O_CLOEXEC);
+    if (fd < 0 && flags == O_RDWR && !(may_read && may_write)) {
+      flags = may_write ? O_WRONLY : O_RDONLY;
+      if (lock == F_WRLCK && !may_write) lock = F_RDLCK;
+      if (lock == F_RDLCK && !may_read) lock = F_UNLCK;
+      fd = ::open(path->c_str(), flags | O_CLOEXEC);
+    }
+    if (fd < 0) return open_error(*path, errno);
+    if (lock != F_UNLCK) {
+      struct flock fl {};
+      fl.l_type = lock;
+      fl.l_whence = SEEK_SET;
+      fl.l_start = 0;
+      fl.l_len = 0;
+      if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        ::close(fd);
+        return DosError::access_denied;
+      }
+    }
+    return std::unique_ptr<File>(new HostFile(fd, may_read, may_write));
+  }
+
+  Result<std::unique_ptr<File>> create(const std::string& name) override {
+    auto path = translate(name);
+    if (!path) return path.error();
+    if (is_dir(*path)) return DosError::access_denied;
+    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return open_error(*path, errno);
+    return std::unique_ptr<File>(new HostFile(fd, true, true));
+  }
+
+  DosError remove(const std::string& name) override {
+    auto path = translate(name);
+    if (!path) return path.error();
+    if (is_dir(*path)) return DosError::access_denied;
+    if (::unlink(path->c_str()) != 0) return open_error(*path, errno);
+    return DosError::none;
+  }
+
+  DosError rename(const std::string& from, const std::string& to) override {
+    auto source = translate(from);
+    if (!source) return source.error();
+    auto target = translate(to);
+    if (!target) return target.error();
+    if (!lexists(*source)) return open_error(*source, ENOENT);
+    if (lexists(*target) && *target != *source) return DosError::access_denied;
+    if (::rename(source->c_str(), target->c_str()) != 0) return open_error(*target, errno);
+    return DosError::none;
+  }
+
+  DosError replace(const std::string& from, const std::string& to) override {
+    auto source = translate(from);
+    if (!source) return source.error();
+    auto target = translate(to);
+    if (!target) return target.error();
+    struct stat st;
+    if (::stat(target->c_str(), &st) == 0) ::chmod(source->c_str(), st.st_mode & 07777);
+    if (::rename(source->c_str(), target->c_str()) != 0) return open_error(*target, errno);
+    return DosError::none;
+  }
+
+  DosError make_directory(const std::string& name) override {
+    auto path = translate(name);
+    if (!path) return path.error();
+    if (::mkdir(path->c_str(), 0777) != 0) return open_error(*path, errno == ENOENT ? ENOTDIR : errno);
+    return DosError::none;
+  }
+
+  DosError remove_directory(const std::string& name) override {
+    auto path = translate(name);
+    if (!path) return path.error();
+    if (::rmdir(path->c_str()) != 0) return errno == ENOENT ? DosError::path_not_found : from_errno(errno);
+    return DosError::none;
+  }
+
+  Result<DosDateTime> file_time(const std::string& name) override {
+    auto path = translate(name);
+    if (!path) return path.error();
+    struct stat st;
+    if (::stat(path->c_str(), &st) != 0) return open_error(*path, errno);
+    return dos_time_of(st);
+  }
+
+  bool exists(const std::string& name) override {
+    auto path = translate(name);
+    return path && lexists(*path);
+  }
+
+  bool is_directory(const std::string& name) override {
+    auto path = translate(name);
+    return path && is_dir(*path);
+  }
+
+  Result<std::vector<DirEntry>> search(const std::string& pattern) override {
+    auto [directory, last] = split_dos_name(pattern);
+    std::string dir_path;
+    if (directory.empty()) {
+      dir_path = ".";
+    } else {
+      auto translated = translate(directory);
+      if (!translated) return DosError::path_not_found;
+      dir_path = *translated;
+    }
+    DIR* dir = ::opendir(dir_path.c_str());
+    if (!dir) return DosError::path_not_found;
+    std::vector<DirEntry> entries;
+    while (struct dirent* e = ::readdir(dir)) {
+      std::string entry_name = e->d_name;
+      if (entry_name == "." || entry_name == "..") continue;
+      if (!wildcard_match(last.empty() ? "*" : last, entry_name)) continue;
+      struct stat st;
+      std::string full = dir_path + "/" + entry_name;
+      if (::stat(full.c_str(), &st) != 0) continue;
+      DirEntry entry;
+      entry.name = entry_name;
+      entry.is_directory = S_ISDIR(st.st_mode);
+      entry.size = static_cast<int64_t>(st.st_size);
+      entry.time = dos_time_of(st);
+      entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return entries;
+  }
+
+  std::string current_directory() override {
+    std::string buffer(4096, '\0');
+    if (!::getcwd(buffer.data(), buffer.size())) return ".";
+    buffer.resize(std::strlen(buffer.c_str()));
+    return buffer;
+  }
+
+  DosError change_directory(const std::string& name) override {
+    auto path = translate(name);
+    if (!path) return path.error();
+    if (::chdir(path->c_str()) != 0) return DosError::path_not_found;
+    return DosError::none;
+  }
+
+  Result<std::string> host_path(const std::string& name) override { return translate(name); }
+
+ private:
+  // Walks `rest` from `base`, taking each component by its exact name when it
+  // exists and else by a case-blind match in its directory.
+  Result<std::string> resolve(const std::string& base, const std::string& rest) {
+    std::string path = base;
+    size_t start = 0;
+    while (start <= rest.size()) {
+      size_t slash = rest.find('/', start);
+      std::string component = rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+      start = slash == std::string::npos ? rest.size() + 1 : slash + 1;
+      if (component.empty()) continue;
+      std::string next = join(path, component);
+      if (component != "." && component != ".." && !lexists(next)) {
+        std::string dir = path.empty() ? "." : path;
+        if (DIR* d = ::opendir(dir.c_str())) {
+          while (struct dirent* e = ::readdir(d)) {
+            if (iequal(component, e->d_name)) {
+              next = join(path, e->d_name);
+              break;
+            }
+          }
+          ::closedir(d);
+        }
+      }
+      path = next;
+    }
+    if (path.empty()) return std::string(".");
+    return path;
+  }
+
+  static std::string join(const std::string& path, const std::string& component) {
+    if (path.empty()) return component;
+    if (path.back() == '/') return path + component;
+    return path + "/" + component;
+  }
+
+  // An open that failed for a missing file is "file not found" when its
+  // directory exists and "path not found" when it does not.
+  static DosError open_error(const std::string& path, int e) {
+    if (e == ENOENT) return is_dir(parent_of(path)) ? DosError::file_not_found : DosError::path_not_found;
+    return from_errno(e);
+  }
+
+  Environment& env_;
+};
+
+}  // namespace
+
+FileSystem& host_file_system() {
+  static HostFileSystem fs(process_environment());
+  return fs;
+}
+
+std::unique_ptr<FileSystem> make_host_file_system(Environment& env) {
+  return std::make_unique<HostFileSystem>(env);
+}
+
+}  // namespace dos

@@ -1,0 +1,223 @@
+// Starting programs on the host: argument vectors, the PATH lookup with the
+// NAME.exe -> NAME rule, and the command-interpreter rules.
+#include "dos/process.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+
+#include "dos/environment.h"
+#include "dos/files.h"
+
+namespace dos {
+
+std::vector<std::string> split_batch_parameters(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : line) {
+    // DOS also splits batch parameters at ',', ';' and '='; the kit's lines
+    // use blanks only, and keeping the others lets names hold them.
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+std::vector<std::string> path_directories(const Environment& env) {
+  std::vector<std::string> dirs;
+  auto path = env.get("PATH");
+  if (!path) return dirs;
+  char separator = path->find(';') != std::string::npos ? ';' : ':';
+  std::string dir;
+  for (char c : *path + separator) {
+    if (c == separator) {
+      if (!dir.empty()) dirs.push_back(dir);
+      dir.clear();
+    } else {
+      dir.push_back(c);
+    }
+  }
+  return dirs;
+}
+
+namespace {
+
+std::string join_name(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  char last = dir.back();
+  if (last == '\\' || last == '/' || last == ':') return dir + name;
+  return dir + "\\" + name;
+}
+
+bool has_extension(const std::string& name) {
+  std::string base = split_dos_name(name).second;
+  return base.find('.') != std::string::npos && base.find('.') > 0;
+}
+
+std::string without_extension(const std::string& name) {
+  auto [dir, base] = split_dos_name(name);
+  size_t dot = base.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : dir + base.substr(0, dot);
+}
+
+bool is_file(FileSystem& fs, const std::string& name) { return fs.exists(name) && !fs.is_directory(name); }
+
+// In one directory: the name with each extension, then the name as given
+// when it has an extension, then the host form without extension.
+std::optional<std::string> find_in(FileSystem& fs, const std::string& dir, const std::string& name,
+                                   const std::vector<std::string>& extensions) {
+  std::string candidate = join_name(dir, name);
+  if (has_extension(name)) {
+    if (is_file(fs, candidate)) return candidate;
+    std::string bare = without_extension(candidate);
+    if (is_file(fs, bare)) return bare;
+    return std::nullopt;
+  }
+  for (const auto& ext : extensions)
+    if (is_file(fs, candidate + ext)) return candidate + ext;
+  if (is_file(fs, candidate)) return candidate;
+  return std::nullopt;
+}
+
+bool has_directory(const std::string& name) { return name.find_first_of("\\/:") != std::string::npos; }
+
+}  // namespace
+
+std::optional<std::string> find_program(FileSystem& fs, const Environment& env, const std::string& name,
+                                        const std::vector<std::string>& extensions,
+                                        bool search_current_directory) {
+  if (name.empty()) return std::nullopt;
+  if (has_directory(name)) return find_in(fs, "", name, extensions);
+  if (search_current_directory)
+    if (auto found = find_in(fs, "", name, extensions)) return found;
+  for (const auto& dir : path_directories(env))
+    if (auto found = find_in(fs, dir, name, extensions)) return found;
+  return std::nullopt;
+}
+
+namespace {
+
+class HostProcessRunner : public ProcessRunner {
+ public:
+  HostProcessRunner(FileSystem& fs, Environment& env) : fs_(fs), env_(env) {}
+
+  ExitStatus run(const std::string& program, const std::vector<std::string>& args) override {
+    std::string name = program;
+    if (!is_file(fs_, name) && has_extension(name)) {
+      std::string lower = split_dos_name(name).second;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower.size() > 4 && (lower.ends_with(".exe") || lower.ends_with(".bat") || lower.ends_with(".com")))
+        name = without_extension(name);
+    }
+    auto path = fs_.host_path(name);
+    if (!path) return {false, 0, path.error()};
+    // A bare name without a directory is taken from the current directory,
+    // as DOS's load-and-execute does.
+    std::string host = *path;
+    if (host.find('/') == std::string::npos) host = "./" + host;
+    return spawn(host, args);
+  }
+
+  ExitStatus run_command_line(const std::string& line) override {
+    if (auto comspec = env_.get("COMSPEC"); comspec && !comspec->empty())
+      return run(*comspec, {"/C", line});
+    std::vector<std::string> words = split_batch_parameters(line);
+    if (words.empty()) return {true, 0, DosError::none};
+    auto found = find_program(fs_, env_, words[0], {".com", ".exe", ".bat"});
+    if (!found) return {false, 0, DosError::file_not_found};
+    words.erase(words.begin());
+    return run(*found, words);
+  }
+
+  ExitStatus run_shell_command(const std::string& command) override {
+    return spawn("/bin/sh", {"-c", command});
+  }
+
+  ExitStatus run_interactive_shell() override {
+    std::string shell = env_.get("SHELL").value_or("");
+    if (shell.empty()) shell = "/bin/sh";
+    return spawn(shell, {});
+  }
+
+ private:
+  ExitStatus spawn(const std::string& host_path, const std::vector<std::string>& args) {
+    struct stat st;
+    if (::stat(host_path.c_str(), &st) != 0) return {false, 0, DosError::file_not_found};
+    if (S_ISDIR(st.st_mode) || ::access(host_path.c_str(), X_OK) != 0) return {false, 0, DosError::access_denied};
+    std::vector<std::string> storage;
+    storage.push_back(host_path);
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_storage = env_.entries();
+    std::vector<char*> envp;
+    for (auto& s : env_storage) envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    // The child gets the default signal state even while breaks are held.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, host_path.c_str(), nullptr, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return {false, 0, rc == ENOENT ? DosError::file_not_found : DosError::access_denied};
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return {true, 255, DosError::none};
+    }
+    if (WIFEXITED(status)) return {true, WEXITSTATUS(status), DosError::none};
+    return {true, 128 + WTERMSIG(status), DosError::none};
+  }
+
+  FileSystem& fs_;
+  Environment& env_;
+};
+
+}  // namespace
+
+ProcessRunner& host_process_runner() {
+  static HostProcessRunner runner(host_file_system(), process_environment());
+  return runner;
+}
+
+std::unique_ptr<ProcessRunner> make_host_process_runner(FileSystem& fs, Environment& env) {
+  return std::make_unique<HostProcessRunner>(fs, env);
+}
+
+ExitStatus RecordingProcessRunner::answer(Call call) {
+  calls.push_back(call);
+  if (handler) return handler(calls.back());
+  return {true, 0, DosError::none};
+}
+
+ExitStatus RecordingProcessRunner::run(const std::string& program, const std::vector<std::string>& args) {
+  return answer({Kind::program, program, args});
+}
+ExitStatus RecordingProcessRunner::run_command_line(const std::string& line) {
+  return answer({Kind::command_line, line, {}});
+}
+ExitStatus RecordingProcessRunner::run_shell_command(const std::string& command) {
+  return answer({Kind::shell_command, command, {}});
+}
+ExitStatus RecordingProcessRunner::run_interactive_shell() { return answer({Kind::interactive_shell, "", {}}); }
+
+}  // namespace dos

@@ -1,6 +1,7 @@
 // Text files: line ends as DOS and this host write them.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,11 +37,13 @@ class LineReader {
 
  private:
   bool fill();
+  void note_style(LineEnd style);
   File& file_;
   TextReadOptions options_;
   std::string buffer_;
   size_t pos_ = 0;
   bool eof_ = false;
+  bool done_ = false;
   bool saw_end_style_ = false;
   bool had_end_ = true;
   LineEnd style_ = LineEnd::crlf;
