@@ -1,6 +1,7 @@
 // The environment block.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,7 +29,7 @@ Environment& process_environment();
 class FakeEnvironment : public Environment {
  public:
   FakeEnvironment() = default;
-  explicit FakeEnvironment(std::map<std::string, std::string> values) : values_(std::move(values)) {}
+  FakeEnvironment(std::initializer_list<std::pair<const std::string, std::string>> values) : values_(values) {}
   std::optional<std::string> get(const std::string& name) const override;
   void set(const std::string& name, const std::string& value) override { values_[name] = value; }
   void unset(const std::string& name) override { values_.erase(name); }

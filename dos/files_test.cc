@@ -1,1 +1,200 @@
+#include "dos/files.h"
+
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "dos/environment.h"
+#include "dos/testing.h"
+
+namespace dos {
+namespace {
+
+class HostFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env.set("KXDRIVE_A", dir.path() + "/floppy");
+    dir.make_directory("floppy/Sub");
+    dir.write("floppy/Sub/ReadMe.TXT", "hello");
+    dir.write("work/ada.lib", "lib");
+    fs = make_host_file_system(env);
+  }
+  dos::testing::TempDir dir;
+  FakeEnvironment env;
+  std::unique_ptr<FileSystem> fs;
+};
+
+TEST_F(HostFiles, NameTranslation) {
+  struct Case {
+    std::string dos_name;
+    std::string host;  // relative to the temp dir; "" = error expected
+    DosError error;
+  };
+  const Case cases[] = {
+      {"A:\\Sub\\ReadMe.TXT", "floppy/Sub/ReadMe.TXT", DosError::none},
+      {"a:/sub/readme.txt", "floppy/Sub/ReadMe.TXT", DosError::none},   // case-blind, either separator
+      {"A:sub\\README.TXT", "floppy/Sub/ReadMe.TXT", DosError::none},   // X:P is P under the drive
+      {"A:\\Sub\\new.txt", "floppy/Sub/new.txt", DosError::none},       // a new name stays as given
+      {"B:\\x.txt", "", DosError::path_not_found},                      // unmapped drive
+  };
+  for (const auto& c : cases) {
+    auto path = fs->host_path(c.dos_name);
+    if (c.error == DosError::none) {
+      ASSERT_TRUE(path.ok()) << c.dos_name;
+      EXPECT_EQ(*path, dir.file(c.host)) << c.dos_name;
+    } else {
+      EXPECT_EQ(path.error(), c.error) << c.dos_name;
+    }
+  }
+  auto relative = fs->host_path(dir.path() + "\\WORK\\ADA.LIB");
+  ASSERT_TRUE(relative.ok());
+  EXPECT_EQ(*relative, dir.file("work/ada.lib"));
+}
+
+TEST_F(HostFiles, OpenErrorsAreDosNumbers) {
+  EXPECT_EQ(fs->open(dir.path() + "/work/missing.lib", Access::read).error(), DosError::file_not_found);
+  EXPECT_EQ(fs->open(dir.path() + "/nodir/missing.lib", Access::read).error(), DosError::path_not_found);
+  EXPECT_EQ(fs->open(dir.path() + "/work", Access::read).error(), DosError::access_denied);
+  EXPECT_EQ(fs->open("Q:\\x", Access::read).error(), DosError::path_not_found);
+  EXPECT_EQ(fs->create(dir.path() + "/nodir/x").error(), DosError::path_not_found);
+}
+
+TEST_F(HostFiles, ReadWriteSeekAndTimes) {
+  std::string name = dir.path() + "\\work\\blocks.bin";
+  auto file = fs->create(name);
+  ASSERT_TRUE(file.ok());
+  ASSERT_EQ((*file)->write("0123456789"), DosError::none);
+  ASSERT_EQ(*(*file)->seek(2, Whence::begin), 2);
+  ASSERT_EQ((*file)->write("ab"), DosError::none);
+  EXPECT_EQ((*file)->reserve(1 << 20), DosError::none);
+  EXPECT_EQ(*(*file)->size(), 10);
+  DosDateTime when = DosDateTime::from(LocalTime{1994, 3, 7, 13, 45, 31});
+  ASSERT_EQ((*file)->set_date_time(when), DosError::none);
+  ASSERT_EQ((*file)->close(), DosError::none);
+  EXPECT_EQ(*read_file(*fs, name), "01ab456789");
+  auto time = fs->file_time(name);
+  ASSERT_TRUE(time.ok());
+  EXPECT_EQ(time->year(), 1994);
+  EXPECT_EQ(time->second(), 30);  // rounded down to an even number
+  auto reader = fs->open(name, Access::read);
+  EXPECT_EQ((*reader)->write("x"), DosError::access_denied);
+}
+
+TEST_F(HostFiles, RenameReplaceRemoveAndSearch) {
+  std::string work = dir.path() + "/work/";
+  ASSERT_EQ(write_file_replacing(*fs, work + "a.txt", "one"), DosError::none);
+  ASSERT_EQ(write_file_replacing(*fs, work + "b.txt", "two"), DosError::none);
+  EXPECT_EQ(fs->rename(work + "a.txt", work + "b.txt"), DosError::access_denied);  // DOS: target exists
+  EXPECT_EQ(fs->replace(work + "a.txt", work + "b.txt"), DosError::none);
+  EXPECT_EQ(*read_file(*fs, work + "b.txt"), "one");
+  EXPECT_FALSE(fs->exists(work + "a.txt"));
+  EXPECT_EQ(fs->make_directory(work + "sub"), DosError::none);
+  EXPECT_EQ(fs->make_directory(work + "sub"), DosError::access_denied);
+  auto found = fs->search(work + "*.TXT");
+  ASSERT_TRUE(found.ok());
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ((*found)[0].name, "b.txt");
+  auto all = fs->search(work + "*.*");
+  EXPECT_EQ(all->size(), 3u);  // ada.lib, b.txt, sub
+  EXPECT_EQ(fs->search(dir.path() + "/none/*.*").error(), DosError::path_not_found);
+  EXPECT_EQ(fs->remove(work + "b.txt"), DosError::none);
+  EXPECT_EQ(fs->remove(work + "b.txt"), DosError::file_not_found);
+}
+
+TEST(Wildcards, MatchAsDos) {
+  EXPECT_TRUE(wildcard_match("*.ADA", "main.ada"));
+  EXPECT_TRUE(wildcard_match("M?IN.*", "main"));
+  EXPECT_TRUE(wildcard_match("*.*", "noext"));
+  EXPECT_FALSE(wildcard_match("*.ads", "main.adb"));
+  EXPECT_EQ(split_dos_name("A:\\x\\y.ada"), (std::pair<std::string, std::string>{"A:\\x\\", "y.ada"}));
+  EXPECT_EQ(split_dos_name("C:y"), (std::pair<std::string, std::string>{"C:", "y"}));
+}
+
+// Opens `name` with `access`/`sharing` in a child process that holds it
+// while the parent tries its own open; returns the parent's result.
+DosError contend(FileSystem& fs, const std::string& name, Access held_access, Sharing held_sharing,
+                 Access access, Sharing sharing) {
+  int ready[2], done[2];
+  EXPECT_EQ(pipe(ready), 0);
+  EXPECT_EQ(pipe(done), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    auto held = fs.open(name, held_access, held_sharing);
+    char c = held.ok() ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    (void)!read(done[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  (void)!read(ready[0], &c, 1);
+  EXPECT_EQ(c, 'y');
+  auto second = fs.open(name, access, sharing);
+  DosError result = second.ok() ? DosError::none : second.error();
+  (void)!write(done[1], "x", 1);
+  waitpid(pid, nullptr, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  return result;
+}
+
+TEST_F(HostFiles, SharingModesBetweenProcesses) {
+  std::string lib = dir.path() + "/work/ada.lib";
+  const Access r = Access::read, rw = Access::read_write;
+  const Sharing reader = Sharing::deny_write, updater = Sharing::deny_read_write;
+  EXPECT_EQ(contend(*fs, lib, r, reader, r, reader), DosError::none);              // two readers
+  EXPECT_EQ(contend(*fs, lib, r, reader, rw, updater), DosError::access_denied);   // reader, then updater
+  EXPECT_EQ(contend(*fs, lib, rw, updater, r, reader), DosError::access_denied);   // updater, then reader
+  EXPECT_EQ(contend(*fs, lib, rw, updater, rw, updater), DosError::access_denied); // two updaters
+  EXPECT_EQ(contend(*fs, lib, rw, updater, r, Sharing::compatibility), DosError::none);  // no lock asked
+}
+
+TEST_F(HostFiles, TwoOpensInOneProcessConflict) {
+  std::string lib = dir.path() + "/work/ada.lib";
+  auto first = fs->open(lib, Access::read_write, Sharing::deny_read_write);
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(fs->open(lib, Access::read, Sharing::deny_write).error(), DosError::access_denied);
+  (*first)->close();
+  EXPECT_TRUE(fs->open(lib, Access::read, Sharing::deny_write).ok());
+}
+
+TEST(FakeFiles, SharingAndCaseBlindNames) {
+  FakeFileSystem fs;
+  fs.put("WORK\\Ada.Lib", "x");
+  auto updater = fs.open("work/ada.lib", Access::read_write, Sharing::deny_read_write);
+  ASSERT_TRUE(updater.ok());
+  EXPECT_EQ(fs.open("WORK\\ADA.LIB", Access::read, Sharing::deny_write).error(), DosError::access_denied);
+  (*updater)->close();
+  EXPECT_TRUE(fs.open("WORK\\ADA.LIB", Access::read, Sharing::deny_write).ok());
+  EXPECT_EQ(fs.open("work\\none", Access::read).error(), DosError::file_not_found);
+  EXPECT_EQ(fs.open("none\\none", Access::read).error(), DosError::path_not_found);
+}
+
+TEST(FakeFiles, InterruptedReplacingWriteKeepsTheOldFile) {
+  struct Case {
+    FakeFileSystem::Operation op;
+    int n;
+  };
+  for (Case c : {Case{FakeFileSystem::Operation::create, 1}, Case{FakeFileSystem::Operation::write, 1},
+                 Case{FakeFileSystem::Operation::close, 1}}) {
+    FakeFileSystem fs;
+    fs.put("kel.000", "old contents");
+    fs.fail_nth(c.op, c.n, DosError::write_fault);
+    EXPECT_EQ(write_file_replacing(fs, "kel.000", "new contents"), DosError::write_fault);
+    EXPECT_EQ(fs.contents("kel.000"), "old contents");
+    EXPECT_EQ(fs.names().size(), 1u) << "no temporary file left behind";
+  }
+}
+
+TEST(FakeFiles, FullDiskFailsWritesAndReservations) {
+  FakeFileSystem fs;
+  fs.set_free_space(10);
+  auto file = fs.create("big");
+  EXPECT_EQ((*file)->reserve(11), DosError::write_fault);
+  EXPECT_EQ((*file)->reserve(8), DosError::none);
+  EXPECT_EQ((*file)->write("12345678"), DosError::none);
+  EXPECT_EQ((*file)->write("abc"), DosError::write_fault);
+  EXPECT_EQ((*file)->close(), DosError::none);
+  EXPECT_EQ(fs.contents("big"), "12345678");
+}
+
+}  // namespace
+}  // namespace dos

@@ -1,1 +1,87 @@
+#include "dos/process.h"
+
 #include <gtest/gtest.h>
+
+#include "dos/environment.h"
+#include "dos/files.h"
+#include "dos/testing.h"
+
+namespace dos {
+namespace {
+
+class Programs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("bin/tool", "#!/bin/sh\necho \"$@\" > \"$OUT\"\nexit 3\n");
+    dir.make_executable("bin/tool");
+    dir.write("bin/plain.txt", "not a program");
+    env.set("PATH", "/usr/bin:/bin:" + dir.path() + "/bin");
+    env.set("OUT", dir.file("out"));
+    fs = make_host_file_system(env);
+    runner = make_host_process_runner(*fs, env);
+  }
+  dos::testing::TempDir dir;
+  FakeEnvironment env;
+  std::unique_ptr<FileSystem> fs;
+  std::unique_ptr<ProcessRunner> runner;
+};
+
+TEST_F(Programs, ExitCodeAndArgumentsReachTheChild) {
+  ExitStatus status = runner->run(dir.path() + "/bin/tool", {"a b", "c"});
+  EXPECT_TRUE(status.started);
+  EXPECT_EQ(status.code, 3);
+  EXPECT_EQ(*dir.read("out"), "a b c\n");
+}
+
+TEST_F(Programs, ExeAndBatNamesFallBackToTheBareName) {
+  EXPECT_EQ(runner->run(dir.path() + "\\BIN\\tool.exe", {}).code, 3);
+  EXPECT_EQ(runner->run(dir.path() + "/bin/tool.bat", {}).code, 3);
+  auto found = find_program(*fs, env, "tool", {".exe"});
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(*found, dir.path() + "/bin\\tool");
+}
+
+TEST_F(Programs, ProgramsThatCannotBeStarted) {
+  ExitStatus missing = runner->run(dir.path() + "/bin/nothing", {});
+  EXPECT_FALSE(missing.started);
+  EXPECT_EQ(missing.error, DosError::file_not_found);
+  ExitStatus not_executable = runner->run(dir.path() + "/bin/plain.txt", {});
+  EXPECT_FALSE(not_executable.started);
+  EXPECT_FALSE(runner->run_command_line("nothing-here arg").started);
+}
+
+TEST_F(Programs, CommandLineWithoutComspecIsSplitAtBlanks) {
+  ExitStatus status = runner->run_command_line("tool  C:\\ADA\\X.ADA\tsecond");
+  EXPECT_EQ(status.code, 3);
+  EXPECT_EQ(*dir.read("out"), "C:\\ADA\\X.ADA second\n");
+}
+
+TEST_F(Programs, CommandLineWithComspec) {
+  dir.write("bin/comspec", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$OUT\"\n");
+  dir.make_executable("bin/comspec");
+  env.set("COMSPEC", dir.path() + "/bin/comspec");
+  EXPECT_TRUE(runner->run_command_line("kelcomp main x").succeeded());
+  EXPECT_EQ(*dir.read("out"), "/C|kelcomp main x|");
+}
+
+TEST_F(Programs, ShellCommands) {
+  EXPECT_EQ(runner->run_shell_command("exit 7").code, 7);
+  EXPECT_EQ(split_batch_parameters(" a  b\tc "), (std::vector<std::string>{"a", "b", "c"}));
+  FakeEnvironment dos_path({{"PATH", "C:\\BIN;D:\\TOOLS"}});
+  EXPECT_EQ(path_directories(dos_path), (std::vector<std::string>{"C:\\BIN", "D:\\TOOLS"}));
+}
+
+TEST(RecordingRunner, RecordsAndAnswers) {
+  RecordingProcessRunner runner;
+  runner.handler = [](const RecordingProcessRunner::Call& call) {
+    return ExitStatus{true, call.program == "fail" ? 1 : 0, DosError::none};
+  };
+  EXPECT_TRUE(runner.run("ok", {"x"}).succeeded());
+  EXPECT_FALSE(runner.run_command_line("fail").succeeded());
+  ASSERT_EQ(runner.calls.size(), 2u);
+  EXPECT_EQ(runner.calls[0].args, std::vector<std::string>{"x"});
+  EXPECT_EQ(runner.calls[1].kind, RecordingProcessRunner::Kind::command_line);
+}
+
+}  // namespace
+}  // namespace dos

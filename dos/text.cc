@@ -65,7 +65,7 @@ bool LineReader::next(std::string& line) {
     // A CR: look at the byte after it.
     if (i + 1 == n) {
       if (fill()) continue;
-      pos_ = i + 1;
+      ++pos_;  // fill() moved the CR to pos_
       if (options_.lone_cr_ends_line) {
         had_end_ = true;
         return true;
