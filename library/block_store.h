@@ -1,0 +1,130 @@
+// Block input and output of library files: 512-byte blocks carrying one
+// byte stream, a pool that keeps at most seven files open, and the MS-DOS
+// sharing modes requested when KXLOCK is "ON" or "on".
+//
+// Channels form a stack; the one opened last is current and is closed
+// first. Fatal errors (a block that cannot be read, a file that cannot be
+// closed or reopened) are reported and thrown as StoreFatal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/environment.h"
+#include "dos/files.h"
+
+namespace library {
+
+inline constexpr int block_size = 512;
+inline constexpr int max_open_files = 7;
+
+class BlockStore {
+ public:
+  // Waits the given number of seconds between attempts to open a file that
+  // another process holds; tests replace it.
+  using Waiter = std::function<void(int seconds)>;
+
+  BlockStore(dos::FileSystem& fs, const dos::Environment& env);
+  ~BlockStore();
+  BlockStore(const BlockStore&) = delete;
+  BlockStore& operator=(const BlockStore&) = delete;
+
+  void set_waiter(Waiter waiter) { waiter_ = std::move(waiter); }
+
+  // True when KXLOCK is exactly "ON" or "on" (read once).
+  bool locking_enabled();
+
+  // Push a channel; false (silently) when the file cannot be opened.
+  bool open_block_reader(std::string_view name, int64_t first_block = 0);
+  bool open_block_update(std::string_view name, int64_t first_block = 0);
+  // Writes from block 0: in place when the same name is open for update,
+  // else into a new file that replaces the old one when it is closed.
+  bool open_block_writer(std::string_view name);
+
+  uint8_t read_byte() {
+    Channel& c = *channels_.back();
+    if (c.position == block_size) load_block(c);
+    return c.buffer[size_t(c.position++)];
+  }
+  void write_byte(uint8_t byte) {
+    Channel& c = *channels_.back();
+    if (c.position == block_size) flush_block();
+    c.buffer[size_t(c.position++)] = byte;
+  }
+  void write_bytes(std::string_view bytes);
+  void flush_block();
+  void close_block_reader();
+  void close_block_writer();
+  // Closes the current writer without writing what is left; a created file
+  // does not replace the old one.
+  void abandon_writer();
+  // Makes sure the current writer's file can grow to `length` bytes; false
+  // when the disk has no room (nothing is written then).
+  bool reserve(int64_t length);
+
+  int32_t read_integer();
+  std::string read_string();
+  void write_integer(int32_t value);
+  void write_string(std::string_view text);
+
+  // The MS-DOS break-check flag around a library write.
+  void break_off();
+  void break_restore();
+
+  // Closes a file still held open for update under that name (the store
+  // uses it when it is reset without a write-back).
+  void release(std::string_view name);
+
+  int open_file_count() const;
+  bool has_channel() const { return !channels_.empty(); }
+  // True when the current writer's file was opened for update and a flush
+  // found a block that differs.
+  bool changed(std::string_view name) const;
+
+ private:
+  enum State { CLOSED = 0, READING = 1, CREATED = 2, UPDATING = 3 };
+  struct LibraryFile {
+    std::string file_name;
+    std::unique_ptr<dos::File> handle;
+    State state = CLOSED;
+    bool update_open = false;
+    bool changed = false;
+    int users = 0;
+    bool held_for_update = false;  // a closed update reader keeps its user
+    std::string temp_name;         // a created file is written here first
+    bool write_failed = false;
+  };
+  struct Channel {
+    int32_t position = block_size;
+    std::array<uint8_t, block_size> buffer{};
+    int64_t block_number = 0;
+    LibraryFile* file = nullptr;
+  };
+  enum class OpenKind { read, update, create };
+
+  LibraryFile& entry(std::string_view name);
+  void drop_user(LibraryFile& file);
+  bool make_room();
+  bool open_waiting(LibraryFile& file, OpenKind kind, const std::string& name);
+  void load_block(Channel& channel);
+  // Reads block n into `buffer`; the number of bytes the file had.
+  size_t read_block(dos::File& file, int64_t block, std::array<uint8_t, block_size>& buffer);
+  void close_handle(LibraryFile& file);
+
+  dos::FileSystem& fs_;
+  const dos::Environment& env_;
+  Waiter waiter_;
+  std::optional<bool> locking_;
+  std::optional<bool> saved_break_;
+  std::list<LibraryFile> files_;  // newest first
+  std::vector<std::unique_ptr<Channel>> channels_;
+};
+
+}  // namespace library

@@ -1,0 +1,80 @@
+// The byte format of library files: integers, strings and the records of
+// the header, the symbol table, the user list, the reference table and the
+// obsolete symbol table.
+//
+// Ordinals: a unit's ordinal is held in 32 bits and written as its value.
+// For libraries of up to 65535 units this is exactly the 16-bit unsigned
+// form; larger libraries keep distinct ordinals instead of wrapping, so that
+// references stay unambiguous. A negative stored ordinal is read as its
+// 16-bit unsigned value, as a 16-bit reader would see it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "library/block_store.h"
+#include "library/model.h"
+
+namespace library {
+
+void encode_integer(std::string& out, int32_t value);
+void encode_string(std::string& out, std::string_view text);  // cut at 255 bytes
+
+// A non-local reference read but not resolved yet: the dependency to fill
+// is list[index].
+struct PendingNonlocal {
+  std::string unit_name;
+  std::string library_name;
+  std::vector<Dependency>* list = nullptr;
+  size_t index = 0;
+};
+
+// Reads one file's records through the current channel of a BlockStore.
+// Store errors that the format defines are reported and reading goes on;
+// an entry code out of range and a version below 9 are fatal.
+class FormatReader {
+ public:
+  FormatReader(BlockStore& in, std::string file_name) : in_(in), file_name_(std::move(file_name)) {}
+
+  // False when the first code or the magic is wrong (not a library).
+  bool read_header(LibraryHeader& header);
+  // The version the records are read by (12 and later read as 11).
+  int32_t version() const { return version_; }
+
+  // Units go into records owned by `library` and are listed in
+  // library_level_units(); the loader adds them to the table.
+  void read_symbol_table(LoadedLibrary& library, std::vector<PendingNonlocal>& pending);
+  const std::vector<UnitEntry*>& library_level_units() const { return library_level_; }
+  void read_user_list(std::vector<UserEntry>& users);
+  void read_reference_table(std::vector<LibraryLink>& links);
+  // Entries whose unit has the name of an earlier entry's unit are skipped.
+  void read_obsolete_table(LoadedLibrary& library, std::vector<ObsoleteEntry>& entries,
+                           std::vector<PendingNonlocal>& pending);
+
+ private:
+  int32_t read_code();
+  bool read_flag() { return in_.read_integer() != 0; }
+  int16_t read_16() { return int16_t(in_.read_integer()); }
+  DateStamp read_stamp();
+  void read_augments(std::vector<AugmentItem>& items);
+  UnitEntry* unit_by_ordinal(int32_t ordinal);
+  // Reads a unit entry after its code, with everything nested in it.
+  UnitEntry* read_unit(int32_t code);
+  UnitEntry* start_unit(int32_t code);
+  void end_table(int32_t code, const char* message);
+
+  BlockStore& in_;
+  std::string file_name_;
+  int32_t version_ = written_version;
+  LoadedLibrary* library_ = nullptr;
+  std::vector<PendingNonlocal>* pending_ = nullptr;
+  std::unordered_map<int32_t, UnitEntry*> ordinal_table_;
+  std::vector<UnitEntry*> library_level_;
+};
+
+}  // namespace library

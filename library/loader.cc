@@ -1,0 +1,271 @@
+#include "library/loader.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "library/messages.h"
+#include "library/obsolete.h"
+#include "library/writer.h"
+
+namespace library {
+namespace {
+
+// Loading through links of links stops here: a bound on what a set of
+// libraries linking one another in circles (or in a lattice) can cost.
+constexpr int max_loaded_libraries = 256;
+
+std::string name_or_default(std::string_view name) { return name.empty() ? "ada.lib" : std::string(name); }
+
+}  // namespace
+
+Store::Store(dos::FileSystem& fs, const dos::Environment& env) : blocks_(fs, env) {}
+
+Store::~Store() = default;
+
+void Store::reset(std::string_view name) {
+  if (opened_for_update_) blocks_.release(main_file_name);
+  opened_for_update_ = false;
+  main_library = nullptr;
+  main_header = LibraryHeader{};
+  main_file_name = name_or_default(name);
+  link_list.clear();
+  obsolete_list.clear();
+  library_list.clear();
+  pending_nonlocal.clear();
+  next_index = 0;
+  unresolved_links_ = 0;
+}
+
+LoadedLibrary& Store::new_library(const std::string& name, const LibraryHeader& header) {
+  libraries_.push_back(std::make_unique<LoadedLibrary>());
+  LoadedLibrary& library = *libraries_.back();
+  library.library_index = next_index;
+  library.library_file_name = name;
+  library.aux_directory = header.aux_directory;
+  library.object_archive = header.object_archive;
+  library.atr_archive = header.atr_archive;
+  library_list.insert(library_list.begin(), &library);
+  if (main_library == nullptr) main_library = &library;
+  return library;
+}
+
+bool Store::open_library(std::string_view name, bool for_update, bool links_recursive, bool without_links) {
+  reset(name);
+  std::vector<LibraryLink> own_links;
+  if (!load_file(main_file_name, for_update, true, true, own_links)) return false;
+  opened_for_update_ = for_update;
+  for (LibraryLink& link : own_links) link_list.push_back(std::move(link));
+  if (!without_links) load_linked_libraries(links_recursive, {}, {});
+  return true;
+}
+
+void Store::create_library(std::string_view name, const LibraryHeader& header) {
+  reset(name);
+  main_header = header;
+  new_library(main_file_name, header);
+  ++next_index;
+}
+
+void Store::report_unreadable_library(std::string_view name) {
+  error_with_name("cannot read program library", name_or_default(name));
+}
+
+bool Store::load_file(const std::string& name, bool for_update, bool read_links, bool is_main,
+                      std::vector<LibraryLink>& new_links) {
+  bool opened = for_update ? blocks_.open_block_update(name, 0) : blocks_.open_block_reader(name, 0);
+  if (!opened) return false;
+  FormatReader reader(blocks_, name);
+  LibraryHeader header;
+  if (!reader.read_header(header)) fatal_with_name("not a library file", name);
+  LoadedLibrary& library = new_library(name, header);
+  reader.read_symbol_table(library, pending_nonlocal);
+  // The table's chains are rebuilt in ordinal order, so a file the writer
+  // produced reads back into the same order and writes out the same bytes.
+  std::vector<UnitEntry*> units = reader.library_level_units();
+  std::stable_sort(units.begin(), units.end(),
+                   [](const UnitEntry* a, const UnitEntry* b) { return a->ordinal > b->ordinal; });
+  for (UnitEntry* u : units) library.add_unit(u);
+  renumber(library);
+  ++next_index;
+  if (reader.version() >= 10) reader.read_user_list(library.user_list);
+  if (read_links) {
+    std::vector<LibraryLink> table;
+    reader.read_reference_table(table);
+    for (LibraryLink& link : table) {
+      std::string joined = link.joined();
+      bool known = std::any_of(link_list.begin(), link_list.end(),
+                               [&](const LibraryLink& l) { return l.joined() == joined; });
+      if (!known) new_links.push_back(std::move(link));
+    }
+  }
+  if (is_main) {
+    reader.read_obsolete_table(library, obsolete_list, pending_nonlocal);
+    main_header = header;
+  }
+  blocks_.close_block_reader();
+  return true;
+}
+
+void Store::load_links(std::vector<LibraryLink*> links, bool recursive) {
+  // Depth-first as the links are met; `path` holds the libraries being
+  // loaded above the current one, so that circles of links end.
+  struct Level {
+    std::vector<LibraryLink> owned;
+    std::vector<LibraryLink*> links;
+    size_t next = 0;
+    std::string name;
+  };
+  std::vector<Level> stack;
+  stack.push_back({{}, std::move(links), 0, {}});
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.links.size()) {
+      stack.pop_back();
+      continue;
+    }
+    LibraryLink* link = level.links[level.next++];
+    std::string name = link->joined();
+    bool circular = std::any_of(stack.begin(), stack.end(), [&](const Level& l) { return l.name == name; });
+    if (circular) continue;
+    if (int(library_list.size()) >= max_loaded_libraries) {
+      error_with_name("bad library, too many linked libraries", name);
+      ++unresolved_links_;
+      return;
+    }
+    std::vector<LibraryLink> sub_links;
+    if (!load_file(name, false, recursive, false, sub_links)) {
+      error_with_name("missing library", name);
+      ++unresolved_links_;
+      continue;
+    }
+    link->linked_index = next_index - 1;
+    if (recursive && !sub_links.empty()) {
+      Level next{std::move(sub_links), {}, 0, name};
+      for (LibraryLink& l : next.owned) next.links.push_back(&l);
+      stack.push_back(std::move(next));
+    }
+  }
+}
+
+void Store::load_linked_libraries(bool recursive, std::string_view old_name, std::string_view new_name) {
+  std::vector<LibraryLink*> links;
+  for (LibraryLink& link : link_list) links.push_back(&link);
+  load_links(std::move(links), recursive);
+
+  std::unordered_map<std::string, LoadedLibrary*> by_name;
+  for (LoadedLibrary* library : library_list) by_name.try_emplace(library->library_file_name, library);
+  auto find_in = [&](const std::string& library_name, const std::string& unit_name) -> UnitEntry* {
+    auto found = by_name.find(library_name);
+    return found == by_name.end() ? nullptr : found->second->find_unit(unit_name);
+  };
+  for (PendingNonlocal& p : pending_nonlocal) {
+    if (!new_name.empty() && p.library_name == old_name) p.library_name = std::string(new_name);
+    Dependency& dependency = (*p.list)[p.index];
+    dependency.nonlocal_library = p.library_name;
+    dependency.target = find_in(p.library_name, p.unit_name);
+    if (dependency.target == nullptr) error_with_name("missing non-local dependency", p.unit_name);
+  }
+  pending_nonlocal.clear();
+
+  std::unordered_map<const LoadedLibrary*, std::unique_ptr<DependentsIndex>> indexes;
+  for (const ObsoleteEntry& entry : obsolete_list) {
+    UnitEntry* unit = find_in(entry.library_name, entry.unit->unit_name);
+    if (unit == nullptr) {
+      error_with_name("bad library, missing non-local dependency", entry.unit->unit_name);
+      continue;
+    }
+    for (LoadedLibrary* library : library_list) {
+      std::unique_ptr<DependentsIndex>& index = indexes[library];
+      if (!index) index = std::make_unique<DependentsIndex>(*library);
+      mark_dependents_obsolete(*library, *unit, *index);
+    }
+  }
+  if (main_library) renumber(*main_library);
+}
+
+UnitEntry* Store::find_unit(const LoadedLibrary& library, std::string_view unit_name) const {
+  return library.find_unit(unit_name);
+}
+
+UnitEntry* Store::find_unit_anywhere(std::string_view unit_name) const {
+  if (main_library)
+    if (UnitEntry* u = main_library->find_unit(unit_name)) return u;
+  for (LoadedLibrary* library : library_list)
+    if (UnitEntry* u = library->find_unit(unit_name)) return u;
+  return nullptr;
+}
+
+UnitEntry* Store::find_unit_in_named_library(std::string_view library_name, std::string_view unit_name) const {
+  for (LoadedLibrary* library : library_list)
+    if (library->library_file_name == library_name) return library->find_unit(unit_name);
+  return nullptr;
+}
+
+LoadedLibrary* Store::library_by_index(int index) const {
+  if (index == 0) return main_library;
+  for (LoadedLibrary* library : library_list)
+    if (library->library_index == index) return library;
+  return nullptr;
+}
+
+LibraryLink* Store::find_link(std::string_view directory, std::string_view file) {
+  std::string wanted = join_path(directory, file);
+  for (LibraryLink& link : link_list)
+    if (link.joined() == wanted) return &link;
+  return nullptr;
+}
+
+LibraryLink Store::new_link(std::string_view directory, std::string_view file) {
+  LibraryLink link;
+  link.link_directory = std::string(directory);
+  link.link_file = std::string(file);
+  return link;
+}
+
+void Store::add_link(const LibraryLink& link) {
+  if (find_link(link.link_directory, link.link_file) == nullptr) link_list.push_front(link);
+}
+
+void Store::remove_link(LibraryLink* link) {
+  link_list.remove_if([&](const LibraryLink& l) { return &l == link; });
+}
+
+HeaderStatus Store::read_library_header(std::string_view file_name, LibraryHeader& header) {
+  std::string name(file_name);
+  if (!blocks_.open_block_reader(name, 0)) return HeaderStatus::cannot_open;
+  FormatReader reader(blocks_, name);
+  bool is_library = reader.read_header(header);
+  blocks_.close_block_reader();
+  return is_library ? HeaderStatus::ok : HeaderStatus::not_a_library;
+}
+
+bool Store::has_unresolved_dependencies() const {
+  if (unresolved_links_ > 0 || !pending_nonlocal.empty()) return true;
+  if (main_library == nullptr) return false;
+  bool unresolved = false;
+  auto check = [&](const std::vector<Dependency>& list) {
+    for (const Dependency& d : list)
+      if (d.target == nullptr) unresolved = true;
+  };
+  std::unordered_set<const UnitEntry*> seen;
+  std::vector<const UnitEntry*> todo;
+  main_library->for_each_unit([&](const UnitEntry* u) { todo.push_back(u); });
+  while (!todo.empty() && !unresolved) {
+    const UnitEntry* u = todo.back();
+    todo.pop_back();
+    if (!seen.insert(u).second) continue;
+    check(u->dependencies);
+    if (!u->body) continue;
+    check(u->body->dependencies);
+    for (const UnitEntry* s : u->body->subunits) todo.push_back(s);
+  }
+  return unresolved;
+}
+
+void Store::release_library() {
+  if (opened_for_update_) blocks_.release(main_file_name);
+  opened_for_update_ = false;
+}
+
+}  // namespace library

@@ -1,0 +1,115 @@
+// The library store: loads a program library file and the libraries it
+// links to into one model, resolves the references between them, answers
+// lookups by unit name, marks units obsolete, edits the links and writes
+// the main library back.
+//
+// One Store per tool run. Messages go through library/messages.h; fatal
+// store errors throw StoreFatal after their message (catch it in main and
+// exit with its exit_code).
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/environment.h"
+#include "dos/files.h"
+#include "library/block_store.h"
+#include "library/format.h"
+#include "library/model.h"
+
+namespace library {
+
+class DependentsIndex;
+
+enum class HeaderStatus { ok, cannot_open, not_a_library };
+
+class Store {
+ public:
+  explicit Store(dos::FileSystem& fs = dos::host_file_system(),
+                 const dos::Environment& env = dos::process_environment());
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // Resets the store and loads the main library (empty name: "ada.lib"),
+  // opened for update when asked (the file then stays open, and locked with
+  // KXLOCK on, until write_library or release_library), and unless
+  // without_links its links (recursively when asked). False when the main
+  // library cannot be opened; "not a library file" is fatal.
+  bool open_library(std::string_view name, bool for_update, bool links_recursive, bool without_links);
+  // "cannot read program library" in the named form ("ada.lib" for "").
+  void report_unreadable_library(std::string_view name);
+  // Resets the store to a new, empty main library that write_library will
+  // create as `name` (empty: "ada.lib").
+  void create_library(std::string_view name, const LibraryHeader& header);
+  // Writes the main library back: in place when it was opened for update
+  // (only blocks from the first difference on are rewritten), otherwise as a
+  // new file that replaces the old one once it is complete. Without force an
+  // archived library is not written ("updating archived library").
+  void write_library(bool force);
+  // Gives up an update without writing: closes and unlocks the file.
+  void release_library();
+
+  // Loads the links of link_list, resolves the pending non-local references
+  // (those naming old_name are taken to name new_name when that is given),
+  // applies the obsolete table and renumbers the main library.
+  void load_linked_libraries(bool recursive, std::string_view old_name = {}, std::string_view new_name = {});
+
+  UnitEntry* find_unit(const LoadedLibrary& library, std::string_view unit_name) const;
+  // The main library first, then library_list in order.
+  UnitEntry* find_unit_anywhere(std::string_view unit_name) const;
+  // Only in the first library of library_list with that library_file_name.
+  UnitEntry* find_unit_in_named_library(std::string_view library_name, std::string_view unit_name) const;
+  LoadedLibrary* library_by_index(int index) const;
+  void add_unit(LoadedLibrary& library, UnitEntry& unit) { library.add_unit(&unit); }
+  const UserEntry* find_user(const LoadedLibrary& library, int user_number) const {
+    return library.find_user(user_number);
+  }
+  // Marks obsolete every unit of `library` that depends on `unit`, directly
+  // or through further dependents, with their bodies and subunits.
+  void mark_dependents_obsolete(LoadedLibrary& library, UnitEntry& unit);
+
+  // Links of the main library, compared by directory and file joined.
+  LibraryLink* find_link(std::string_view directory, std::string_view file);
+  static LibraryLink new_link(std::string_view directory, std::string_view file);
+  void add_link(const LibraryLink& link);  // at the front, unless an equal one exists
+  void remove_link(LibraryLink* link);
+
+  // Reads only the header of a library file.
+  HeaderStatus read_library_header(std::string_view file_name, LibraryHeader& header);
+
+  // True while dependencies are unresolved (a missing linked library or
+  // unit); the tools do not write the library then.
+  bool has_unresolved_dependencies() const;
+
+  BlockStore& blocks() { return blocks_; }
+
+  // Store state. library_list is newest first (the main library last); its
+  // libraries stay valid after a later open_library resets the store.
+  LoadedLibrary* main_library = nullptr;
+  LibraryHeader main_header;
+  std::string main_file_name;
+  std::list<LibraryLink> link_list;
+  std::vector<ObsoleteEntry> obsolete_list;
+  std::vector<LoadedLibrary*> library_list;
+  std::vector<PendingNonlocal> pending_nonlocal;
+  int next_index = 0;
+
+ private:
+  void reset(std::string_view name);
+  bool load_file(const std::string& name, bool for_update, bool read_links, bool is_main,
+                 std::vector<LibraryLink>& new_links);
+  void load_links(std::vector<LibraryLink*> links, bool recursive);
+  LoadedLibrary& new_library(const std::string& name, const LibraryHeader& header);
+  void mark_dependents_obsolete(LoadedLibrary& library, UnitEntry& unit, const DependentsIndex& index);
+
+  BlockStore blocks_;
+  bool opened_for_update_ = false;
+  std::vector<std::unique_ptr<LoadedLibrary>> libraries_;  // every library ever loaded
+  int unresolved_links_ = 0;
+};
+
+}  // namespace library

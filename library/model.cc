@@ -1,0 +1,101 @@
+#include "library/model.h"
+
+namespace library {
+
+std::string LibraryLink::joined() const { return join_path(link_directory, link_file); }
+
+LibraryHeader fresh_header(const DateStamp& now) {
+  LibraryHeader header;
+  header.created = now;
+  header.updated = now;
+  header.locked_on = now;
+  return header;
+}
+
+int name_hash(std::string_view name) {
+  if (name.empty()) return 0;
+  return int((name.size() + uint8_t(name.front()) + uint8_t(name.back())) % unit_chains);
+}
+
+UnitEntry* LoadedLibrary::new_unit() {
+  UnitEntry& unit = records_.emplace_back();
+  unit.unit_library = library_index;
+  return &unit;
+}
+
+void LoadedLibrary::add_unit(UnitEntry* unit) {
+  UnitEntry*& head = unit_table[name_hash(unit->unit_name)];
+  unit->next_in_chain = head;
+  head = unit;
+  ++unit_count;
+  unit->unit_library = library_index;
+  if (unit->body) unit->body->unit_library = library_index;
+  index_[unit->unit_name] = unit;
+}
+
+void LoadedLibrary::remove_unit(UnitEntry* unit) {
+  UnitEntry** link = &unit_table[name_hash(unit->unit_name)];
+  while (*link != nullptr && *link != unit) link = &(*link)->next_in_chain;
+  if (*link == nullptr) return;
+  *link = unit->next_in_chain;
+  unit->next_in_chain = nullptr;
+  --unit_count;
+  auto found = index_.find(unit->unit_name);
+  if (found == index_.end() || found->second != unit) return;
+  // The next unit of the same name in the chain, if any, takes its place.
+  for (UnitEntry* u = *link; u != nullptr; u = u->next_in_chain) {
+    if (u->unit_name == unit->unit_name) {
+      found->second = u;
+      return;
+    }
+  }
+  index_.erase(found);
+}
+
+UnitEntry* LoadedLibrary::find_unit(std::string_view name) const {
+  auto found = index_.find(std::string(name));
+  return found == index_.end() ? nullptr : found->second;
+}
+
+std::vector<UnitEntry*> LoadedLibrary::units() const {
+  std::vector<UnitEntry*> all;
+  all.reserve(size_t(unit_count > 0 ? unit_count : 0));
+  for_each_unit([&](UnitEntry* u) { all.push_back(u); });
+  return all;
+}
+
+const UserEntry* LoadedLibrary::find_user(int number) const {
+  if (number == 0) return nullptr;
+  for (const UserEntry& user : user_list)
+    if (user.user_number == number) return &user;
+  return nullptr;
+}
+
+namespace {
+size_t after_last_separator(std::string_view path) {
+  size_t at = path.find_last_of("/:\\");
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+}  // namespace
+
+std::string directory_part(std::string_view path) { return std::string(path.substr(0, after_last_separator(path))); }
+
+std::string file_part(std::string_view path) { return std::string(path.substr(after_last_separator(path))); }
+
+std::string lowercase_name(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
+std::string join_path(std::string_view a, std::string_view b) {
+  std::string out;
+  out.reserve(a.size() + b.size());
+  out.append(a);
+  out.append(b);
+  if (out.size() > 255) out.resize(255);
+  return out;
+}
+
+}  // namespace library

@@ -1,0 +1,224 @@
+// The program library model: the records of a library file and the loaded
+// libraries that hold them.
+//
+// Records are plain structs joined by pointers. Every UnitEntry is owned by
+// the LoadedLibrary it was read into (or created by, see new_unit()); bodies
+// are owned by their unit. Dependencies and subunit lists only point.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "library/date_stamp.h"
+
+namespace library {
+
+// Entry codes: every record and every list terminator starts with one.
+enum EntryCode : int32_t {
+  CODE_HEADER = 0,
+  CODE_UNIT = 1,
+  CODE_UNIT_REF = 2,
+  CODE_NONLOCAL_REF = 3,
+  CODE_BODY = 4,
+  CODE_DEPENDENCY = 5,
+  CODE_LINK = 6,
+  CODE_END = 7,
+  CODE_SUBUNIT = 8,
+  CODE_AUGMENT = 9,
+  CODE_OBSOLETE = 10,
+  CODE_USER = 11,
+};
+
+inline constexpr int32_t library_magic = 0x7F7F8080;
+inline constexpr int32_t written_version = 11;
+inline constexpr int32_t oldest_version = 9;
+
+// unit_kind values.
+enum UnitKind : int32_t { KIND_SUBPROGRAM = 0, KIND_PACKAGE = 1, KIND_TASK_BODY = 2, KIND_OTHER = 3 };
+
+// augment_kind values.
+enum AugmentKind : uint8_t { AUGMENT_BEFORE = 0, AUGMENT_AFTER = 2, AUGMENT_END = 4 };
+
+struct AugmentItem {
+  uint8_t augment_kind = AUGMENT_BEFORE;
+  std::string augment_text;
+  friend bool operator==(const AugmentItem&, const AugmentItem&) = default;
+};
+
+struct UnitEntry;
+
+struct Dependency {
+  uint8_t dep_class = 0;       // non-zero is shown with a trailing "*"
+  UnitEntry* target = nullptr;  // null while unresolved or when missing
+  // The names of a non-local reference as read (empty for local targets);
+  // kept for messages and for tools that look at unresolved references.
+  std::string nonlocal_unit;
+  std::string nonlocal_library;
+};
+
+struct BodyEntry {
+  bool obsolete = false;
+  uint8_t aux_flag = 0;
+  std::string source_directory;
+  std::string source_file;
+  DateStamp entered;
+  int16_t entered_by = 0;
+  DateStamp changed;
+  int16_t changed_by = 0;
+  std::vector<Dependency> dependencies;
+  std::vector<UnitEntry*> subunits;
+  int unit_library = 0;
+};
+
+struct UnitEntry {
+  int32_t ordinal = 0;  // see the note on ordinals in format.h
+  int32_t unit_kind = KIND_PACKAGE;
+  bool uses_tasking = false;
+  bool obsolete = false;
+  bool needs_body = false;
+  bool can_be_main = false;
+  bool uses_debugger = false;
+  bool generic = false;
+  bool has_spec_init = false;
+  bool has_body_init = false;
+  int32_t aux_mode = 0;
+  bool body_is_spec = false;
+  std::array<int16_t, 4> ordinals{};
+  std::vector<int16_t> aux_numbers;
+  int16_t aux_value = 0;
+  DateStamp entered;
+  int16_t entered_by = 0;
+  DateStamp changed;
+  int16_t changed_by = 0;
+  std::string source_directory;
+  std::string source_file;
+  std::string unit_name;
+  std::string internal_link_name;
+  std::string host_file_name;
+  std::string host_body_file_name;
+  int16_t aux_tag = 0;
+  std::vector<AugmentItem> object_augments;
+  std::vector<Dependency> dependencies;
+  std::unique_ptr<BodyEntry> body;  // null: no body
+
+  int unit_library = 0;                // library_index of the library it came from
+  UnitEntry* next_in_chain = nullptr;  // unit_table chain
+  bool library_level = false;          // transient: read as CODE_UNIT
+  uint32_t table_pass = 0;             // transient: in the table being written
+  uint32_t write_pass = 0;             // transient: written mark of a write
+};
+
+struct UserEntry {
+  int16_t user_number = 0;
+  int16_t user_id = -1;  // -1 for none
+  std::string user_name;
+  int16_t group_id = -1;  // -1 for none
+  std::string group_name;
+  friend bool operator==(const UserEntry&, const UserEntry&) = default;
+};
+
+struct LibraryLink {
+  std::string link_directory;
+  std::string link_file;
+  int linked_index = 0;  // library_index the link was loaded as; 0 before
+  // link_directory followed by link_file, at most 255 characters.
+  std::string joined() const;
+};
+
+struct ObsoleteEntry {
+  std::string library_name;
+  UnitEntry* unit = nullptr;
+};
+
+struct LibraryHeader {
+  int32_t version = written_version;
+  uint8_t system_code = 4;    // msdos
+  uint8_t machine_code = 12;  // i8086
+  std::string title;
+  std::string note;
+  DateStamp created;
+  int16_t created_by = 1;  // 1: the library keeps no users
+  DateStamp updated;
+  int16_t updated_by = 0;
+  bool locked = false;
+  DateStamp locked_on;
+  int16_t locked_by = 0;
+  int16_t max_link_name = 8;
+  int16_t max_file_name = 8;
+  std::string last_linker_name;
+  std::string last_file_name;
+  std::string default_compiler;
+  std::string aux_directory;
+  std::vector<AugmentItem> link_augments;
+  std::string object_archive;
+  std::string atr_archive;
+  int16_t reserved_code = 0;
+  std::string config_file;
+};
+
+// A header for a new, empty library created now (version 11, no users).
+LibraryHeader fresh_header(const DateStamp& now);
+
+inline constexpr int unit_chains = 32;
+
+// (length + first + last character code) mod 32; 0 for the empty name.
+int name_hash(std::string_view name);
+
+// One library file read into memory.
+class LoadedLibrary {
+ public:
+  int library_index = 0;
+  std::string library_file_name;
+  std::string aux_directory;
+  std::string object_archive;
+  std::string atr_archive;
+  std::vector<UserEntry> user_list;
+  int unit_count = 0;
+  std::array<UnitEntry*, unit_chains> unit_table{};  // heads of the chains
+
+  LoadedLibrary() = default;
+  LoadedLibrary(const LoadedLibrary&) = delete;
+  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+  // A new empty unit owned by this library (not yet in the table).
+  UnitEntry* new_unit();
+  // Puts the unit at the head of its chain, counts it, sets unit_library
+  // (also of its body). The unit's name must not change while it is in the
+  // table (the table is indexed by name).
+  void add_unit(UnitEntry* unit);
+  // Takes the unit out of the table (the record stays owned here).
+  void remove_unit(UnitEntry* unit);
+  // The first unit of that exact name in chain order, or null. Constant
+  // time: the chains are indexed by name.
+  UnitEntry* find_unit(std::string_view name) const;
+  // Every unit of the table in chain order (chain 0 first, head first).
+  std::vector<UnitEntry*> units() const;
+  template <typename F>
+  void for_each_unit(F&& f) const {
+    for (UnitEntry* head : unit_table)
+      for (UnitEntry* u = head; u != nullptr; u = u->next_in_chain) f(u);
+  }
+  // The user with that number, or null (also for number 0).
+  const UserEntry* find_user(int number) const;
+
+ private:
+  std::deque<UnitEntry> records_;
+  std::unordered_map<std::string, UnitEntry*> index_;  // first of each name in chain order
+};
+
+// Splits a path at the last "/", ":" or "\": the directory keeps the
+// separator; with no separator it is empty and the file part is the path.
+std::string directory_part(std::string_view path);
+std::string file_part(std::string_view path);
+// A..Z to a..z, nothing else.
+std::string lowercase_name(std::string_view text);
+// a followed by b, cut at 255 characters.
+std::string join_path(std::string_view a, std::string_view b);
+
+}  // namespace library

@@ -1,0 +1,70 @@
+#include "library/test_support.h"
+
+namespace library::testing {
+
+UnitEntry* make_unit(LoadedLibrary& library, const std::string& name, int32_t kind) {
+  UnitEntry* u = library.new_unit();
+  u->unit_name = name;
+  u->unit_kind = kind;
+  u->source_file = name + ".ada";
+  u->internal_link_name = name;
+  u->host_file_name = name + ".obj";
+  u->host_body_file_name = name + ".obb";
+  u->entered = DateStamp{50000, 3600, 1};
+  u->changed = DateStamp{50000, 3600, 1};
+  library.add_unit(u);
+  return u;
+}
+
+BodyEntry& make_body(UnitEntry& unit) {
+  unit.body = std::make_unique<BodyEntry>();
+  unit.body->source_file = unit.unit_name + "b.ada";
+  unit.body->entered = unit.entered;
+  unit.body->changed = unit.changed;
+  unit.body->unit_library = unit.unit_library;
+  return *unit.body;
+}
+
+void depend(std::vector<Dependency>& list, UnitEntry* target, uint8_t dep_class) {
+  Dependency d;
+  d.target = target;
+  d.dep_class = dep_class;
+  list.push_back(d);
+}
+
+std::string encode(Store& store) {
+  return encode_library(store.main_header, *store.main_library, store.link_list, store.obsolete_list,
+                        [&](const UnitEntry& target) {
+                          LoadedLibrary* owner = store.library_by_index(target.unit_library);
+                          return owner ? owner->library_file_name : std::string();
+                        });
+}
+
+std::string hex(std::string_view bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string unhex(std::string_view text) {
+  std::string out;
+  int nibble = -1;
+  for (char c : text) {
+    int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (v < 0) continue;
+    if (nibble < 0) {
+      nibble = v;
+    } else {
+      out += char(nibble * 16 + v);
+      nibble = -1;
+    }
+  }
+  return out;
+}
+
+}  // namespace library::testing
