@@ -1,0 +1,131 @@
+// Installs the development shell into a temporary directory with the three
+// installation programs, as a new user would from the diskette, then runs
+// the installed tool batch files and starts kel there.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "dos/files.h"
+#include "dos/testing.h"
+
+namespace {
+
+using dos::testing::program_path;
+using dos::testing::run;
+using dos::testing::RunOptions;
+using dos::testing::RunOutput;
+using dos::testing::TempDir;
+
+const char* const kDistFiles[] = {"defkel.bat", "movekel", "kelcomn", "kelstart", "keledit", "kelform",
+                                  "kelcomp",    "kellink", "kelexec", "kelmake",  "kelprnt", "kelview",
+                                  "keluseb",    "kelusr1", "kelusr2", "kelusr3"};
+const char* const kOptionalDistFiles[] = {"kel.hlp", "sorel.cnf", "quill.hlp"};
+const char* const kPrograms[] = {"kel", "sorel", "quern", "tallo", "joram", "embry", "trell", "z47", "quill"};
+
+std::optional<std::string> host_file(const std::string& path) {
+  auto bytes = dos::read_file(dos::host_file_system(), path);
+  if (!bytes) return std::nullopt;
+  return *bytes;
+}
+
+class InstallEndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = std::make_unique<TempDir>();
+    root_->make_directory("disk");
+    root_->make_directory("c");
+    root_->make_directory("project");
+    for (const char* name : kDistFiles) copy(dos::testing::source_path(std::string("dist/") + name), name);
+    for (const char* name : kOptionalDistFiles)
+      if (host_file(dos::testing::source_path(std::string("dist/") + name))) copy(dos::testing::source_path(std::string("dist/") + name), name);
+    for (const char* name : kPrograms) {
+      if (!host_file(program_path(name))) missing_ += std::string(" ") + name;
+      else copy(program_path(name), name);
+    }
+  }
+  static void TearDownTestSuite() { root_.reset(); }
+
+  static void copy(const std::string& from, const std::string& name) {
+    auto bytes = host_file(from);
+    ASSERT_TRUE(bytes) << from;
+    root_->write("disk/" + std::string(name), *bytes);
+    root_->make_executable("disk/" + std::string(name));
+  }
+
+  static RunOptions options(const std::string& input = "") {
+    RunOptions o;
+    o.env["KXDRIVE_A"] = root_->file("disk");
+    o.env["KXDRIVE_C"] = root_->file("c");
+    o.env["COMSPEC"] = std::nullopt;
+    o.input = input;
+    return o;
+  }
+
+  static std::unique_ptr<TempDir> root_;
+  static std::string missing_;
+};
+
+std::unique_ptr<TempDir> InstallEndToEnd::root_;
+std::string InstallEndToEnd::missing_;
+
+TEST_F(InstallEndToEnd, InstallKelsetupAndTrellSetUpAWorkingShell) {
+  if (!missing_.empty()) GTEST_SKIP() << "programs not built:" << missing_;
+
+  RunOutput made = run(program_path("install"), {"C:\\ADA"}, options());
+  EXPECT_EQ(made.exit_code, 0);
+  EXPECT_EQ(made.out, "created \"C:\\ADA\"\n");
+  RunOutput unmapped = run(program_path("install"), {"D:\\ADA"}, options());
+  EXPECT_EQ(unmapped.exit_code, 1);
+  EXPECT_NE(unmapped.out.find("cannot create sub-directory\"D:\\ADA\""), std::string::npos);
+
+  RunOutput setup = run(program_path("kelsetup"), {"c:\\ada"}, options("\n\n\n\n\n\n"));
+  ASSERT_EQ(setup.exit_code, 0) << setup.out << setup.err;
+  EXPECT_NE(setup.out.find(" Be sure to include C:\\ADA\\BIN in the command PATH, plus\n"), std::string::npos)
+      << setup.out;
+  auto batch = root_->read("disk/kel.bat");
+  ASSERT_TRUE(batch);
+  EXPECT_NE(batch->find("\r\nset KXAD=C:\\ADA\\\r\nset KEL=C:\\ADA\\BIN\\\r\nset KXEDT=Quill\r\n"), std::string::npos);
+
+  // movekel copied the shell and wrote the tool files through trell.
+  for (const char* name : {"kel", "quill", "kelstart", "kel.bat", "keledit", "kelusr3"})
+    EXPECT_TRUE(root_->exists(std::string("c/ADA/BIN/") + name)) << name;
+  auto common = root_->read("c/ADA/BIN/kelcomn");
+  ASSERT_TRUE(common);
+  EXPECT_NE(common->find("kx_kit='C:\\ADA\\BIN\\'"), std::string::npos);
+
+  // A failing compile leaves the marker file for kel; a good one does not.
+  root_->make_directory("tools");
+  root_->make_directory("tools/src");
+  root_->write("tools/src/hello.ads", "package Hello is end Hello;\n");
+  root_->write("compiler", "#!/bin/sh\necho \"$@\" > compiled\nexit \"${KXTEST_CODE:-0}\"\n");
+  root_->make_executable("compiler");
+  RunOptions tool = options();
+  tool.directory = root_->file("tools");
+  tool.env["KXADA"] = root_->file("compiler");
+  tool.env["KXAD"] = "C:\\ADA\\";
+  tool.env["KEL"] = "C:\\ADA\\BIN\\";
+  tool.env["KXVB"] = "v";
+  const std::string kelcomp = root_->file("c/ADA/BIN/kelcomp");
+  EXPECT_EQ(run(kelcomp, {"HELLO", "HELLO", ".ADS", "SRC\\"}, tool).exit_code, 0);
+  EXPECT_EQ(root_->read("tools/compiled"), "-v src/hello.ads\n");
+  EXPECT_FALSE(root_->exists("tools/kelnotok.000"));
+  tool.env["KXTEST_CODE"] = "1";
+  run(kelcomp, {"HELLO", "HELLO", ".ADS", "SRC\\"}, tool);
+  EXPECT_TRUE(root_->exists("tools/kelnotok.000"));
+
+  // kel itself comes up in the installation through kelstart and leaves
+  // with E, writing its session.
+  if (!dos::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not available";
+  root_->write("project/kcf.000", ".ADS\r\n.ADB\r\nADA\r\n-- end of options\r\n#\r\nHELLO HELLO HELLO SRC\\\r\n");
+  const std::string command = "env -u COMSPEC KXDRIVE_A='" + root_->file("disk") + "' KXDRIVE_C='" +
+                              root_->file("c") + "' sh '" + root_->file("c/ADA/BIN/kelstart") + "'";
+  dos::testing::TmuxSession kel(command, 80, 25, root_->file("project"));
+  ASSERT_TRUE(kel.wait_for("edit form comp")) << kel.capture();
+  EXPECT_NE(kel.capture().find("HELLO"), std::string::npos) << kel.capture();
+  kel.send_keys({"E"});
+  for (int i = 0; i < 50 && !kel.ended(); ++i) kel.wait_for("\x01never", 100);
+  EXPECT_TRUE(kel.ended());
+  EXPECT_TRUE(root_->exists("project/kel.000"));
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "install/kelsetup.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace install {
+namespace {
+
+const char* const kTemplate =
+    "@echo off\r\n"
+    "rem start\r\n"
+    "set KXAD=C:\\KORVEX\\\r\n"
+    "set KEL=C:\\KORVEX\\BIN\\\r\n"
+    "set KXEDT=Quill\r\n"
+    "set KXVB=\r\n"
+    "set KXO=K\r\n"
+    "%KEL%kel %1\r\n";
+
+struct Diskette {
+  dos::FakeFileSystem fs;
+  dos::RecordingProcessRunner runner;
+  Diskette() { fs.put("a:defkel.bat", kTemplate); }
+
+  int code = -1;
+  std::string out;
+  int run(std::vector<std::string> args, const std::string& answers) {
+    std::istringstream in(answers);
+    std::ostringstream os;
+    code = run_kelsetup(args, fs, runner, in, os);
+    out = os.str();
+    return code;
+  }
+  std::string batch() { return fs.contents("a:kel.bat").value_or("(none)"); }
+  std::string command() { return runner.calls.empty() ? "(none)" : runner.calls.back().program; }
+};
+
+const char* const kClosing =
+    " Be sure to include C:\\ADA\\BIN in the command PATH, plus\n"
+    " DEVICE=<optional path>ANSI.SYS in CONFIG.SYS\n"
+    "\n"
+    " The manual also gives other details of how\n"
+    " KEL may be tailored for your use  ... good luck\n";
+
+TEST(KelSetupDirectory, NormalizesAndValidates) {
+  EXPECT_EQ(normalize_directory("c:\\ada\\"), "C:\\ADA");
+  EXPECT_EQ(normalize_directory("c:\\ada\\\\"), "C:\\ADA\\");
+  EXPECT_TRUE(is_valid_directory("C:\\ADA"));
+  EXPECT_FALSE(is_valid_directory("ADA"));
+  EXPECT_FALSE(is_valid_directory("C:ADA"));
+  EXPECT_FALSE(is_valid_directory(normalize_directory("C:\\")));
+}
+
+TEST(KelSetup, ArgumentAndEveryAnswerEmpty) {
+  Diskette s;
+  ASSERT_EQ(s.run({"c:\\ada"}, "\n\n\n\n\n\n"), 0);
+  EXPECT_EQ(s.batch(),
+            "@echo off\r\n"
+            "rem start\r\n"
+            "set KXAD=C:\\ADA\\\r\n"
+            "set KEL=C:\\ADA\\BIN\\\r\n"
+            "set KXEDT=Quill\r\n"
+            "set KXVB=\r\n"
+            "set KXO=K\r\n"
+            "%KEL%kel %1\r\n");
+  EXPECT_EQ(s.command(), "a:movekel C: C:\\ADA C:\\ADA\\BIN X");
+  EXPECT_EQ(s.runner.calls[0].kind, dos::RecordingProcessRunner::Kind::command_line);
+  EXPECT_EQ(s.out, std::string("\n") +
+                       " Directory where KEL should be installed (C:\\ADA\\BIN): \n"
+                       " Program editor to be used (Quill): \n"
+                       " Compile and link in verbose mode: N\b\n"
+                       " Include calls to the Korvex Optimizer: Y\b\n"
+                       " Include links to the Korvex DOS Environment: Y\b\n"
+                       " Include links to the Korvex Ada Utilities: Y\b\n" +
+                       kClosing);
+}
+
+TEST(KelSetup, InvalidDirectoriesRingTheBellAndAreAskedAgain) {
+  Diskette s;
+  s.fs.put("a:defkel.bat", "set KXAD=ADA\r\nset KEL=\r\nset KXEDT=z47\r\nset KXVB=v\r\nset KXO=\r\n");
+  ASSERT_EQ(s.run({}, "ada\nd:\\kx\\\nkx\ne:kx\ne:\\kx\\bin\\\n\n\n\n\n\n"), 0);
+  EXPECT_EQ(s.batch(), "set KXAD=D:\\KX\\\r\nset KEL=E:\\KX\\BIN\\\r\nset KXEDT=z47\r\nset KXVB=v\r\nset KXO=\r\n");
+  EXPECT_EQ(s.command(), "a:movekel E: D:\\KX E:\\KX\\BIN");
+  const std::string root_question = "\a Korvex Compiler root directory (?): ";
+  const std::string directory_question = " Directory where KEL should be installed (D:\\KX\\BIN): ";
+  EXPECT_EQ(s.out.substr(0, 2 * root_question.size() + 1), root_question + root_question + "\n");
+  EXPECT_NE(s.out.find(directory_question + "\a" + directory_question + "\a" + directory_question + "\n"),
+            std::string::npos)
+      << s.out;
+}
+
+TEST(KelSetup, AnswersChangeEditorAndMarks) {
+  Diskette s;
+  ASSERT_EQ(s.run({"C:\\ADA\\"}, "\nvi\ny\nn\nn\nn\n"), 0);
+  EXPECT_EQ(s.batch(),
+            "@echo off\r\nrem start\r\nset KXAD=C:\\ADA\\\r\nset KEL=C:\\ADA\\BIN\\\r\n"
+            "set KXEDT=vi\r\nset KXVB=v\r\nset KXO=\r\n%KEL%kel %1\r\n");
+  EXPECT_EQ(s.command(), "a:movekel C: C:\\ADA C:\\ADA\\BIN");
+  EXPECT_NE(s.out.find(" Program editor to be used (Quill):  Consult the manual to be sure that this editor\n"
+                       " fulfills the requirements to run under KEL\n\n"),
+            std::string::npos)
+      << s.out;
+}
+
+TEST(KelSetup, MissingTemplateOrUnwritableDiskette) {
+  Diskette missing;
+  missing.fs.remove("a:defkel.bat");
+  EXPECT_EQ(missing.run({"C:\\ADA"}, "\n\n\n\n\n\n"), 1);
+  EXPECT_EQ(missing.out.substr(0, 40), " Cannot read the template \"a:defkel.bat\"");
+  EXPECT_NE(missing.out.find("\nException never handled: NAME_ERROR\n"), std::string::npos);
+  EXPECT_FALSE(missing.fs.exists("a:kel.bat"));
+
+  Diskette unwritable;
+  unwritable.fs.fail_nth(dos::FakeFileSystem::Operation::create, 1, dos::DosError::access_denied);
+  EXPECT_EQ(unwritable.run({"C:\\ADA"}, "\n\n\n\n\n\n"), 1);
+  EXPECT_EQ(unwritable.out.substr(0, 28), " Cannot create \"a:kel.bat\": ");
+  EXPECT_NE(unwritable.out.find("Exception never handled: USE_ERROR\n"), std::string::npos);
+  EXPECT_TRUE(unwritable.runner.calls.empty());
+
+  Diskette full;
+  full.fs.put("a:kel.bat", "old\r\n");
+  full.fs.fail_nth(dos::FakeFileSystem::Operation::write, 1);
+  EXPECT_EQ(full.run({"C:\\ADA"}, "\n\n\n\n\n\n"), 1);
+  EXPECT_EQ(full.batch(), "old\r\n");
+  EXPECT_EQ(full.fs.names().size(), 2u) << "a temporary file was left";
+  EXPECT_TRUE(full.runner.calls.empty());
+}
+
+TEST(KelSetup, InputEndingBeforeTheLastQuestionWritesNothing) {
+  Diskette s;
+  s.fs.put("a:kel.bat", "old\r\n");
+  EXPECT_EQ(s.run({"C:\\ADA"}, "\n\n"), 1);
+  EXPECT_NE(s.out.find("Exception never handled: END_ERROR\n"), std::string::npos);
+  EXPECT_EQ(s.batch(), "old\r\n");
+  EXPECT_EQ(s.fs.names().size(), 2u);
+}
+
+TEST(KelSetup, TemplateWithoutASetBlock) {
+  Diskette s;
+  s.fs.put("a:defkel.bat", "@echo off\r\nset A=1\r\n");
+  EXPECT_EQ(s.run({"C:\\ADA"}, "\n\n\n\n\n\n"), 1);
+  EXPECT_FALSE(s.fs.exists("a:kel.bat"));
+  EXPECT_TRUE(s.runner.calls.empty());
+}
+
+TEST(KelSetup, CopyStepThatCannotRunOrFails) {
+  Diskette s;
+  s.runner.handler = [](const dos::RecordingProcessRunner::Call&) {
+    return dos::ExitStatus{false, 0, dos::DosError::file_not_found};
+  };
+  EXPECT_EQ(s.run({"C:\\ADA"}, "\n\n\n\n\n\n"), 1);
+  EXPECT_NE(s.out.find("           KEL INSTALLATION ERROR\n"
+                       "  The COMMAND.COM processor could not be found\n"
+                       "  in order to copy the files to be installed.\n"
+                       "  Please verify that a proper command path can\n"
+                       "  be made from the disk which booted the system.\n"),
+            std::string::npos);
+  EXPECT_EQ(s.out.find("good luck"), std::string::npos);
+
+  s.runner.handler = [](const dos::RecordingProcessRunner::Call&) { return dos::ExitStatus{true, 3}; };
+  EXPECT_EQ(s.run({"C:\\ADA"}, "\n\n\n\n\n\n"), 1);
+  EXPECT_NE(s.out.find("failed (exit code 3)"), std::string::npos);
+  EXPECT_EQ(s.out.find("good luck"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace install
