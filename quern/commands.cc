@@ -1,0 +1,156 @@
+#include "quern/commands.h"
+
+#include <iostream>
+
+#include "dos/files.h"
+#include "dos/process.h"
+#include "dos/text.h"
+#include "quern/paths.h"
+
+namespace quern {
+
+namespace {
+
+constexpr size_t max_program_path = 255;
+constexpr const char* errorlevel_line = "IF ERRORLEVEL 1 GOTO END";
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string batch_command_line(const std::string& program,
+                               const std::vector<std::string>& arguments) {
+  std::string line;
+  auto add = [&](const std::string& word) {
+    if (word.empty() || word.find(' ') != std::string::npos)
+      line += "\"" + word + "\"";
+    else
+      line += word;
+    line += ' ';
+  };
+  add(program);
+  for (const std::string& word : arguments) add(word);
+  return line;
+}
+
+Commands::Commands(const Settings& settings, const OptionTables& tables, dos::FileSystem& fs,
+                   dos::ProcessRunner& runner, Messages& messages)
+    : settings_(settings), tables_(tables), fs_(fs), runner_(runner), messages_(messages) {}
+
+Commands::~Commands() = default;
+
+void Commands::display(const std::string& program, const std::vector<std::string>& arguments) {
+  if (settings_.silent) return;
+  std::string line = "        " + program;
+  for (const std::string& word : arguments) line += " " + (word.empty() ? "''" : word);
+  messages_.line(line);
+}
+
+bool Commands::execute(const std::string& program, const std::vector<std::string>& arguments,
+                       bool report_start_failure) {
+  std::cout.flush();
+  std::cerr.flush();
+  messages_.out().flush();
+  dos::ExitStatus status = runner_.run(program, arguments);
+  if (!status.started) {
+    if (report_start_failure) messages_.report("couldn't exec to " + program);
+    return false;
+  }
+  return status.code == 0;
+}
+
+bool Commands::run(const std::string& program, const std::vector<std::string>& arguments) {
+  if (program.size() >= max_program_path) return false;
+  if (script_writer_) {
+    write_line(batch_command_line(program, arguments));
+    write_line(errorlevel_line);
+    return true;
+  }
+  return execute(program, arguments, true);
+}
+
+void Commands::open_script() {
+  // The name keeps its own spelling when forcing ".bat" only changes case.
+  std::string name = force_extension(batch_file_name, ".bat");
+  if (same_ignoring_case(name, batch_file_name)) name = batch_file_name;
+  auto file = fs_.create(name);
+  if (!file) fail(messages_, "can't create execution script");
+  script_ = std::move(*file);
+  script_writer_ = std::make_unique<dos::LineWriter>(*script_);
+}
+
+bool Commands::write_line(const std::string& text) {
+  if (script_writer_->error() != dos::DosError::none) return false;
+  return script_writer_->write_line(text) == dos::DosError::none;
+}
+
+bool Commands::close_script() {
+  bool ok = write_line(":END");
+  ok = script_writer_->flush() == dos::DosError::none && ok;
+  script_writer_.reset();
+  ok = script_->close() == dos::DosError::none && ok;
+  script_.reset();
+  return ok;
+}
+
+void Commands::write_args(const std::string& exclude) {
+  auto file = fs_.create(arguments_file_name);
+  if (!file) fail(messages_, std::string("can't write arguments file ") + quoted(arguments_file_name));
+  bool ok;
+  {
+    dos::LineWriter writer(**file);
+    for (const std::string& word : settings_.arg_list)
+      if (exclude.empty() || word != exclude) writer.write_line(word);
+    ok = writer.flush() == dos::DosError::none;
+  }
+  ok = (*file)->close() == dos::DosError::none && ok;
+  if (!ok)
+    fail(messages_, std::string("problem closing arguments file ") + quoted(arguments_file_name));
+}
+
+void Commands::finish_script(const std::string& exclude) {
+  write_args(exclude);
+  bool ok = write_line(std::string("QUERN") + " -a " + arguments_file_name);
+  if (!close_script() || !ok) fail(messages_, "can't generate execution script");
+}
+
+bool Commands::compile_file(const std::string& directory, const std::string& file) {
+  std::string path = join_path(directory, file);
+  if (path.empty()) return false;
+  ++compile_count_;
+  std::vector<std::string> arguments = tables_.options(Table::compile, path);
+  display(settings_.compiler_path, arguments);
+  if (settings_.one_step) open_script();
+  if (!run(settings_.compiler_path, arguments)) {
+    if (script_writer_) close_script();
+    messages_.report("error occurred compiling " + quoted(path));
+    return false;
+  }
+  if (settings_.one_step) finish_script(path);
+  return true;
+}
+
+void Commands::link_program(const std::string& name, const std::vector<std::string>& arguments) {
+  display(settings_.binder_path, arguments);
+  if (settings_.one_step) open_script();
+  if (!run(settings_.binder_path, arguments)) {
+    if (script_writer_) close_script();
+    fail(messages_, "error occurred linking " + quoted(name));
+  }
+  if (settings_.one_step) finish_script("");
+}
+
+void Commands::clean_up(int code) {
+  if (code == 0 || !settings_.one_step) return;
+  for (const char* name : {batch_file_name, arguments_file_name})
+    if (fs_.exists(name)) fs_.remove(name);
+}
+
+}  // namespace quern

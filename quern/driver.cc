@@ -1,0 +1,183 @@
+#include "quern/driver.h"
+
+#include <algorithm>
+#include <set>
+
+#include "dos/files.h"
+#include "quern/build_order.h"
+#include "quern/command_line.h"
+#include "quern/commands.h"
+#include "quern/decisions.h"
+#include "quern/messages.h"
+#include "quern/option_tables.h"
+#include "quern/settings.h"
+#include "quern/tools.h"
+
+namespace quern {
+
+namespace {
+
+class Driver {
+ public:
+  explicit Driver(Host& host)
+      : host_(host),
+        messages_(host.out),
+        commands_(settings_, tables_, host.fs, host.runner, messages_),
+        tools_(host.fs, host.env, messages_,
+               [this](const std::string& program, const std::vector<std::string>& arguments) {
+                 return commands_.execute(program, arguments, false);
+               }) {}
+
+  int run(const std::vector<std::string>& arguments) {
+    try {
+      get_options(arguments, host_.fs, settings_, tables_, messages_, host_.in);
+      read_makefile(host_.fs, settings_.makefile_name, tables_, messages_);
+      make();
+      return finish(exit_finished);
+    } catch (const QuernExit& exit) {
+      return exit.clean_up ? finish(exit.code) : exit.code;
+    }
+  }
+
+ private:
+  int finish(int code) {
+    commands_.clean_up(code);
+    host_.out.flush();
+    return code;
+  }
+
+  [[noreturn]] void exit_with(int code) { throw QuernExit{code}; }
+
+  void up_to_date_line(const std::string& name) { messages_.line("'" + name + "' is up-to-date"); }
+
+  std::unique_ptr<MakeView> load(bool with_links) {
+    return host_.library.load(settings_.library_file(), with_links);
+  }
+
+  std::unique_ptr<MakeView> load_or_fail() {
+    auto view = load(true);
+    if (!view) fail(messages_, "can't read program library " + quoted(settings_.library_file()));
+    return view;
+  }
+
+  void make() {
+    const std::vector<std::string>& names = settings_.make_list;
+    if (names.empty()) {
+      make_main_program();
+      return;
+    }
+    bool tools_ready = false;
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string& name = names[i];
+      if (name.empty()) continue;
+      if (name.find('.') != std::string::npos) {
+        if (!tools_ready) {
+          auto view = load(false);
+          tools_.derive_tools(settings_, view ? view->default_compiler : std::string());
+          tools_ready = true;
+        }
+        compile_named_file(name);
+        if (i + 1 == names.size()) {
+          make_main_program();
+          return;
+        }
+      } else if (name != "null") {
+        make_unit(name, nullptr);
+        tools_ready = false;
+      }
+    }
+  }
+
+  void compile_named_file(const std::string& name) {
+    if (settings_.one_step) {
+      auto first = std::find(settings_.arg_list.begin(), settings_.arg_list.end(), name);
+      if (first != settings_.arg_list.end()) settings_.arg_list.erase(first);
+    }
+    if (!commands_.compile_file("", name)) fail(messages_, "can't compile " + quoted(name));
+    if (settings_.one_step) exit_with(exit_step_written);
+  }
+
+  void make_main_program() {
+    auto view = load_or_fail();
+    const Unit* main = choose_main(*view);
+    if (!main || main->unit_name.empty())
+      fail(messages_, "nothing in the library qualifies as a main subprogram");
+    std::string name = main->unit_name;
+    make_unit(name, std::move(view));
+  }
+
+  // Compiles what the unit's program needs, one unit per pass with the
+  // library reloaded after each, then links it.
+  void make_unit(const std::string& name, std::unique_ptr<MakeView> view) {
+    bool first_pass = true;
+    std::set<std::string> compiled_sources;
+    for (;;) {
+      if (!view) view = load_or_fail();
+      if (first_pass) tools_.derive_tools(settings_, view->default_compiler);
+      first_pass = false;
+      BuildOrder order(messages_);
+      if (!order.build(view->find_unit_anywhere(name)))
+        fail(messages_, "can't find " + quoted(name) + " in library");
+      Decisions decisions(*view, host_.fs, messages_);
+      bool compiled = decisions.compile_next(
+          order.order(), [&](const std::string& directory, const std::string& file) {
+            // A source still out of date after its compilation would be
+            // compiled again on every pass.
+            std::string path = directory + '\0' + file;
+            if (!compiled_sources.insert(path).second) {
+              messages_.report(quoted(file) + " is still out of date after compiling it");
+              return false;
+            }
+            return commands_.compile_file(directory, file);
+          });
+      if (compiled) {
+        if (settings_.one_step) exit_with(exit_step_written);
+        view.reset();
+        continue;
+      }
+      if (!settings_.no_link)
+        link_step(name, *view, order, decisions);
+      else if (commands_.compile_count() == 0)
+        up_to_date_line(name);
+      return;
+    }
+  }
+
+  void link_step(const std::string& name, const MakeView& view, const BuildOrder& order,
+                 Decisions& decisions) {
+    if (settings_.binder_path.empty()) return;
+    const Unit* unit = view.find_unit_anywhere(name);
+    if (!unit || !unit->can_be_main) {
+      if (commands_.compile_count() == 0) up_to_date_line(name);
+      return;
+    }
+    bool check = commands_.compile_count() == 0;
+    if (!check && body_missing_seen_) {
+      body_missing_seen_ = false;
+      exit_with(exit_error);
+    }
+    std::vector<std::string> arguments = tables_.options(Table::link, name);
+    if (check && decisions.link_up_to_date(unit, arguments, order.order(), body_missing_seen_)) {
+      up_to_date_line(name);
+      return;
+    }
+    commands_.link_program(name, arguments);
+    if (settings_.one_step) exit_with(exit_step_written);
+  }
+
+  Host& host_;
+  Messages messages_;
+  Settings settings_;
+  OptionTables tables_;
+  Commands commands_;
+  ToolLocator tools_;
+  bool body_missing_seen_ = false;
+};
+
+}  // namespace
+
+int run_quern(const std::vector<std::string>& arguments, Host& host) {
+  return Driver(host).run(arguments);
+}
+
+}  // namespace quern

@@ -1,0 +1,41 @@
+// The make tool's run: command line, makefile, tools, then each name made
+// in turn, and the exit code.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quern/make_view.h"
+
+namespace dos {
+class Environment;
+class FileSystem;
+class ProcessRunner;
+}  // namespace dos
+
+namespace quern {
+
+// Loads the program library into the make tool's view.
+class LibraryReader {
+ public:
+  virtual ~LibraryReader() = default;
+  // Null when the library cannot be read. Without links only the main
+  // library is loaded.
+  virtual std::unique_ptr<MakeView> load(const std::string& file_name, bool with_links) = 0;
+};
+
+struct Host {
+  dos::FileSystem& fs;
+  const dos::Environment& env;
+  dos::ProcessRunner& runner;
+  LibraryReader& library;
+  std::ostream& out;
+  std::istream& in;
+};
+
+// Runs quern with its arguments (without the program name); the exit code.
+int run_quern(const std::vector<std::string>& arguments, Host& host);
+
+}  // namespace quern

@@ -1,0 +1,21 @@
+// quern: the make tool of the Korvex Ada kit.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "dos/environment.h"
+#include "dos/files.h"
+#include "dos/process.h"
+#include "library/messages.h"
+#include "quern/driver.h"
+#include "quern/library_reader.h"
+
+int main(int argc, char** argv) {
+  library::set_program_name("quern");
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  dos::FileSystem& fs = dos::host_file_system();
+  dos::Environment& env = dos::process_environment();
+  quern::StoreLibraryReader reader(fs, env);
+  quern::Host host{fs, env, dos::host_process_runner(), reader, std::cout, std::cin};
+  return quern::run_quern(arguments, host);
+}

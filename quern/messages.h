@@ -1,0 +1,43 @@
+// The make tool's messages: one line on standard output, "quern: " and the
+// text; some lines carry no prefix. A fatal error unwinds to main as a
+// QuernExit carrying the exit code.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace quern {
+
+class Messages {
+ public:
+  explicit Messages(std::ostream& out) : out_(out) {}
+  // "quern: " and the text.
+  void report(std::string_view text);
+  // The text alone.
+  void line(std::string_view text);
+  std::ostream& out() { return out_; }
+
+ private:
+  std::ostream& out_;
+};
+
+// Ends the run with `code`. `clean_up` false ends at once, without the exit
+// routine's removal of the one-step files.
+struct QuernExit {
+  int code;
+  bool clean_up = true;
+};
+
+// The exit codes.
+inline constexpr int exit_step_written = 0;
+inline constexpr int exit_error = 1;
+inline constexpr int exit_finished = 2;
+
+// Reports the text and ends the run with exit code 1.
+[[noreturn]] void fail(Messages& messages, std::string_view text);
+
+// "'" + text + "'" — most messages quote their argument this way.
+std::string quoted(std::string_view text);
+
+}  // namespace quern

@@ -1,0 +1,58 @@
+// The compile and link option tables and the makefile that fills them.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quern/messages.h"
+
+namespace dos {
+class FileSystem;
+}
+
+namespace quern {
+
+enum class Table { compile = 0, link = 1 };
+
+class OptionTables {
+ public:
+  static constexpr size_t bucket_count = 253;
+
+  struct Entry {
+    std::string name;
+    std::vector<std::string> options;
+  };
+
+  // Both tables with their "all" and "others" entries.
+  OptionTables();
+
+  // The entry for the name, created empty when missing.
+  Entry& enter(Table table, const std::string& name);
+  const Entry* lookup(Table table, const std::string& name) const;
+  void add_to_all(Table table, const std::string& text);
+  // The arguments of one command: "all" options, the name's own options
+  // (or those of "others"), then the name.
+  std::vector<std::string> options(Table table, const std::string& name) const;
+
+ private:
+  using Bucket = std::vector<std::unique_ptr<Entry>>;
+  struct OneTable {
+    std::array<Bucket, bucket_count> buckets;
+    Entry* all = nullptr;
+    Entry* others = nullptr;
+  };
+  OneTable& table(Table t) { return tables_[static_cast<int>(t)]; }
+  const OneTable& table(Table t) const { return tables_[static_cast<int>(t)]; }
+  std::array<OneTable, 2> tables_;
+};
+
+size_t option_bucket(std::string_view name);
+
+// The makefile named by -M, else "QUERN" when it exists.
+void read_makefile(dos::FileSystem& fs, const std::string& makefile_name, OptionTables& tables,
+                   Messages& messages);
+
+}  // namespace quern
