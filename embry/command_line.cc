@@ -1,15 +1,10 @@
 #include "embry/command_line.h"
 
+#include "library/model.h"
+
 namespace embry {
 
 namespace {
-
-// Lower-cases A..Z only, as names typed by the user are looked up.
-std::string lowercase_name(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
-}
 
 struct Letters {
   bool before = false, after = false, end = false, variant = false, remove = false;
@@ -64,7 +59,7 @@ ScanResult scan_command_line(const std::vector<std::string>& args) {
   }
   const bool has_unit = i < count;
   if (has_unit) {
-    command.unit_name = lowercase_name(args[i]);
+    command.unit_name = library::lowercase_name(args[i]);
     command.items.assign(args.begin() + i + 1, args.end());
   }
   command.remove = letters.remove;

@@ -2,19 +2,14 @@
 
 #include <algorithm>
 
+#include "library/model.h"
+
 namespace joram {
 
 namespace {
 
-// Lower-cases A..Z only, as names typed by the user are looked up.
-std::string lowercase_name(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
-}
-
 void add_link_name(Command& command, const std::string& typed) {
-  std::string name = lowercase_name(typed);
+  std::string name = library::lowercase_name(typed);
   auto& names = command.link_names;
   if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
 }
@@ -48,8 +43,8 @@ ScanResult scan_command_line(const std::vector<std::string>& args) {
             result.stop = true;
             return result;
           }
-          command.old_link_name = lowercase_name(args[++i]);
-          if (i + 1 < count) command.new_link_name = lowercase_name(args[++i]);
+          command.old_link_name = library::lowercase_name(args[++i]);
+          if (i + 1 < count) command.new_link_name = library::lowercase_name(args[++i]);
           if (i + 1 < count) {
             result.reports.push_back("Too many arguments for -r");
             result.stop = true;

@@ -1,0 +1,254 @@
+#include "joram/linker.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "joram/library_fixture.h"
+#include "library/loader.h"
+#include "library/messages.h"
+
+namespace joram {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const char* const lib1 = "..\\lib1\\ada.lib";
+const char* const lib2 = "..\\lib2\\ada.lib";
+
+class JoramRun : public ::testing::Test {
+ protected:
+  void SetUp() override { library::set_message_output(&out_); }
+  void TearDown() override { library::set_message_output(nullptr); }
+
+  int joram(const std::vector<std::string>& args) {
+    out_.str("");
+    return run(args, fs, env);
+  }
+  std::string output() const { return out_.str(); }
+  void put(const std::string& name, const fixture::Library& library) { fs.put(name, library.bytes()); }
+  std::string bytes(const std::string& name) const { return fs.contents(name).value_or("<none>"); }
+
+  // The links of a library file, directory and file joined.
+  std::vector<std::string> links_of(const std::string& name) {
+    library::Store store(fs, env);
+    EXPECT_TRUE(store.open_library(name, false, false, true));
+    std::vector<std::string> links;
+    for (const library::LibraryLink& link : store.link_list) links.push_back(link.joined());
+    return links;
+  }
+  // The non-local references a library file holds, as "unit in library".
+  std::vector<std::string> nonlocal_references(const std::string& name) {
+    library::Store store(fs, env);
+    EXPECT_TRUE(store.open_library(name, false, false, true));
+    std::vector<std::string> refs;
+    for (const library::PendingNonlocal& p : store.pending_nonlocal) refs.push_back(p.unit_name + " in " + p.library_name);
+    return refs;
+  }
+
+  dos::FakeFileSystem fs;
+  dos::FakeEnvironment env;
+
+ private:
+  std::ostringstream out_;
+};
+
+TEST_F(JoramRun, AddsTheLinkAndWritesTheCurrentLibrary) {
+  put("ada.lib", fixture::Library().unit("main"));
+  put(lib1, fixture::Library().unit("util"));
+  EXPECT_EQ(joram({"..\\LIB1\\Ada.Lib"}), 0);
+  EXPECT_EQ(output(), "");
+  EXPECT_THAT(links_of("ada.lib"), ElementsAre("..\\lib1\\ada.lib"));
+
+  // Linking it again keeps one link, after checking it again.
+  EXPECT_EQ(joram({lib1}), 0);
+  EXPECT_THAT(links_of("ada.lib"), ElementsAre("..\\lib1\\ada.lib"));
+}
+
+TEST_F(JoramRun, FirstNameGivenEndsUpFirstAndOtherLibraryNameIsUsed) {
+  put("cur.lib", fixture::Library().unit("main"));
+  put(lib1, fixture::Library().unit("one"));
+  put(lib2, fixture::Library().unit("two"));
+  EXPECT_EQ(joram({"-L", "cur.lib", lib1, lib2}), 0);
+  EXPECT_THAT(links_of("cur.lib"), ElementsAre(lib1, lib2));
+  EXPECT_FALSE(fs.exists("ada.lib"));
+}
+
+TEST_F(JoramRun, ClashesAreReportedForEveryPairAndNothingIsWritten) {
+  fixture::Library current;
+  current.unit("shared").unit("mine");
+  current.units[1].file_name = "common.o";
+  fixture::Library linked;
+  linked.unit("shared").unit("theirs");
+  linked.units[1].link_name = "mine_l";
+  fixture::Library deeper;
+  deeper.unit("deep");
+  deeper.units[0].file_name = "common.o";
+  linked.link("..\\lib2\\", "ada.lib");
+  put("ada.lib", current);
+  put(lib1, linked);
+  put(lib2, deeper);
+  const std::string before = bytes("ada.lib");
+
+  EXPECT_EQ(joram({lib1}), 1);
+  // The most recently loaded library (the deeper one) is checked first;
+  // units come in table order ("theirs" hashes to chain 13, "shared" to 29).
+  EXPECT_EQ(output(),
+            "joram: library conflict detected:\n"
+            "       unit \"mine\" in library \"ada.lib\" and\n"
+            "       unit \"deep\" in library \"..\\lib2\\ada.lib\"\n"
+            "       have the same host system file names\n"
+            "joram: library conflict detected:\n"
+            "       unit \"mine\" in library \"ada.lib\" and\n"
+            "       unit \"theirs\" in library \"..\\lib1\\ada.lib\"\n"
+            "       have the same internal link names\n"
+            "joram: library conflict detected:\n"
+            "       unit \"shared\" in library \"ada.lib\" and\n"
+            "       unit \"shared\" in library \"..\\lib1\\ada.lib\"\n"
+            "       have the same ada unit names\n");
+  EXPECT_EQ(bytes("ada.lib"), before);
+}
+
+TEST_F(JoramRun, LinkBackToTheCurrentLibraryIsRecursive) {
+  put("ada.lib", fixture::Library().unit("main"));
+  put(lib1, fixture::Library().unit("util").link("", "ada.lib"));
+  const std::string before = bytes("ada.lib");
+  EXPECT_EQ(joram({lib1}), 1);
+  EXPECT_EQ(output(), "joram: link is recursive\n");
+  EXPECT_EQ(bytes("ada.lib"), before);
+}
+
+TEST_F(JoramRun, IncompatibleLibraryIsSkippedAndStopsLaterWrites) {
+  fixture::Library other_machine;
+  other_machine.machine_code = 14;
+  fixture::Library other_system;
+  other_system.system_code = 0;
+  put("ada.lib", fixture::Library().unit("main"));
+  put(lib1, fixture::Library().unit("one"));
+  put("m.lib", other_machine);
+  put("s.lib", other_system);
+  const std::string before = bytes("ada.lib");
+  // Handled last to first: both bad ones are reported, the good one is
+  // checked but not written after them.
+  EXPECT_EQ(joram({lib1, "m.lib", "s.lib"}), 1);
+  EXPECT_EQ(output(),
+            "joram: current library not compatible with \"s.lib\"\n"
+            "joram: current library not compatible with \"m.lib\"\n");
+  EXPECT_EQ(bytes("ada.lib"), before);
+}
+
+TEST_F(JoramRun, UnreadableLibrariesEndTheRun) {
+  put(lib1, fixture::Library().unit("one"));
+  EXPECT_EQ(joram({lib1}), 1);
+  EXPECT_EQ(output(), "joram: cannot read program library \"ada.lib\"\n");
+
+  put("ada.lib", fixture::Library().unit("main"));
+  EXPECT_EQ(joram({"nope.lib", lib1}), 1);
+  EXPECT_THAT(links_of("ada.lib"), ElementsAre(lib1));  // the last name was handled first
+  EXPECT_EQ(output(), "joram: cannot read program library \"nope.lib\"\n");
+
+  EXPECT_EQ(joram({}), 1);
+  EXPECT_EQ(output(), "joram: nothing to link\n");
+}
+
+TEST_F(JoramRun, NotWrittenWhileAnExistingLinkIsMissing) {
+  fixture::Library current;
+  current.unit("main").link("..\\gone\\", "ada.lib");
+  current.units[0].nonlocal_dependencies = {{"lost", "..\\gone\\ada.lib"}};
+  put("ada.lib", current);
+  put(lib1, fixture::Library().unit("one"));
+  const std::string before = bytes("ada.lib");
+  EXPECT_EQ(joram({lib1}), 1);
+  EXPECT_EQ(output(),
+            "joram: missing library \"..\\gone\\ada.lib\"\n"
+            "joram: missing non-local dependency \"lost\"\n");
+  EXPECT_EQ(bytes("ada.lib"), before);
+}
+
+TEST_F(JoramRun, RelinkMovesTheLinkAndItsReferences) {
+  fixture::Library current;
+  current.unit("main").link("..\\lib1\\", "ada.lib");
+  current.units[0].nonlocal_dependencies = {{"util", lib1}};
+  put("ada.lib", current);
+  put(lib1, fixture::Library().unit("util"));
+  put(lib2, fixture::Library().unit("util"));
+  EXPECT_EQ(joram({"-r", lib1, "..\\LIB2\\ada.lib"}), 0);
+  EXPECT_EQ(output(), "");
+  EXPECT_THAT(links_of("ada.lib"), ElementsAre(lib2));
+  EXPECT_THAT(nonlocal_references("ada.lib"), ElementsAre("util in ..\\lib2\\ada.lib"));
+}
+
+TEST_F(JoramRun, RelinkRemovesOnlyALinkNothingDependsOn) {
+  fixture::Library current;
+  current.unit("main").link("..\\lib1\\", "ada.lib").link("..\\lib2\\", "ada.lib");
+  current.units[0].nonlocal_dependencies = {{"util", lib1}};
+  put("ada.lib", current);
+  put(lib1, fixture::Library().unit("util"));
+  put(lib2, fixture::Library().unit("other"));
+  const std::string before = bytes("ada.lib");
+
+  EXPECT_EQ(joram({"-r", lib1}), 1);
+  EXPECT_EQ(output(), "joram: missing non-local dependency \"util\"\n");
+  EXPECT_EQ(bytes("ada.lib"), before);
+
+  EXPECT_EQ(joram({"-r", lib2}), 0);
+  EXPECT_THAT(links_of("ada.lib"), ElementsAre(lib1));
+}
+
+TEST_F(JoramRun, RelinkRefusals) {
+  fixture::Library current;
+  current.unit("main").link("..\\lib1\\", "ada.lib");
+  fixture::Library other_machine;
+  other_machine.machine_code = 14;
+  put("ada.lib", current);
+  put(lib1, fixture::Library().unit("util"));
+  put("bad.lib", other_machine);
+  fs.put("text.lib", "not a library at all");
+  const std::string before = bytes("ada.lib");
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"-r", "..\\lib9\\ada.lib"}, "joram: link not found: ..\\lib9\\ada.lib\n"},
+           {{"-r", "%s.lib"}, "joram: link not found: %s.lib\n"},
+           {{"-r", lib1, "missing.lib"}, ""},
+           {{"-r", lib1, "text.lib"}, "joram: \"text.lib\" is not a library\n"},
+           {{"-r", lib1, "bad.lib"}, "joram: current library not compatible with \"bad.lib\"\n"},
+           {{"-r", "a", "b", "c"}, "joram: Too many arguments for -r\n"},
+           {{"-r"}, "joram: Missing link name\n"},
+       }) {
+    EXPECT_EQ(joram(c.args), 1) << c.output;
+    EXPECT_EQ(output(), c.output);
+    EXPECT_EQ(bytes("ada.lib"), before);
+  }
+}
+
+TEST_F(JoramRun, OptionReportsMakeTheRunFailWithoutWriting) {
+  put("ada.lib", fixture::Library().unit("main"));
+  put(lib1, fixture::Library().unit("one"));
+  const std::string before = bytes("ada.lib");
+  EXPECT_EQ(joram({"-q", lib1}), 1);
+  EXPECT_EQ(output(), "joram: illegal option \"q\"\n");
+  EXPECT_EQ(bytes("ada.lib"), before);
+}
+
+TEST_F(JoramRun, NoRoomForTheNewLengthLeavesTheFileAsItWas) {
+  // A current library whose stream ends late in its last block, so that a
+  // long link name makes it one block longer.
+  fixture::Library current;
+  for (int i = 0; current.stream().size() % 512 < 400; ++i) current.unit("unit" + std::to_string(i));
+  const std::string directory = std::string(200, 'd') + "\\";
+  put("ada.lib", current);
+  put(directory + "ada.lib", fixture::Library().unit("far"));
+  const std::string before = bytes("ada.lib");
+  fs.set_free_space(0);
+  EXPECT_EQ(joram({directory + "ada.lib"}), 1);
+  EXPECT_EQ(output(), "joram: error writing file \"ada.lib\"\n");
+  EXPECT_EQ(bytes("ada.lib"), before);
+}
+
+}  // namespace
+}  // namespace joram

@@ -1,0 +1,11 @@
+#include <string>
+#include <vector>
+
+#include "dos/environment.h"
+#include "dos/files.h"
+#include "joram/linker.h"
+
+int main(int argc, char** argv) {
+  return joram::run(std::vector<std::string>(argv + 1, argv + argc), dos::host_file_system(),
+                   dos::process_environment());
+}
