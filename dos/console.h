@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "dos/keys.h"
@@ -13,8 +14,14 @@ namespace dos {
 // ANSI.SYS: cursor position and moves (CUP, HVP, CUU/CUD/CUF/CUB), save and
 // restore (ESC[s, ESC[u), erase screen (ESC[2J) and line (ESC[K), SGR
 // attributes (0, 1 bold, 4 underline, 5 blink, 7 reverse, 8 concealed,
-// 30-37, 40-47), CR, LF, BS, TAB, BEL and the CP437 bytes, 1-31 included,
-// drawn as glyphs.
+// 30-37, 40-47), line wrap on and off (ESC[=7h, ESC[=7l), CR, LF, BS, TAB,
+// BEL and the CP437 bytes, 1-31 included, drawn as glyphs. Output past the
+// last column wraps to the next row and a line feed on the last row scrolls
+// the screen up, as the BIOS teletype output under ANSI.SYS does; erasing
+// and scrolling fill with the current attribute. Underline is foreground 1,
+// which the monochrome adapter underlines and a colour one shows blue.
+// Sequences ANSI.SYS ignores or that have no effect here (key reassignment,
+// screen modes, device status) are consumed without effect.
 class AnsiEmulator {
  public:
   explicit AnsiEmulator(Screen& screen);
@@ -25,12 +32,16 @@ class AnsiEmulator {
   void put_glyph(uint8_t byte);
   void control(uint8_t byte);
   void finish_sequence(char final_byte);
+  void select_graphic_rendition();
+  void line_feed();
+  void move_to(int row, int col);
   Screen& screen_;
   uint8_t attribute_ = attr::normal;
-  bool bold_ = false, blink_ = false, reverse_ = false, concealed_ = false;
+  bool bold_ = false, underline_ = false, blink_ = false, reverse_ = false, concealed_ = false;
   uint8_t foreground_ = 7, background_ = 0;
   int saved_row_ = 0, saved_col_ = 0;
-  enum class State { text, escape, csi } state_ = State::text;
+  bool wrap_ = true;
+  enum class State { text, escape, csi, quoted } state_ = State::text;
   std::string parameters_;
 };
 

@@ -19,4 +19,16 @@ std::optional<uint8_t> unicode_to_cp437(char32_t code_point);
 // characters without a CP437 form become '?'.
 std::string utf8_to_cp437(std::string_view utf8);
 
+// One UTF-8 sequence from the front of `input` (for the key decoder and the
+// converters). `length` is the bytes it takes: for an invalid sequence the
+// bytes to skip, for an incomplete one the bytes present.
+struct Utf8Decoded {
+  enum class Status { valid, incomplete, invalid };
+  char32_t code_point = 0;
+  size_t length = 0;
+  Status status = Status::valid;
+};
+// Empty input gives nullopt.
+std::optional<Utf8Decoded> decode_utf8(std::string_view input);
+
 }  // namespace dos

@@ -42,8 +42,11 @@ class CellGrid {
   void fill(int top, int left, int bottom, int right, Cell cell);
   void clear(uint8_t attribute = attr::normal);
   // Scrolls rows [top, bottom] up (count > 0) or down (count < 0), filling
-  // with blanks of `attribute`, as BIOS interrupt 10h functions 6 and 7.
+  // with blanks of `attribute`, as BIOS interrupt 10h functions 6 and 7: a
+  // count of 0, or one at least the height, blanks the whole window.
   void scroll(int top, int bottom, int count, uint8_t attribute);
+  // The same over the window rows [top, bottom] x cols [left, right].
+  void scroll(int top, int left, int bottom, int right, int count, uint8_t attribute);
   // Changes the size; the contents are cleared.
   void resize(int rows, int cols);
   const std::vector<Cell>& cells() const { return cells_; }
@@ -130,6 +133,17 @@ class HeadlessScreen : public Screen {
 // moves, SGR attributes (CGA colours mapped to ANSI, blink and intensity as
 // SGR 5 and 1, monochrome when asked) and UTF-8 glyphs. `previous` may be
 // null for a full redraw. Pure, for the terminal backend and its tests.
+// A grid of another size than `next` counts as null. The output starts with
+// no assumption about the terminal's cursor or attribute, and leaves both
+// unspecified.
 std::string render_changes(const CellGrid* previous, const CellGrid& next, bool monochrome);
+
+// The SGR sequence that shows a PC attribute: on colour, the CGA colours in
+// ANSI order, 1 for intensity (with the bright ANSI foreground), 5 for blink;
+// on monochrome, as the MDA shows it (0x70 reverse, foreground 1 underline,
+// black on black hidden).
+std::string attribute_sgr(uint8_t attribute, bool monochrome);
+// True when the monochrome adapter shows no glyph for the attribute.
+bool monochrome_hidden(uint8_t attribute);
 
 }  // namespace dos
