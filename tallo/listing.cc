@@ -1,0 +1,253 @@
+#include "tallo/listing.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "library/messages.h"
+
+namespace tallo {
+
+using library::AugmentItem;
+using library::Dependency;
+using library::LibraryHeader;
+using library::LoadedLibrary;
+using library::UnitEntry;
+
+namespace {
+
+// Subunits nest a few levels in real programs; deeper nesting comes only
+// from a damaged file and would print lines of unbounded indentation.
+constexpr int max_subunit_depth = 100;
+
+std::string augmented(const std::vector<AugmentItem>& items, bool with_library_items) {
+  std::string text;
+  for (const AugmentItem& item : items)
+    if (item.augment_kind == library::AUGMENT_BEFORE) text += item.augment_text + " ";
+  text += "<obj>";
+  for (const AugmentItem& item : items)
+    if (item.augment_kind == library::AUGMENT_AFTER) text += " " + item.augment_text;
+  if (with_library_items) {
+    text += " <lib>";
+    for (const AugmentItem& item : items)
+      if (item.augment_kind == library::AUGMENT_END) text += " " + item.augment_text;
+  }
+  return text;
+}
+
+std::string right_aligned(int value, size_t width) {
+  std::string text = std::to_string(value);
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+}  // namespace
+
+std::string machine_name(int code) {
+  static const char* const names[] = {
+      "sparc",   "ns16000",   "vax",    "af1750", "z8002",   "z8001",      "gould", "pdp11",      "m68000",
+      "multiflow", "ardent", "amdahl", "i8086",  "i80286",  "i80386",     "z80000", "ns32000",   "honeywell",
+      "m68020",  "i80486",    "decstation", "hp", "anymachine", "mach_unused2", "mach_unused3", "mach_unused4"};
+  if (code >= 0 && code < int(std::size(names))) return names[code];
+  return std::to_string(code);
+}
+
+std::string system_name(int code) {
+  static const char* const names[] = {"unix", "netos", "vms",  "ucsd",      "msdos",       "bare",        "trump",
+                                      "mac",  "os2",   "gcos", "anysystem", "sys_unused5", "sys_unused6", "sys_unused7"};
+  if (code >= 0 && code < int(std::size(names))) return names[code];
+  return std::to_string(code);
+}
+
+std::vector<UnitEntry*> Lister::sorted(std::vector<UnitEntry*> units) const {
+  if (options_.by_date) {
+    std::stable_sort(units.begin(), units.end(),
+                     [](const UnitEntry* a, const UnitEntry* b) { return a->changed > b->changed; });
+  } else {
+    std::stable_sort(units.begin(), units.end(),
+                     [](const UnitEntry* a, const UnitEntry* b) { return a->unit_name < b->unit_name; });
+  }
+  return units;
+}
+
+void Lister::line(int indent, const std::string& text) {
+  out_ << std::string(size_t(indent), ' ') << text << '\n';
+}
+
+void Lister::quoted_line(int indent, const std::string& label, const std::string& value) {
+  line(indent, label + "\"" + value + "\".");
+}
+
+std::string Lister::by_clause(int user_number) const {
+  if (user_number == 0 || !users_shown() || current_ == nullptr) return "";
+  const library::UserEntry* user = current_->find_user(user_number);
+  if (user == nullptr) return "";
+  std::string text = " by <";
+  if (!user->user_name.empty())
+    text += user->user_name;
+  else if (user->user_id != -1)
+    text += std::to_string(user->user_id);
+  text += ", ";
+  if (!user->group_name.empty())
+    text += user->group_name;
+  else if (user->group_id != -1)
+    text += std::to_string(user->group_id);
+  text += ">";
+  return text;
+}
+
+std::string Lister::dependency_line(const std::vector<Dependency>& dependencies) const {
+  std::string text = "Dependent on: ";
+  bool first = true;
+  for (const Dependency& d : dependencies) {
+    if (!first) text += ' ';
+    first = false;
+    if (d.target == nullptr) {
+      text += "UNKNOWN";
+    } else {
+      text += d.target->unit_name;
+      if (d.dep_class != 0) text += '*';
+    }
+  }
+  return text;
+}
+
+void Lister::unit_listing(const UnitEntry& top, int top_indent) {
+  // Subunits print below their parent; nothing of the parent follows them,
+  // so a stack of the units still to print gives the listing's order.
+  struct Pending {
+    const UnitEntry* unit;
+    int indent;
+    int depth;
+  };
+  std::vector<Pending> todo{{&top, top_indent, 0}};
+  std::vector<const UnitEntry*> path;  // the units above the one printed
+  bool reported = false;
+  while (!todo.empty()) {
+    Pending p = todo.back();
+    todo.pop_back();
+    path.resize(size_t(p.depth));
+    bool loop = std::find(path.begin(), path.end(), p.unit) != path.end();
+    if (loop || p.depth > max_subunit_depth) {
+      if (!reported) library::error_with_name("bad library, subunits lead back or nest too deeply at", p.unit->unit_name);
+      reported = true;
+      continue;
+    }
+    std::string head(size_t(p.indent), ' ');
+    if (p.unit->generic) head += "Generic ";
+    switch (p.unit->unit_kind) {
+      case library::KIND_SUBPROGRAM: head += "Subprogram "; break;
+      case library::KIND_PACKAGE: head += "Package "; break;
+      case library::KIND_TASK_BODY: head += "Task Body "; break;
+      default: break;
+    }
+    head += p.unit->unit_name;
+    if (p.unit->obsolete) head += " (obsolete)";
+    out_ << head << '\n';
+    if (options_.empty()) continue;
+    unit_details(*p.unit, p.indent);
+    if (options_.list_body && p.unit->body && !p.unit->body->subunits.empty()) {
+      path.push_back(p.unit);
+      const std::vector<UnitEntry*>& subunits = p.unit->body->subunits;
+      for (auto s = subunits.rbegin(); s != subunits.rend(); ++s)
+        todo.push_back({*s, p.indent + 6, p.depth + 1});
+    }
+  }
+}
+
+void Lister::unit_details(const UnitEntry& u, int indent) {
+  const Options& o = options_;
+  int in = indent + 2;
+  if (o.list_files) quoted_line(in, "Source file name is ", u.source_directory + u.source_file);
+  if (o.list_names) {
+    quoted_line(in, "Internal link name is ", u.internal_link_name);
+    quoted_line(in, "Host system file name is ", u.host_file_name);
+    quoted_line(in, "Host system body file name is ", u.host_body_file_name);
+  }
+  if (o.list_misc && u.can_be_main) line(in, "Can be main program.");
+  if (o.list_misc && u.uses_tasking) line(in, "Uses tasking.");
+  if (o.list_misc && u.uses_debugger) line(in, "Uses debugger.");
+  if (o.list_misc && !u.has_spec_init) line(in, "No spec initialization.");
+  if (o.list_times) {
+    line(in, "Entered on " + library::format_stamp(u.entered) + by_clause(u.entered_by) + ".");
+    line(in, "Changed on " + library::format_stamp(u.changed) + by_clause(u.changed_by) + ".");
+  }
+  if (o.debug_view)
+    line(in, "Ordinals:" + right_aligned(u.ordinals[0], 4) + right_aligned(u.ordinals[1], 4) +
+                 right_aligned(u.ordinals[2], 4));
+  if (o.list_misc && !u.object_augments.empty())
+    line(in, "Augmented object: " + augmented(u.object_augments, false));
+  if (o.list_deps) line(in, u.dependencies.empty() ? "No dependencies." : dependency_line(u.dependencies));
+  if (!o.list_body) return;
+  if (!u.body) {
+    line(in, u.needs_body ? "No body." : "Body is optional.");
+    return;
+  }
+  const library::BodyEntry& b = *u.body;
+  line(in, "Body is defined.");
+  int body_in = indent + 4;
+  if (o.list_files && ((b.source_directory != u.source_directory && !b.source_directory.empty()) ||
+                       (b.source_file != u.source_file && !b.source_file.empty())))
+    quoted_line(body_in, "Body source file name is ", b.source_directory + b.source_file);
+  if (o.list_misc && b.obsolete) line(body_in, "Body is obsolete.");
+  if (o.list_misc && !u.has_body_init) line(body_in, "No body initialization.");
+  if (o.list_deps && !b.dependencies.empty()) line(body_in, dependency_line(b.dependencies));
+  if (!b.subunits.empty()) line(body_in, "Subunits: ");
+}
+
+void Lister::header_block(const LibraryHeader& h) {
+  line(0, "Library version " + std::to_string(h.version) + ".");
+  line(0, "Generated for target " + machine_name(h.machine_code) + " " + system_name(h.system_code) + ".");
+  line(0, "Library created on " + library::format_stamp(h.created) + by_clause(h.created_by) + ".");
+  line(0, "Library updated on " + library::format_stamp(h.updated) + by_clause(h.updated_by) + ".");
+  if (h.locked && users_shown())
+    line(0, "Library locked  on " + library::format_stamp(h.locked_on) + by_clause(h.locked_by) + ".");
+  if (options_.debug_view) quoted_line(0, "max link name ", std::to_string(h.max_link_name));
+  quoted_line(0, "Last linker name used ", h.last_linker_name);
+  if (options_.debug_view) quoted_line(0, "max file name ", std::to_string(h.max_file_name));
+  quoted_line(0, "Last file name used ", h.last_file_name);
+  quoted_line(0, "Default compiler name ", h.default_compiler);
+  quoted_line(0, "Config file ", h.config_file);
+  if (!h.aux_directory.empty()) quoted_line(0, "Aux file directory name ", h.aux_directory);
+  if (!h.object_archive.empty()) quoted_line(0, "Object archive name ", h.object_archive);
+  if (!h.atr_archive.empty()) quoted_line(0, "Atr archive name ", h.atr_archive);
+  if (!h.link_augments.empty()) line(0, "Augmented link command: " + augmented(h.link_augments, true));
+}
+
+void Lister::library_listing(LoadedLibrary& library) {
+  bool is_main = &library == store_.main_library;
+  set_current_library(&library);
+  if (options_.all_libraries || options_.show_header) {
+    const LibraryHeader& main = store_.main_header;
+    if (is_main) {
+      bool titled = !main.title.empty() && users_shown();
+      line(0, (titled ? main.title : library.library_file_name) + ":");
+      if (!main.note.empty() && users_shown()) line(0, main.note);
+    } else {
+      line(0, library.library_file_name + ":");
+    }
+    line(0, "");
+  }
+  if (options_.show_header) {
+    if (is_main) {
+      header_block(store_.main_header);
+    } else {
+      LibraryHeader header;
+      switch (store_.read_library_header(library.library_file_name, header)) {
+        case library::HeaderStatus::ok: header_block(header); break;
+        case library::HeaderStatus::cannot_open: line(0, "Can't read \"" + library.library_file_name + "\""); break;
+        case library::HeaderStatus::not_a_library:
+          line(0, "\"" + library.library_file_name + "\" is not a library");
+          break;
+      }
+    }
+    line(0, "");
+  }
+  if (options_.show_links && is_main && !store_.link_list.empty()) {
+    line(0, "Links to:");
+    for (const library::LibraryLink& link : store_.link_list) line(2, link.joined());
+    line(0, "");
+  }
+  for (UnitEntry* u : sorted(library.units())) unit_listing(*u, 0);
+}
+
+}  // namespace tallo

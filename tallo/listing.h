@@ -1,0 +1,50 @@
+// The lines the lister prints: unit listings, header blocks, library
+// listings, and the order units are printed in.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "library/loader.h"
+#include "tallo/options.h"
+
+namespace tallo {
+
+class Lister {
+ public:
+  Lister(library::Store& store, const Options& options, std::ostream& out)
+      : store_(store), options_(options), out_(out) {}
+
+  // Sorted by name (ascending, bytes by code) or with by_date by changed
+  // stamp (newest first); ties keep their order.
+  std::vector<library::UnitEntry*> sorted(std::vector<library::UnitEntry*> units) const;
+
+  // The unit and, as the options ask, its details, body and subunits.
+  void unit_listing(const library::UnitEntry& unit, int indent);
+  // Heading, header block, links and the sorted units of one library.
+  void library_listing(library::LoadedLibrary& library);
+  void header_block(const library::LibraryHeader& header);
+
+  // The library whose users the by-clauses name.
+  void set_current_library(const library::LoadedLibrary* library) { current_ = library; }
+
+ private:
+  void unit_details(const library::UnitEntry& unit, int indent);
+  std::string by_clause(int user_number) const;
+  std::string dependency_line(const std::vector<library::Dependency>& dependencies) const;
+  void line(int indent, const std::string& text);
+  void quoted_line(int indent, const std::string& label, const std::string& value);
+  bool users_shown() const { return store_.main_header.created_by != 1; }
+
+  library::Store& store_;
+  const Options& options_;
+  std::ostream& out_;
+  const library::LoadedLibrary* current_ = nullptr;
+};
+
+// "Generated for target" names; codes beyond the tables give their number.
+std::string machine_name(int code);
+std::string system_name(int code);
+
+}  // namespace tallo

@@ -1,0 +1,105 @@
+#include "tallo/tallo.h"
+
+#include "library/messages.h"
+#include "library/obsolete.h"
+#include "tallo/listing.h"
+#include "tallo/options.h"
+
+namespace tallo {
+
+using library::UnitEntry;
+
+namespace {
+
+void report_missing(const std::string& name) { library::report("\"%s\" is not in the library", name); }
+
+// True when `target` is named by the unit's dependencies, its body's, or
+// those of the specification or body of any subunit reached through the
+// body.
+bool depends_directly(const UnitEntry& unit, const UnitEntry* target) {
+  if (library::names_target(unit.dependencies, target)) return true;
+  if (!unit.body) return false;
+  if (library::names_target(unit.body->dependencies, target)) return true;
+  bool found = false;
+  library::for_each_nested_subunit(*unit.body, [&](const UnitEntry* s) {
+    if (found) return;
+    found = library::names_target(s->dependencies, target) ||
+            (s->body && library::names_target(s->body->dependencies, target));
+  });
+  return found;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, library::Store& store, std::ostream& out) {
+  library::set_program_name("tallo");
+  Options options = parse_options(args);
+  if (!store.open_library(options.library_name, false, options.recursive_links, false)) {
+    store.report_unreadable_library(options.library_name);
+    return 1;
+  }
+  bool query = false;
+  if (options.dependency_query) {
+    query = true;
+    if (options.dependency_named) {
+      UnitEntry* unit = store.find_unit_anywhere(options.dependency_name);
+      if (unit == nullptr) {
+        report_missing(options.dependency_name);
+      } else if (unit->dependencies.empty()) {
+        library::report("\"%s\" has no dependencies", options.dependency_name);
+      } else {
+        for (const library::Dependency& d : unit->dependencies)
+          if (d.target) options.request(d.target->unit_name);
+      }
+    }
+  }
+  if (options.with_query) {
+    query = true;
+    UnitEntry* unit = store.find_unit_anywhere(options.with_name);
+    if (unit == nullptr) {
+      report_missing(options.with_name);
+    } else {
+      bool any = false;
+      auto search = [&](const library::LoadedLibrary& library) {
+        library.for_each_unit([&](UnitEntry* u) {
+          if (!depends_directly(*u, unit)) return;
+          options.request(u->unit_name);
+          any = true;
+        });
+      };
+      search(*store.main_library);
+      if (options.all_libraries)
+        for (library::LoadedLibrary* library : store.library_list)
+          if (library != store.main_library) search(*library);
+      if (!any) library::report("Nothing depends on \"%s\"", options.with_name);
+    }
+  }
+  Lister lister(store, options, out);
+  if (!options.requested_units.empty()) {
+    std::vector<UnitEntry*> units;
+    for (const std::string& name : options.requested_units) {
+      UnitEntry* u = store.find_unit_anywhere(name);
+      if (u == nullptr)
+        report_missing(name);
+      else
+        units.push_back(u);
+    }
+    for (UnitEntry* u : lister.sorted(units)) {
+      lister.set_current_library(store.library_by_index(u->unit_library));
+      lister.unit_listing(*u, 0);
+    }
+  } else if (!query) {
+    if (options.all_libraries) {
+      for (library::LoadedLibrary* library : store.library_list) {
+        lister.library_listing(*library);
+        out << "\n----------\n\n";
+      }
+    } else {
+      lister.library_listing(*store.main_library);
+    }
+  }
+  out.flush();
+  return 0;
+}
+
+}  // namespace tallo
