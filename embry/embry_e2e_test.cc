@@ -1,0 +1,79 @@
+// The built embry on real files: concurrent updates with KXLOCK on.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+#include <sstream>
+
+#include "dos/environment.h"
+#include "dos/files.h"
+#include "dos/testing.h"
+#include "joram/library_fixture.h"
+#include "library/loader.h"
+#include "library/messages.h"
+
+namespace {
+
+using dos::testing::program_path;
+using dos::testing::run;
+using dos::testing::RunOptions;
+using dos::testing::RunOutput;
+using dos::testing::TempDir;
+using ::testing::UnorderedElementsAreArray;
+
+TEST(EmbryProgram, EightConcurrentUpdatesAllLand) {
+  TempDir dir;
+  dir.write("ada.lib", fixture::Library().unit("mylib").unit("other").bytes());
+  RunOptions options;
+  options.directory = dir.path();
+  options.env["KXLOCK"] = "ON";
+  options.timeout_seconds = 60;
+
+  std::vector<std::future<RunOutput>> runs;
+  std::vector<std::string> items;
+  for (int i = 0; i < 8; ++i) {
+    items.push_back("item" + std::to_string(i) + ".obj");
+    runs.push_back(std::async(std::launch::async, [&, item = items.back()] {
+      return run(program_path("embry"), {"-a", "mylib", item}, options);
+    }));
+  }
+  for (auto& r : runs) {
+    RunOutput output = r.get();
+    EXPECT_EQ(output.exit_code, 0) << output.out;
+    std::istringstream lines(output.out);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_EQ(line, "...waiting for access to file \"ada.lib\"");
+  }
+
+  std::ostringstream messages;
+  library::set_message_output(&messages);
+  dos::FakeEnvironment env;
+  library::Store store(dos::host_file_system(), env);
+  ASSERT_TRUE(store.open_library(dir.file("ada.lib"), false, false, true));
+  library::set_message_output(nullptr);
+  std::vector<std::string> stored;
+  for (const library::AugmentItem& item : store.find_unit(*store.main_library, "mylib")->object_augments) {
+    EXPECT_EQ(item.augment_kind, library::AUGMENT_AFTER);
+    stored.push_back(item.augment_text);
+  }
+  EXPECT_THAT(stored, UnorderedElementsAreArray(items));
+}
+
+TEST(EmbryProgram, RefusedWriteLeavesEveryByte) {
+  TempDir dir;
+  fixture::Library lib;
+  lib.unit("mylib").link("", "gone.lib");
+  lib.units[0].nonlocal_dependencies = {{"lost", "gone.lib"}};
+  dir.write("ada.lib", lib.bytes());
+  RunOptions options;
+  options.directory = dir.path();
+  RunOutput embry = run(program_path("embry"), {"mylib", "x.obj"}, options);
+  EXPECT_EQ(embry.exit_code, 1);
+  EXPECT_EQ(embry.out,
+            "embry: missing library \"gone.lib\"\n"
+            "embry: missing non-local dependency \"lost\"\n");
+  EXPECT_EQ(dir.read("ada.lib"), lib.bytes());
+}
+
+}  // namespace
