@@ -1,7 +1,6 @@
 #include "joram/clash_check.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace joram {
 
@@ -18,22 +17,30 @@ std::string_view clash_name(ClashKind kind) {
 }
 
 ClashIndex::ClashIndex(const std::vector<UnitNames>& current_units) : current_(current_units) {
-  // Positions go in ascending, so every list of the index is sorted.
-  for (size_t position = 0; position < current_units.size(); ++position) {
-    const UnitNames& unit = current_units[position];
-    by_unit_name_[unit.unit_name].push_back(position);
-    by_internal_link_name_[unit.internal_link_name].push_back(position);
-    by_host_file_name_[unit.host_file_name].push_back(position);
+  build(by_unit_name_, &UnitNames::unit_name);
+  build(by_internal_link_name_, &UnitNames::internal_link_name);
+  build(by_host_file_name_, &UnitNames::host_file_name);
+}
+
+void ClashIndex::build(Index& index, std::string_view UnitNames::*name) {
+  index.first.reserve(current_.size());
+  index.next.assign(current_.size(), none);
+  // From the last unit back, so that every chain runs in ascending position.
+  for (size_t position = current_.size(); position-- > 0;) {
+    auto [slot, added] = index.first.try_emplace(current_[position].*name, position);
+    if (!added) {
+      index.next[position] = slot->second;
+      slot->second = position;
+    }
   }
 }
 
-namespace {
-
-const std::vector<size_t>* positions(const std::unordered_map<std::string_view, std::vector<size_t>>& index,
-                                     std::string_view name) {
-  auto found = index.find(name);
-  return found == index.end() ? nullptr : &found->second;
+size_t ClashIndex::Index::first_of(std::string_view name) const {
+  auto found = first.find(name);
+  return found == first.end() ? none : found->second;
 }
+
+namespace {
 
 ClashKind first_equal_name(const UnitNames& a, const UnitNames& b) {
   if (a.unit_name == b.unit_name) return ClashKind::unit_name;
@@ -45,23 +52,20 @@ ClashKind first_equal_name(const UnitNames& a, const UnitNames& b) {
 
 std::vector<Clash> ClashIndex::clashes(const std::vector<UnitNames>& linked_units) const {
   std::vector<Clash> found;
-  std::vector<size_t> merged;
-  std::vector<size_t> scratch;
+  const Index* indexes[3] = {&by_unit_name_, &by_internal_link_name_, &by_host_file_name_};
   for (size_t linked = 0; linked < linked_units.size(); ++linked) {
     const UnitNames& unit = linked_units[linked];
-    merged.clear();
-    // The current units that share any of the names, in table order, each once.
-    for (const auto* list : {positions(by_unit_name_, unit.unit_name),
-                             positions(by_internal_link_name_, unit.internal_link_name),
-                             positions(by_host_file_name_, unit.host_file_name)}) {
-      if (list == nullptr) continue;
-      scratch.clear();
-      std::set_union(merged.begin(), merged.end(), list->begin(), list->end(),
-                     std::back_inserter(scratch));
-      merged.swap(scratch);
-    }
-    for (size_t current : merged) {
+    size_t at[3] = {by_unit_name_.first_of(unit.unit_name),
+                    by_internal_link_name_.first_of(unit.internal_link_name),
+                    by_host_file_name_.first_of(unit.host_file_name)};
+    // Merge the three ascending chains: the current units that share any
+    // of the names, in table order, each once.
+    for (;;) {
+      const size_t current = std::min({at[0], at[1], at[2]});
+      if (current == none) break;
       found.push_back({linked, current, first_equal_name(unit, current_[current])});
+      for (int k = 0; k < 3; ++k)
+        if (at[k] == current) at[k] = indexes[k]->next[current];
     }
   }
   return found;

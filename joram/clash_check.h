@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -41,7 +42,16 @@ class ClashIndex {
   std::vector<Clash> clashes(const std::vector<UnitNames>& linked_units) const;
 
  private:
-  using Index = std::unordered_map<std::string_view, std::vector<size_t>>;
+  // The current units sharing one name, as a chain through `next` in
+  // ascending position; `none` ends a chain.
+  static constexpr size_t none = SIZE_MAX;
+  struct Index {
+    std::unordered_map<std::string_view, size_t> first;
+    std::vector<size_t> next;
+    size_t first_of(std::string_view name) const;
+  };
+  void build(Index& index, std::string_view UnitNames::*name);
+
   std::vector<UnitNames> current_;
   Index by_unit_name_;
   Index by_internal_link_name_;
