@@ -163,3 +163,270 @@ TEST(RenderChanges, MonochromeAndAGridOfAnotherSize) {
 
 }  // namespace
 }  // namespace dos
+
+// The terminal backend, run in a child whose controlling terminal is a fresh
+// pseudo-terminal; the test plays the terminal on the master side.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+
+#include "dos/terminal.h"
+
+namespace dos {
+namespace {
+
+#define CHILD_CHECK(condition)                                                  \
+  do {                                                                          \
+    if (!(condition)) {                                                         \
+      std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
+      return 1;                                                                 \
+    }                                                                           \
+  } while (0)
+
+class PtyChild {
+ public:
+  PtyChild(int rows, int cols, const std::function<int()>& body) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master_);
+    unlockpt(master_);
+    slave_name_ = ptsname(master_);
+    resize(rows, cols);
+    pid_ = fork();
+    if (pid_ == 0) {
+      ::close(master_);
+      setsid();
+      int slave = ::open(slave_name_.c_str(), O_RDWR);  // becomes the controlling terminal
+      if (slave < 0) std::_Exit(99);
+      dup2(slave, 0);  // standard error stays the test's, for CHILD_CHECK
+      dup2(slave, 1);
+      std::_Exit(body());
+    }
+  }
+  ~PtyChild() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    ::close(master_);
+  }
+  void send(std::string_view bytes) { EXPECT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void resize(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  // Reads the child's output until it holds `text`.
+  bool wait_for(std::string_view text, int timeout_ms = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (output_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      read_some(50);
+    }
+    return true;
+  }
+  // Waits for the child to end; its wait status.
+  int wait() {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      read_some(20);
+      if (std::chrono::steady_clock::now() > end) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+    }
+    while (read_some(0)) {
+    }
+    status_ = status;
+    return status;
+  }
+  termios settings() const {
+    termios t{};
+    int fd = ::open(slave_name_.c_str(), O_RDWR | O_NOCTTY);
+    tcgetattr(fd, &t);
+    ::close(fd);
+    return t;
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  bool read_some(int timeout_ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0 || !(p.revents & POLLIN)) return false;
+    char buffer[4096];
+    ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string slave_name_;
+  std::string output_;
+  std::optional<int> status_;
+};
+
+bool raw(const termios& t) {
+  return !(t.c_lflag & (ECHO | ICANON | ISIG)) && !(t.c_iflag & (IXON | ICRNL));
+}
+
+constexpr std::string_view kAlternateScreen = "\x1b[?1049h";
+constexpr std::string_view kMainScreen = "\x1b[?1049l";
+
+TEST(Terminal, SmallerThanTheScreenGivesAClearMessage) {
+  PtyChild child(24, 80, [] {
+    std::string error;
+    CHILD_CHECK(!open_terminal(25, 80, error));
+    CHILD_CHECK(error == "The terminal has 80 columns and 24 rows; this program needs at least 80 columns and 25 rows.");
+    return 0;
+  });
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(child.output(), "");  // the terminal was not touched
+}
+
+TEST(Terminal, DrawsChangesReadsRawKeysAndRestores) {
+  PtyChild child(30, 90, [] {
+    ::unsetenv("NO_COLOR");
+    std::string error;
+    auto session = open_terminal(25, 80, error);
+    CHILD_CHECK(session);
+    termios t{};
+    tcgetattr(0, &t);
+    CHILD_CHECK(raw(t));
+    Screen& screen = *session->screen;
+    CHILD_CHECK(!screen.monochrome());
+    CHILD_CHECK(!screen.set_rows(43));  // the terminal has 30
+    screen.grid().write(0, 0, "\x01hi", 0x1F);
+    screen.set_cursor(2, 3);
+    screen.update();
+    screen.update();  // nothing changed: nothing written
+    screen.grid().write(24, 79, "\xc9", 0x70);
+    screen.update();
+    KeySource& keys = *session->keys;
+    CHILD_CHECK(keys.read_key() == PcKey::extended_key(scan::up));
+    CHILD_CHECK(keys.read_key() == PcKey::character(0x13));  // ^S is a key, not flow control
+    CHILD_CHECK(keys.read_key() == PcKey::character(0x03));  // ^C too
+    CHILD_CHECK(keys.read_key() == PcKey::character(0x1B));  // Esc, after the timeout
+    CHILD_CHECK(keys.read_key() == PcKey::character(0x1B));  // Esc Esc A typed fast
+    CHILD_CHECK(keys.read_key() == PcKey::character(0x1B));
+    CHILD_CHECK(keys.read_key() == PcKey::character('A'));
+    CHILD_CHECK(keys.read_key() == PcKey::extended_key(scan::alt_letter('x')));
+    CHILD_CHECK(keys.read_key() == PcKey::character(0x82));  // é in UTF-8
+    CHILD_CHECK(!keys.key_ready());
+    screen.bell();
+    return 0;
+  });
+  ASSERT_TRUE(child.wait_for(kAlternateScreen));
+  EXPECT_TRUE(raw(child.settings()));
+  ASSERT_TRUE(child.wait_for("\xe2\x95\x94"));  // ╔ at the bottom right
+  const std::string& out = child.output();
+  size_t first = out.find("\x1b[0;1;97;44m\xe2\x98\xbahi");
+  EXPECT_NE(first, std::string::npos) << testing::PrintToString(out);
+  // The second update drew only the changed cell, after the first one's cursor.
+  size_t last = out.find("\x1b[3;4H\x1b[?25h", first);
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(out.substr(last + 12), "\x1b[?25l\x1b[25;80H\x1b[0;30;47m\xe2\x95\x94\x1b[3;4H\x1b[?25h");
+  child.send("\x1b[A\x13\x03");
+  child.send("\x1b");
+  usleep(200 * 1000);
+  child.send("\x1b\x1b" "A\x1bx\xc3\xa9");
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_NE(child.output().find("\a"), std::string::npos);
+  EXPECT_TRUE(child.output().ends_with(std::string(kMainScreen)));
+  EXPECT_FALSE(raw(child.settings()));
+}
+
+TEST(Terminal, MonochromeUnderNoColor) {
+  PtyChild child(25, 80, [] {
+    ::setenv("NO_COLOR", "1", 1);
+    std::string error;
+    auto session = open_terminal(25, 80, error);
+    CHILD_CHECK(session && session->screen->monochrome());
+    session->screen->grid().write(0, 0, "x", 0x70);
+    session->screen->update();
+    return 0;
+  });
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_NE(child.output().find("\x1b[0;7mx"), std::string::npos);
+}
+
+TEST(Terminal, ResizeSetsAFlagAndRedrawsInFull) {
+  PtyChild child(25, 80, [] {
+    std::string error;
+    auto session = open_terminal(25, 80, error);
+    CHILD_CHECK(session);
+    Screen& screen = *session->screen;
+    CHILD_CHECK(!screen.take_resize());
+    screen.grid().write(0, 0, "abc", 7);
+    screen.update();
+    session->keys->read_key();  // the test resizes, then sends a key
+    CHILD_CHECK(screen.take_resize());
+    CHILD_CHECK(!screen.take_resize());
+    screen.update();  // everything again
+    session->keys->read_key();  // the test shrinks the terminal below the screen
+    screen.update();
+    return 0;
+  });
+  ASSERT_TRUE(child.wait_for("abc"));
+  child.resize(30, 100);
+  child.send("k");
+  ASSERT_TRUE(child.wait_for("\x1b[2J\x1b[1;1H\x1b[0;37;40mabc"));
+  child.resize(20, 100);
+  child.send("k");
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_NE(child.output().find("The terminal has 100 columns and 20 rows; this program needs at least 80 columns and 25 rows."),
+            std::string::npos);
+}
+
+TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRedraws) {
+  PtyChild child(25, 80, [] {
+    std::string error;
+    auto session = open_terminal(25, 80, error);
+    CHILD_CHECK(session);
+    Screen& screen = *session->screen;
+    screen.grid().write(0, 0, "grid", 7);
+    screen.set_cursor(5, 0);
+    screen.suspend();
+    termios t{};
+    tcgetattr(0, &t);
+    CHILD_CHECK(t.c_lflag & ECHO);
+    CHILD_CHECK(::write(1, "TOOL", 4) == 4);
+    screen.resume();
+    tcgetattr(0, &t);
+    CHILD_CHECK(!(t.c_lflag & ECHO));
+    screen.update();
+    return 0;
+  });
+  EXPECT_EQ(child.wait(), 0);
+  const std::string& out = child.output();
+  size_t tool = out.find("\x1b[6;1H\x1b[?25hTOOL");
+  ASSERT_NE(tool, std::string::npos) << testing::PrintToString(out);
+  EXPECT_NE(out.find("grid", tool), std::string::npos);  // drawn again in full
+}
+
+TEST(Terminal, FatalSignalRestoresTheTerminal) {
+  PtyChild child(25, 80, [] {
+    std::string error;
+    auto session = open_terminal(25, 80, error);
+    CHILD_CHECK(session);
+    raise(SIGTERM);
+    return 0;
+  });
+  int status = child.wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_TRUE(child.output().ends_with(std::string(kMainScreen)));
+  EXPECT_FALSE(raw(child.settings()));
+}
+
+}  // namespace
+}  // namespace dos

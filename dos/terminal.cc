@@ -1,10 +1,335 @@
 #include "dos/terminal.h"
 
-namespace dos {
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
-std::optional<TerminalSession> open_terminal(int, int, std::string& error) {
-  error = "The terminal backend is not built yet.";
-  return std::nullopt;
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace dos {
+namespace {
+
+constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[0m\x1b[H\x1b[2J";
+constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr int kEscTimeoutMs = 50;
+
+// What the signal handlers and the exit hook need to give the terminal back.
+// Only async-signal-safe calls touch it there.
+struct SavedTerminal {
+  int fd = -1;
+  termios settings{};
+  volatile sig_atomic_t taken = 0;
+};
+SavedTerminal saved;
+std::atomic<unsigned> resize_count{0};
+
+void write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // a terminal that is gone cannot be drawn on
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+void give_back() {
+  if (!saved.taken) return;
+  saved.taken = 0;
+  write_all(saved.fd, kLeaveScreen, sizeof kLeaveScreen - 1);
+  tcsetattr(saved.fd, TCSADRAIN, &saved.settings);
+}
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+struct sigaction previous_actions[std::size(kFatalSignals)];
+
+// Gives the terminal back, then lets the signal do what it did before
+// (the default action, or a handler such as a sanitizer's).
+void on_fatal_signal(int signal) {
+  const int saved_errno = errno;
+  give_back();
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+    if (kFatalSignals[i] == signal) sigaction(signal, &previous_actions[i], nullptr);
+  raise(signal);
+  errno = saved_errno;
+}
+
+void on_resize(int) { resize_count.fetch_add(1, std::memory_order_relaxed); }
+
+void install_handlers_once() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = on_fatal_signal;
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i) sigaction(kFatalSignals[i], &action, &previous_actions[i]);
+  action.sa_handler = on_resize;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
+  std::atexit(give_back);
+}
+
+termios raw_settings(const termios& cooked) {
+  termios raw = cooked;
+  // No echo, no line editing, no signals from ^C ^Z ^\ and no flow
+  // control, so that every key reaches the program.
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+struct Size {
+  int rows = 0, cols = 0;
+};
+
+std::optional<Size> terminal_size(int fd) {
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return std::nullopt;
+  return Size{ws.ws_row, ws.ws_col};
+}
+
+std::string too_small(Size have, int rows, int cols) {
+  return "The terminal has " + std::to_string(have.cols) + " columns and " + std::to_string(have.rows) +
+         " rows; this program needs at least " + std::to_string(cols) + " columns and " + std::to_string(rows) +
+         " rows.";
+}
+
+// The controlling terminal while a session has it.
+class Tty {
+ public:
+  explicit Tty(int fd) : fd_(fd) {}
+  ~Tty() {
+    give_back();
+    saved.fd = -1;
+    ::close(fd_);
+  }
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+  int fd() const { return fd_; }
+  void take() {
+    if (saved.taken) return;
+    termios raw = raw_settings(saved.settings);
+    tcsetattr(fd_, TCSADRAIN, &raw);
+    saved.taken = 1;
+  }
+  void release() {
+    if (!saved.taken) return;
+    saved.taken = 0;
+    tcsetattr(fd_, TCSADRAIN, &saved.settings);
+  }
+  void write(std::string_view bytes) const { write_all(fd_, bytes.data(), bytes.size()); }
+
+ private:
+  int fd_;
+};
+
+std::string cursor_to(int row, int col) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+}
+
+class TerminalScreen : public Screen {
+ public:
+  TerminalScreen(std::shared_ptr<Tty> tty, int rows, int cols, bool monochrome)
+      : tty_(std::move(tty)), grid_(rows, cols), monochrome_(monochrome),
+        resizes_seen_(resize_count.load()), resizes_reported_(resizes_seen_) {}
+
+  CellGrid& grid() override { return grid_; }
+  void set_cursor(int row, int col) override { row_ = row, col_ = col; }
+  int cursor_row() const override { return row_; }
+  int cursor_col() const override { return col_; }
+  void show_cursor(bool visible) override { visible_ = visible; }
+  bool monochrome() const override { return monochrome_; }
+  void invalidate() override { shown_.reset(); }
+  void bell() override { tty_->write("\a"); }
+
+  void update() override {
+    if (suspended_) return;
+    unsigned resizes = resize_count.load();
+    if (resizes != resizes_seen_) {
+      resizes_seen_ = resizes;
+      shown_.reset();
+    }
+    if (!shown_) {
+      std::optional<Size> size = terminal_size(tty_->fd());
+      if (size && (size->rows < grid_.rows() || size->cols < grid_.cols())) {
+        tty_->write("\x1b[0m\x1b[H\x1b[2J" + too_small(*size, grid_.rows(), grid_.cols()));
+        return;  // drawn in full once the terminal is large enough again
+      }
+    }
+    std::string out = shown_ ? std::string() : std::string("\x1b[0m\x1b[H\x1b[2J");
+    out += render_changes(shown_ ? &*shown_ : nullptr, grid_, monochrome_);
+    const auto [row, col] = cursor_on_grid();
+    const bool cursor_moved = row != shown_row_ || col != shown_col_ || visible_ != shown_visible_;
+    if (out.empty() && !cursor_moved) return;
+    std::string frame = "\x1b[?25l" + out;
+    if (visible_) frame += cursor_to(row, col) + "\x1b[?25h";
+    tty_->write(frame);
+    shown_ = grid_;
+    shown_row_ = row;
+    shown_col_ = col;
+    shown_visible_ = visible_;
+  }
+
+  void suspend() override {
+    if (suspended_) return;
+    update();
+    suspended_ = true;
+    // The program's output goes on where its cursor stands, as on DOS.
+    const auto [row, col] = cursor_on_grid();
+    tty_->write("\x1b[0m" + cursor_to(row, col) + "\x1b[?25h");
+    tty_->release();
+  }
+
+  void resume() override {
+    if (!suspended_) return;
+    suspended_ = false;
+    tty_->take();
+    shown_.reset();
+  }
+
+  bool take_resize() override {
+    unsigned resizes = resize_count.load();
+    bool changed = resizes != resizes_reported_;
+    resizes_reported_ = resizes;
+    return changed;
+  }
+
+  bool set_rows(int rows) override {
+    std::optional<Size> size = terminal_size(tty_->fd());
+    if (rows <= 0 || (size && (size->rows < rows || size->cols < grid_.cols()))) return false;
+    grid_.resize(rows, grid_.cols());
+    shown_.reset();
+    return true;
+  }
+
+ private:
+  std::pair<int, int> cursor_on_grid() const {
+    return {std::clamp(row_, 0, std::max(grid_.rows() - 1, 0)), std::clamp(col_, 0, std::max(grid_.cols() - 1, 0))};
+  }
+
+  std::shared_ptr<Tty> tty_;
+  CellGrid grid_;
+  bool monochrome_;
+  // What the terminal shows; none when it must be drawn in full.
+  std::optional<CellGrid> shown_;
+  int row_ = 0, col_ = 0;
+  bool visible_ = true;
+  int shown_row_ = -1, shown_col_ = -1;
+  bool shown_visible_ = false;
+  bool suspended_ = false;
+  unsigned resizes_seen_, resizes_reported_;
+};
+
+class TerminalKeys : public KeySource {
+ public:
+  explicit TerminalKeys(std::shared_ptr<Tty> tty) : tty_(std::move(tty)) {}
+
+  PcKey read_key() override {
+    for (;;) {
+      if (buffer_.empty()) {
+        wait_for_input(-1);
+        continue;
+      }
+      DecodedKey d = decode(false);
+      if (d.status == DecodedKey::Status::need_more && !wait_for_input(kEscTimeoutMs)) d = decode(true);
+      if (d.status == DecodedKey::Status::key) return take(d);
+    }
+  }
+
+  bool key_ready() override {
+    if (buffer_.empty()) wait_for_input(0);
+    return !buffer_.empty();
+  }
+
+ private:
+  // After an Esc that was followed by another ESC, that ESC is a key of its
+  // own too: "Esc Esc A" typed fast is not Esc and Alt-A.
+  DecodedKey decode(bool timed_out) const {
+    if (escape_follows_escape_ && buffer_[0] == '\x1b' &&
+        (buffer_.size() < 2 || (buffer_[1] != '[' && buffer_[1] != 'O')))
+      return DecodedKey{DecodedKey::Status::key, PcKey::character(0x1B), 1};
+    return decode_key(buffer_, timed_out);
+  }
+
+  PcKey take(const DecodedKey& d) {
+    escape_follows_escape_ = d.key == PcKey::character(0x1B) && buffer_.size() > 1 && buffer_[1] == '\x1b';
+    buffer_.erase(0, d.consumed);
+    return d.key;
+  }
+
+  // Reads what is waiting, waiting up to `timeout_ms` (-1: for ever) for it.
+  bool wait_for_input(int timeout_ms) {
+    pollfd p{tty_->fd(), POLLIN, 0};
+    int ready = ::poll(&p, 1, timeout_ms);
+    if (ready < 0 && errno == EINTR) return false;
+    if (ready < 0) throw std::runtime_error(std::string("terminal input: ") + std::strerror(errno));
+    if (ready == 0) return false;
+    char bytes[256];
+    ssize_t n = ::read(tty_->fd(), bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    if (n <= 0) throw std::runtime_error("the terminal has closed");
+    buffer_.append(bytes, static_cast<size_t>(n));
+    return true;
+  }
+
+  std::shared_ptr<Tty> tty_;
+  std::string buffer_;
+  bool escape_follows_escape_ = false;
+};
+
+bool no_color() {
+  const char* value = std::getenv("NO_COLOR");
+  return value && *value;
+}
+
+}  // namespace
+
+std::optional<TerminalSession> open_terminal(int rows, int cols, std::string& error) {
+  if (saved.fd >= 0) {
+    error = "The terminal is already in use by this program.";
+    return std::nullopt;
+  }
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "This program needs a terminal (" + std::string(std::strerror(errno)) + ").";
+    return std::nullopt;
+  }
+  auto tty = std::make_shared<Tty>(fd);
+  std::optional<Size> size = terminal_size(fd);
+  termios settings{};
+  if (!size || tcgetattr(fd, &settings) != 0) {
+    error = "This program needs a terminal.";
+    return std::nullopt;
+  }
+  if (size->rows < rows || size->cols < cols) {
+    error = too_small(*size, rows, cols);
+    return std::nullopt;
+  }
+  saved.fd = fd;
+  saved.settings = settings;
+  install_handlers_once();
+  tty->take();
+  tty->write(kEnterScreen);
+  TerminalSession session;
+  session.screen = std::make_unique<TerminalScreen>(tty, rows, cols, no_color());
+  session.keys = std::make_unique<TerminalKeys>(tty);
+  return session;
 }
 
 }  // namespace dos
