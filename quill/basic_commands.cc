@@ -1,0 +1,781 @@
+// The display, key-binding and macro commands, and the everyday motion,
+// insertion, region, mode, window and exit commands.
+#include <algorithm>
+#include <cctype>
+
+#include "quill/commands.h"
+
+namespace quill {
+
+namespace {
+
+EditWindow& win(Editor& e) { return *e.current_window; }
+EditBuffer& buf(Editor& e) { return *e.current_buffer; }
+
+void start_kill(Editor& e) {
+  if (!(e.last_flags & CF_KILL)) e.kill_clear();
+  e.this_flags |= CF_KILL;
+}
+
+void set_dot(Editor& e, LinePos line, size_t offset, uint8_t flag) {
+  win(e).dot_line = line;
+  win(e).dot_offset = offset;
+  win(e).flags |= flag;
+}
+
+struct Region {
+  LinePos line;
+  size_t offset;
+  long long size;
+};
+
+bool get_region(Editor& e, Region& region) {
+  EditWindow& w = win(e);
+  if (w.mark_line == kNoLine) {
+    e.message_write("No mark set in this window");
+    return false;
+  }
+  // A position's byte index counts every character before it, a line end
+  // counting one, so the region is the distance between the two.
+  const size_t dot = w.dot_line + w.dot_offset;
+  const size_t mark = w.mark_line + w.mark_offset;
+  if (dot <= mark) {
+    region = {w.dot_line, w.dot_offset, static_cast<long long>(mark - dot)};
+  } else {
+    region = {w.mark_line, w.mark_offset, static_cast<long long>(dot - mark)};
+  }
+  return true;
+}
+
+int split_lines(Editor& e, int n) {
+  while (n-- > 0)
+    if (!e.insert_newline()) return FALSE;
+  return TRUE;
+}
+
+bool at_line_start_blanks_only(Editor& e) {
+  EditBuffer& b = buf(e);
+  for (size_t i = 0; i < win(e).dot_offset; ++i) {
+    const char c = b.text.at(win(e).dot_line + i);
+    if (c != ' ' && c != '\t') return false;
+  }
+  return true;
+}
+
+int mode_command(Editor& e, bool global, bool add) {
+  std::string prompt = global ? "Global mode to " : "Mode to ";
+  prompt += add ? "add: " : "delete: ";
+  std::string reply;
+  const int status = e.prompt_reply(prompt, reply, 128);
+  if (status != TRUE) return status;
+  const bool foreground = std::isupper(static_cast<unsigned char>(reply[0]));
+  for (char& c : reply) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (int i = 0; i < 8; ++i) {
+    if (reply != kColorNames[i]) continue;
+    const auto colour = static_cast<uint8_t>(i);
+    if (global) {
+      (foreground ? e.global_fg : e.global_bg) = colour;
+    } else {
+      (foreground ? win(e).fg_color : win(e).bg_color) = colour;
+    }
+    win(e).flags |= WIN_COLOR | WIN_HARD;
+    e.message_erase();
+    return TRUE;
+  }
+  for (int i = 0; i < kModeCount; ++i) {
+    if (reply != kModeNames[i]) continue;
+    uint16_t& modes = global ? e.global_modes : buf(e).modes;
+    if (add) {
+      modes |= static_cast<uint16_t>(1u << i);
+    } else {
+      modes &= static_cast<uint16_t>(~(1u << i));
+    }
+    if (!global) e.mark_all_mode_lines();
+    e.message_erase();
+    return TRUE;
+  }
+  e.message_write("No such mode!");
+  return FALSE;
+}
+
+bool is_prefix_command(Command c) {
+  return c == cmd_meta_prefix || c == cmd_ctlx_prefix || c == cmd_universal_argument || c == cmd_abort_command;
+}
+
+}  // namespace
+
+int insert_c_character(Editor& e, char c, int n) {
+  EditBuffer& b = buf(e);
+  if (!at_line_start_blanks_only(e)) return e.linsert(n, c);
+  if (c == '#') {
+    while (win(e).dot_offset > 0) {
+      --win(e).dot_offset;
+      if (!e.delete_chars(1, false)) return FALSE;
+    }
+    return e.linsert(1, c);
+  }
+  const int spacing = e.soft_tab_size ? e.soft_tab_size : 8;
+  const int column = e.column_of(b, win(e).dot_line, win(e).dot_offset) - 1;
+  const int target = column - column % spacing;
+  while (win(e).dot_offset > 0 && e.column_of(b, win(e).dot_line, win(e).dot_offset) > target) {
+    --win(e).dot_offset;
+    if (!e.delete_chars(1, false)) return FALSE;
+  }
+  return e.linsert(n, c);
+}
+
+// ---- display ----
+
+int cmd_clear_and_redraw(Editor& e, bool f, int) {
+  if (f) {
+    win(e).force_row = 0;
+    win(e).flags |= WIN_FORCE;
+  } else {
+    e.screen_garbled = true;
+  }
+  return TRUE;
+}
+
+int cmd_redraw_display(Editor& e, bool f, int n) {
+  win(e).force_row = f ? n : 0;
+  win(e).flags |= WIN_FORCE;
+  return TRUE;
+}
+
+int cmd_update_screen(Editor& e, bool, int) { return e.update_screen(true); }
+
+int cmd_change_screen_size(Editor& e, bool f, int n) { return e.change_screen_size(f ? n : e.row_limit + 1); }
+
+int cmd_change_screen_width(Editor& e, bool f, int n) { return e.change_screen_width(f ? n : e.col_limit); }
+
+// ---- keys, bindings, macros ----
+
+int cmd_abort_command(Editor& e, bool, int) { return e.abort_command(); }
+int cmd_nop(Editor&, bool, int) { return FALSE; }
+int cmd_meta_prefix(Editor&, bool, int) { return FALSE; }
+int cmd_ctlx_prefix(Editor&, bool, int) { return FALSE; }
+int cmd_universal_argument(Editor&, bool, int) { return FALSE; }
+
+int cmd_begin_macro(Editor& e, bool, int) {
+  if (e.macro_state != 0) {
+    e.message_write("%%Macro already active");
+    return FALSE;
+  }
+  e.message_write("[Start macro]");
+  e.macro_keys.clear();
+  e.macro_state = 2;
+  return TRUE;
+}
+
+int cmd_end_macro(Editor& e, bool, int) {
+  if (e.macro_state == 0) {
+    e.message_write("%%Macro not active");
+    return FALSE;
+  }
+  if (e.macro_state == 2) {
+    e.message_write("[End macro]");
+    e.macro_state = 0;
+  }
+  return TRUE;
+}
+
+int cmd_execute_macro(Editor& e, bool, int n) {
+  if (e.macro_state != 0) {
+    e.message_write("%%Macro already active");
+    return FALSE;
+  }
+  if (n <= 0) return TRUE;
+  e.macro_repeat = n;
+  e.macro_play = 0;
+  e.macro_state = 1;
+  return TRUE;
+}
+
+int cmd_bind_to_key(Editor& e, bool, int) {
+  e.message_write(": bind-to-key ");
+  const Command command = e.read_command_name();
+  if (!command) {
+    e.message_write("[No such function]");
+    return FALSE;
+  }
+  if (e.echo_messages) e.message_put(" ");
+  const bool prefix = is_prefix_command(command);
+  uint16_t key = prefix ? e.read_key() : e.read_command_key();
+  if (prefix) {
+    for (size_t i = 0; i < e.bindings.size();) {
+      if (e.bindings[i].command == command) {
+        e.unbind_key(e.bindings[i].key);
+      } else {
+        ++i;
+      }
+    }
+  }
+  if (e.echo_messages) e.message_put(key_to_text(key));
+  if (command == cmd_meta_prefix) e.meta_key = key;
+  if (command == cmd_ctlx_prefix) e.ctlx_key = key;
+  if (command == cmd_universal_argument) e.repeat_key = key;
+  if (command == cmd_abort_command) e.abort_key = key;
+  return e.bind_key(key, command);
+}
+
+int cmd_unbind_key(Editor& e, bool, int) {
+  e.message_write(": unbind-key ");
+  const uint16_t key = e.read_command_key();
+  if (e.echo_messages) e.message_put(key_to_text(key));
+  if (!e.unbind_key(key)) {
+    e.message_write("[Key not bound]");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int cmd_describe_key(Editor& e, bool, int) {
+  e.message_write(": describe-key ");
+  const uint16_t key = e.read_command_key();
+  if (e.echo_messages) e.message_put(key_to_text(key) + " ");
+  const Command command = e.binding_of(key);
+  if (!command) {
+    e.message_put("Not Bound");
+  } else if (const char* name = Editor::name_of(command)) {
+    e.message_put(name);
+  } else {
+    e.message_put("[Bad binding]");
+  }
+  return TRUE;
+}
+
+int cmd_describe_bindings(Editor& e, bool, int) { return e.build_binding_list(nullptr); }
+
+int cmd_apropos(Editor& e, bool, int) {
+  std::string text;
+  const int status = e.prompt_reply("Apropos string: ", text, 128);
+  if (status != TRUE) return status;
+  return e.build_binding_list(&text);
+}
+
+int Editor::build_binding_list(const std::string* apropos) {
+  if (!split_current_window(false, 1)) return FALSE;
+  EditBuffer* list = find_buffer("Binding list", true, 0);
+  if (!list || clear_buffer(*list) != TRUE) {
+    message_write("Can not display binding list");
+    return FALSE;
+  }
+  message_write("[Building binding list]");
+  detach_window(*current_window);
+  current_buffer = list;
+  attach_window(*current_window, *list);
+  list->modes = 0;
+  std::string text;
+  for (const CommandName& entry : kCommandNames) {
+    const std::string_view name = entry.name;
+    if (apropos && name.find(*apropos) == std::string_view::npos) continue;
+    bool any = false;
+    for (const KeyBinding& binding : bindings) {
+      if (binding.command != entry.command) continue;
+      std::string head = any ? std::string() : std::string(name);
+      head.resize(std::max<size_t>(head.size(), 25), ' ');
+      text += head + key_to_text(binding.key) + '\n';
+      any = true;
+    }
+    if (!any) text += std::string(name) + '\n';
+  }
+  list->text.insert(0, text);
+  for (auto& w : window_list) {
+    if (w->buffer != list) continue;
+    w->top_line = w->dot_line = 0;
+    w->dot_offset = 0;
+    w->mark_line = kNoLine;
+    w->flags |= WIN_HARD;
+  }
+  list->modes |= MODE_VIEW;
+  list->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+  mark_all_mode_lines();
+  message_erase();
+  return TRUE;
+}
+
+int cmd_execute_named_command(Editor& e, bool f, int n) {
+  e.message_write(": ");
+  const Command command = e.read_command_name();
+  if (!command) {
+    e.message_write("[No such function]");
+    return FALSE;
+  }
+  return command(e, f, n);
+}
+
+// ---- motion ----
+
+int cmd_backward_character(Editor& e, bool f, int n);
+
+int cmd_forward_character(Editor& e, bool f, int n) {
+  if (n < 0) return cmd_backward_character(e, f, -n);
+  EditBuffer& b = buf(e);
+  EditWindow& w = win(e);
+  while (n-- > 0) {
+    if (w.dot_offset == b.line_length(w.dot_line)) {
+      if (w.dot_line == b.header()) return FALSE;
+      w.dot_line = b.next_line(w.dot_line);
+      w.dot_offset = 0;
+    } else {
+      ++w.dot_offset;
+    }
+    w.flags |= WIN_MOVE;
+  }
+  return TRUE;
+}
+
+int cmd_backward_character(Editor& e, bool f, int n) {
+  if (n < 0) return cmd_forward_character(e, f, -n);
+  EditBuffer& b = buf(e);
+  EditWindow& w = win(e);
+  while (n-- > 0) {
+    if (w.dot_offset == 0) {
+      const LinePos prev = b.prev_line(w.dot_line);
+      if (prev == b.header()) return FALSE;
+      w.dot_line = prev;
+      w.dot_offset = b.line_length(prev);
+    } else {
+      --w.dot_offset;
+    }
+    w.flags |= WIN_MOVE;
+  }
+  return TRUE;
+}
+
+int cmd_beginning_of_line(Editor& e, bool, int) {
+  set_dot(e, win(e).dot_line, 0, WIN_MOVE);
+  return TRUE;
+}
+
+int cmd_end_of_line(Editor& e, bool, int) {
+  set_dot(e, win(e).dot_line, buf(e).line_length(win(e).dot_line), WIN_MOVE);
+  return TRUE;
+}
+
+int cmd_previous_line(Editor& e, bool f, int n);
+
+int cmd_next_line(Editor& e, bool f, int n) {
+  if (n < 0) return cmd_previous_line(e, f, -n);
+  EditBuffer& b = buf(e);
+  EditWindow& w = win(e);
+  if (w.dot_line == b.header()) return FALSE;
+  if (!(e.last_flags & CF_COLUMN)) e.goal_column = e.column_of(b, w.dot_line, w.dot_offset);
+  e.this_flags |= CF_COLUMN;
+  LinePos line = w.dot_line;
+  while (n-- > 0 && line != b.header()) line = b.next_line(line);
+  set_dot(e, line, e.offset_for_column(b, line, e.goal_column), WIN_MOVE);
+  return TRUE;
+}
+
+int cmd_previous_line(Editor& e, bool f, int n) {
+  if (n < 0) return cmd_next_line(e, f, -n);
+  EditBuffer& b = buf(e);
+  EditWindow& w = win(e);
+  if (b.prev_line(w.dot_line) == b.header()) return FALSE;
+  if (!(e.last_flags & CF_COLUMN)) e.goal_column = e.column_of(b, w.dot_line, w.dot_offset);
+  e.this_flags |= CF_COLUMN;
+  LinePos line = w.dot_line;
+  while (n-- > 0 && b.prev_line(line) != b.header()) line = b.prev_line(line);
+  set_dot(e, line, e.offset_for_column(b, line, e.goal_column), WIN_MOVE);
+  return TRUE;
+}
+
+int cmd_beginning_of_file(Editor& e, bool, int) {
+  set_dot(e, buf(e).first_line(), 0, WIN_HARD);
+  return TRUE;
+}
+
+int cmd_end_of_file(Editor& e, bool, int) {
+  set_dot(e, buf(e).header(), 0, WIN_HARD);
+  return TRUE;
+}
+
+int cmd_previous_page(Editor& e, bool f, int n);
+
+int cmd_next_page(Editor& e, bool f, int n) {
+  EditWindow& w = win(e);
+  EditBuffer& b = buf(e);
+  if (!f) {
+    n = std::max(w.rows - 2, 1);
+  } else if (n < 0) {
+    return cmd_previous_page(e, true, -n);
+  } else {
+    n *= w.rows;
+  }
+  LinePos line = w.top_line;
+  while (n-- > 0 && line != b.header()) line = b.next_line(line);
+  w.top_line = line;
+  set_dot(e, line, 0, WIN_HARD);
+  return TRUE;
+}
+
+int cmd_previous_page(Editor& e, bool f, int n) {
+  EditWindow& w = win(e);
+  EditBuffer& b = buf(e);
+  if (!f) {
+    n = std::max(w.rows - 2, 1);
+  } else if (n < 0) {
+    return cmd_next_page(e, true, -n);
+  } else {
+    n *= w.rows;
+  }
+  LinePos line = w.top_line;
+  while (n-- > 0 && b.prev_line(line) != b.header()) line = b.prev_line(line);
+  w.top_line = line;
+  set_dot(e, line, 0, WIN_HARD);
+  return TRUE;
+}
+
+int cmd_goto_line(Editor& e, bool f, int n) {
+  if (!f) {
+    std::string reply;
+    const int status = e.prompt_reply("Line to GOTO: ", reply, 16);
+    if (status != TRUE) {
+      e.message_write("[Aborted]");
+      return status;
+    }
+    n = std::atoi(reply.c_str());
+  }
+  if (n < 1) return FALSE;
+  EditBuffer& b = buf(e);
+  LinePos line = b.first_line();
+  while (--n > 0 && line != b.header()) line = b.next_line(line);
+  set_dot(e, line, 0, WIN_MOVE);
+  return TRUE;
+}
+
+int cmd_set_mark(Editor& e, bool, int) {
+  win(e).mark_line = win(e).dot_line;
+  win(e).mark_offset = win(e).dot_offset;
+  e.message_write("[Mark set]");
+  return TRUE;
+}
+
+int cmd_exchange_point_and_mark(Editor& e, bool, int) {
+  EditWindow& w = win(e);
+  if (w.mark_line == kNoLine) {
+    e.message_write("No mark in this window");
+    return FALSE;
+  }
+  std::swap(w.dot_line, w.mark_line);
+  std::swap(w.dot_offset, w.mark_offset);
+  w.flags |= WIN_MOVE;
+  return TRUE;
+}
+
+int cmd_buffer_position(Editor& e, bool, int) {
+  EditBuffer& b = buf(e);
+  EditWindow& w = win(e);
+  long long lines = 0, line_number = 0;
+  for (LinePos l = b.first_line(); l != b.header(); l = b.next_line(l)) {
+    if (l == w.dot_line) line_number = lines;
+    ++lines;
+  }
+  if (w.dot_line == b.header()) line_number = lines;
+  const long long before = static_cast<long long>(w.dot_line + w.dot_offset);
+  const long long total = static_cast<long long>(b.text.size());
+  const int percent = total ? static_cast<int>(100 * before / total) : 0;
+  const bool at_end = w.dot_offset == b.line_length(w.dot_line);
+  const int ch = at_end ? 10 : static_cast<unsigned char>(b.text.at(w.dot_line + w.dot_offset));
+  e.message_write("Line %D/%D Col %d/%d Char %D/%D (%d%%) char = 0x%x",
+                  {line_number + 1, lines + 1, e.column_of(b, w.dot_line, w.dot_offset),
+                   e.column_of(b, w.dot_line, b.line_length(w.dot_line)), before, total, percent, ch});
+  e.this_flags &= static_cast<uint8_t>(~CF_COLUMN);
+  return TRUE;
+}
+
+// ---- insertion and deletion ----
+
+int cmd_newline(Editor& e, bool, int n) {
+  if (n < 0) return FALSE;
+  EditBuffer& b = buf(e);
+  EditWindow& w = win(e);
+  if (n == 1 && (b.modes & MODE_CMODE) && w.dot_line != b.header()) {
+    if (e.in_view()) return e.refuse_in_view();
+    std::string blanks;
+    for (size_t i = 0; i < w.dot_offset && blanks.size() < 127; ++i) {
+      const char c = b.text.at(w.dot_line + i);
+      if (c != ' ' && c != '\t') break;
+      blanks += c;
+    }
+    const bool brace = w.dot_offset > 0 && b.text.at(w.dot_line + w.dot_offset - 1) == '{';
+    if (!e.insert_newline()) return FALSE;
+    for (char c : blanks)
+      if (!e.linsert(1, c)) return FALSE;
+    return brace ? cmd_handle_tab(e, false, 1) : TRUE;
+  }
+  if ((b.modes & MODE_WRAP) && e.fill_column > 0 && !(b.modes & MODE_VIEW) &&
+      e.column_of(b, w.dot_line, w.dot_offset) > e.fill_column)
+    e.run_key(KEY_META | KEY_SPEC | 'W', false, 1);
+  return split_lines(e, n);
+}
+
+int cmd_open_line(Editor& e, bool, int n) {
+  if (n < 0) return FALSE;
+  if (n == 0) return TRUE;
+  if (!split_lines(e, n)) return FALSE;
+  return cmd_backward_character(e, false, n);
+}
+
+int cmd_newline_and_indent(Editor& e, bool, int n) {
+  if (n < 0) return FALSE;
+  while (n-- > 0) {
+    EditBuffer& b = buf(e);
+    const LinePos line = win(e).dot_line;
+    int column = 0;
+    for (size_t i = 0; i < b.line_length(line); ++i) {
+      const char c = b.text.at(line + i);
+      if (c != ' ' && c != '\t') break;
+      column = advance_column(column, static_cast<unsigned char>(c));
+    }
+    if (!e.insert_newline()) return FALSE;
+    if (column / 8 && !e.linsert(column / 8, '\t')) return FALSE;
+    if (column % 8 && !e.linsert(column % 8, ' ')) return FALSE;
+  }
+  return TRUE;
+}
+
+int cmd_insert_space(Editor& e, bool, int n) {
+  if (n < 0) return FALSE;
+  if (!e.linsert(n, ' ')) return FALSE;
+  return cmd_backward_character(e, false, n);
+}
+
+int cmd_quote_character(Editor& e, bool, int n) {
+  const int c = e.get_char();
+  if (n < 0) return FALSE;
+  if (n == 0) return TRUE;
+  if (c == '\n') return split_lines(e, n);
+  return e.linsert(n, static_cast<char>(c));
+}
+
+int cmd_handle_tab(Editor& e, bool f, int n) {
+  if (n < 0) return FALSE;
+  if (f && n != 1) {
+    e.soft_tab_size = n;
+    return TRUE;
+  }
+  if (e.soft_tab_size == 0) return e.linsert(1, '\t');
+  const int column = e.column_of(buf(e), win(e).dot_line, win(e).dot_offset);
+  return e.linsert(e.soft_tab_size - column % e.soft_tab_size, ' ');
+}
+
+int cmd_delete_previous_character(Editor& e, bool f, int n);
+
+int cmd_delete_next_character(Editor& e, bool f, int n) {
+  if (n < 0) return cmd_delete_previous_character(e, f, -n);
+  if (e.in_view()) return e.refuse_in_view();
+  if (f) start_kill(e);
+  return e.delete_chars(n, f);
+}
+
+int cmd_delete_previous_character(Editor& e, bool f, int n) {
+  if (n < 0) return cmd_delete_next_character(e, f, -n);
+  if (e.in_view()) return e.refuse_in_view();
+  if (!cmd_backward_character(e, false, n)) return FALSE;
+  if (f) start_kill(e);
+  return e.delete_chars(n, f);
+}
+
+int cmd_kill_to_end_of_line(Editor& e, bool f, int n) {
+  if (e.in_view()) return e.refuse_in_view();
+  EditBuffer& b = buf(e);
+  EditWindow& w = win(e);
+  start_kill(e);
+  long long count;
+  if (!f) {
+    const size_t rest = b.line_length(w.dot_line) - w.dot_offset;
+    count = rest == 0 ? 1 : static_cast<long long>(rest);
+  } else if (n == 0) {
+    count = static_cast<long long>(w.dot_offset);
+    w.dot_offset = 0;
+  } else if (n > 0) {
+    LinePos line = w.dot_line;
+    if (line == b.header()) return FALSE;
+    count = static_cast<long long>(b.line_length(line) - w.dot_offset + 1);
+    line = b.next_line(line);
+    for (int i = 1; i < n; ++i) {
+      if (line == b.header()) return FALSE;
+      count += static_cast<long long>(b.line_length(line) + 1);
+      line = b.next_line(line);
+    }
+  } else {
+    e.message_write("neg kill");
+    return FALSE;
+  }
+  return e.delete_chars(count, true);
+}
+
+int cmd_kill_region(Editor& e, bool, int) {
+  if (e.in_view()) return e.refuse_in_view();
+  Region region;
+  if (!get_region(e, region)) return FALSE;
+  start_kill(e);
+  set_dot(e, region.line, region.offset, WIN_MOVE);
+  return e.delete_chars(region.size, true);
+}
+
+int cmd_copy_region(Editor& e, bool, int) {
+  Region region;
+  if (!get_region(e, region)) return FALSE;
+  start_kill(e);
+  const EditBuffer& b = buf(e);
+  auto [first, second] = b.text.pieces(region.line + region.offset, static_cast<size_t>(region.size));
+  for (std::string_view piece : {first, second})
+    for (char c : piece)
+      if (!e.kill_append(c)) return FALSE;
+  return TRUE;
+}
+
+int cmd_yank(Editor& e, bool f, int n) { return e.yank(f, n); }
+
+// ---- modes and messages ----
+
+int cmd_add_mode(Editor& e, bool, int) { return mode_command(e, false, true); }
+int cmd_delete_mode(Editor& e, bool, int) { return mode_command(e, false, false); }
+int cmd_add_global_mode(Editor& e, bool, int) { return mode_command(e, true, true); }
+int cmd_delete_global_mode(Editor& e, bool, int) { return mode_command(e, true, false); }
+
+int cmd_unmark_buffer(Editor& e, bool, int) {
+  buf(e).flags &= static_cast<uint8_t>(~BUF_CHANGED);
+  win(e).flags |= WIN_MODE;
+  return TRUE;
+}
+
+int cmd_set_fill_column(Editor& e, bool f, int n) {
+  e.fill_column = f ? n : 1;
+  e.message_write("[Fill column is %d]", {e.fill_column});
+  return TRUE;
+}
+
+int cmd_clear_message_line(Editor& e, bool, int) {
+  const bool saved = e.echo_messages;
+  e.echo_messages = true;
+  e.message_erase();
+  e.echo_messages = saved;
+  return TRUE;
+}
+
+int cmd_write_message(Editor& e, bool, int) {
+  std::string reply;
+  const int status = e.prompt_reply("Message to write: ", reply, 128);
+  if (status != TRUE) return status;
+  std::string doubled;
+  for (char c : reply) {
+    doubled += c;
+    if (c == '%') doubled += '%';
+  }
+  e.message_force(doubled);
+  return TRUE;
+}
+
+// ---- leaving ----
+
+int cmd_exit_brisa(Editor& e, bool f, int) {
+  if (!f && e.any_changed_buffer()) {
+    const int answer = e.prompt_yes_no("Modified buffers exist. Leave anyway");
+    if (answer != TRUE) {
+      e.message_erase();
+      return answer;
+    }
+  }
+  e.screen_tidy();
+  e.exit_status = 0;
+  return TRUE;
+}
+
+int cmd_quick_exit(Editor& e, bool f, int n) {
+  for (size_t i = 0; i < e.buffer_list.size(); ++i) {
+    EditBuffer& b = *e.buffer_list[i];
+    if ((b.flags & BUF_INVISIBLE) || !(b.flags & BUF_CHANGED)) continue;
+    EditBuffer* saved = e.current_buffer;
+    e.current_buffer = &b;
+    e.message_write("[Saving %s]\n", {b.file_name});
+    const int status = e.save_file();
+    e.current_buffer = saved;
+    if (status != TRUE) return status;
+  }
+  return cmd_exit_brisa(e, f, n);
+}
+
+// ---- windows ----
+
+int cmd_split_current_window(Editor& e, bool f, int n) { return e.split_current_window(f, n); }
+int cmd_delete_window(Editor& e, bool, int) { return e.delete_window(); }
+
+int cmd_delete_other_windows(Editor& e, bool, int) {
+  EditWindow& keep = win(e);
+  for (size_t i = 0; i < e.window_list.size();) {
+    if (e.window_list[i].get() == &keep) {
+      ++i;
+      continue;
+    }
+    e.detach_window(*e.window_list[i]);
+    e.window_list.erase(e.window_list.begin() + static_cast<long>(i));
+  }
+  EditBuffer& b = *keep.buffer;
+  for (int i = 0; i < keep.top_row && b.prev_line(keep.top_line) != b.header(); ++i)
+    keep.top_line = b.prev_line(keep.top_line);
+  keep.top_row = 0;
+  keep.rows = e.last_row - 1;
+  keep.flags |= WIN_MODE | WIN_HARD;
+  return TRUE;
+}
+
+int cmd_next_window(Editor& e, bool f, int n) {
+  const int count = static_cast<int>(e.window_list.size());
+  int index;
+  if (f) {
+    if (n < 0) n = count + n + 1;
+    if (n < 1 || n > count) {
+      e.message_write("Window number out of range");
+      return FALSE;
+    }
+    index = n - 1;
+  } else {
+    index = 0;
+    while (e.window_list[index].get() != e.current_window) ++index;
+    index = (index + 1) % count;
+  }
+  e.select_window(*e.window_list[index]);
+  e.mark_all_mode_lines();
+  return TRUE;
+}
+
+int cmd_previous_window(Editor& e, bool f, int n) {
+  if (f) return cmd_next_window(e, true, -n);
+  const int count = static_cast<int>(e.window_list.size());
+  int index = 0;
+  while (e.window_list[index].get() != e.current_window) ++index;
+  index = (index + count - 1) % count;
+  e.select_window(*e.window_list[index]);
+  e.mark_all_mode_lines();
+  return TRUE;
+}
+
+}  // namespace quill
+
+namespace quill {
+
+int cmd_wrap_word(Editor& e, bool, int) {
+  EditBuffer& b = *e.current_buffer;
+  EditWindow& w = *e.current_window;
+  if (!cmd_backward_character(e, false, 1)) return FALSE;
+  int count = 0;
+  for (;;) {
+    const bool at_end = w.dot_offset == b.line_length(w.dot_line);
+    const char c = at_end ? '\n' : b.text.at(w.dot_line + w.dot_offset);
+    if (c == ' ' || c == '\t') break;
+    ++count;
+    if (!cmd_backward_character(e, false, 1)) return FALSE;
+    if (w.dot_offset == 0) {
+      cmd_end_of_line(e, false, 1);
+      return e.insert_newline();
+    }
+  }
+  if (!e.delete_chars(1, false) || !e.insert_newline()) return FALSE;
+  return cmd_forward_character(e, false, count);
+}
+
+}  // namespace quill

@@ -1,0 +1,394 @@
+// The virtual screen and the display update: rows are rebuilt from the
+// windows whose flags say they are stale, and only changed rows are copied
+// into the screen's cell grid; the screen sends only the changed cells.
+#include <algorithm>
+
+#include "quill/editor.h"
+
+namespace quill {
+
+namespace {
+
+constexpr std::array<uint8_t, 8> kColorMap = {0, 4, 2, 6, 1, 5, 3, 7};
+
+uint8_t attribute_of(uint8_t fg, uint8_t bg) {
+  return static_cast<uint8_t>(kColorMap[bg & 7] << 4 | kColorMap[fg & 7]);
+}
+
+void append_number(std::string& out, long long value, int base) {
+  if (value < 0) {
+    out += '-';
+    value = -value;
+  }
+  char digits[32];
+  int count = 0;
+  unsigned long long v = static_cast<unsigned long long>(value);
+  do {
+    digits[count++] = "0123456789ABCDEF"[v % base];
+    v /= base;
+  } while (v);
+  while (count) out += digits[--count];
+}
+
+}  // namespace
+
+std::string format_message(std::string_view format, std::initializer_list<MessageArg> args) {
+  std::string out;
+  auto arg = args.begin();
+  auto next_number = [&]() -> long long { return arg == args.end() ? 0 : (arg++)->number; };
+  for (size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c != '%' || i + 1 == format.size()) {
+      out += c;
+      continue;
+    }
+    const char spec = format[++i];
+    switch (spec) {
+      case 'd': append_number(out, static_cast<int16_t>(next_number()), 10); break;
+      case 'o': append_number(out, static_cast<int16_t>(next_number()), 8); break;
+      case 'x': append_number(out, static_cast<int16_t>(next_number()), 16); break;
+      case 'D': append_number(out, next_number(), 10); break;
+      case 's':
+        if (arg != args.end()) out += (arg++)->text;
+        break;
+      case 'f': {
+        const int value = static_cast<int16_t>(next_number());
+        const int whole = value / 100;
+        const int part = std::abs(value % 100);
+        if (value < 0 && whole == 0) out += '-';
+        append_number(out, whole, 10);
+        out += '.';
+        out += static_cast<char>('0' + part / 10);
+        out += static_cast<char>('0' + part % 10);
+        break;
+      }
+      default: out += spec;
+    }
+  }
+  return out;
+}
+
+void Editor::flush() { screen_.update(); }
+
+void Editor::move_cursor(int row, int col) {
+  const int r = std::clamp(row, 0, screen_.rows() - 1);
+  const int c = std::clamp(col, 0, screen_.cols() - 1);
+  if (screen_.cursor_row() != r || screen_.cursor_col() != c) screen_.set_cursor(r, c);
+}
+
+void Editor::put_virtual(int row, int& column, int tab_offset, unsigned char c) {
+  std::string& text = vscreen_[row].text;
+  if (c == '\t') {
+    do {
+      put_virtual(row, column, tab_offset, ' ');
+    } while ((column + tab_offset) % 8 != 0);
+    return;
+  }
+  if (column >= cols) {
+    ++column;
+    text[cols - 1] = '$';
+    return;
+  }
+  if (c < 32 || c == 127) {
+    put_virtual(row, column, tab_offset, '^');
+    put_virtual(row, column, tab_offset, static_cast<unsigned char>(c ^ 0x40));
+    return;
+  }
+  if (column >= 0) text[column] = static_cast<char>(c);
+  ++column;
+}
+
+void Editor::draw_line_row(int row, const EditBuffer& b, LinePos line, int start_column, const EditWindow& w) {
+  ScreenRow& r = vscreen_[row];
+  int column = start_column;
+  const int tab_offset = -start_column;
+  const size_t length = b.line_length(line);
+  // Past the right edge only the "$" shows, so the rest of a long line is
+  // never looked at.
+  for (size_t i = 0; i < length && column <= cols; ++i)
+    put_virtual(row, column, tab_offset, static_cast<unsigned char>(b.text.at(line + i)));
+  for (int c = std::max(column, 0); c < cols; ++c) r.text[c] = ' ';
+  r.requested_fg = w.fg_color;
+  r.requested_bg = w.bg_color;
+  r.flags |= ROW_CHANGED;
+}
+
+void Editor::blank_row(int row, const EditWindow& w) {
+  ScreenRow& r = vscreen_[row];
+  std::fill(r.text.begin(), r.text.begin() + cols, ' ');
+  r.requested_fg = w.fg_color;
+  r.requested_bg = w.bg_color;
+  r.flags |= ROW_CHANGED;
+}
+
+void Editor::write_row(int row) {
+  ScreenRow& r = vscreen_[row];
+  r.fg = r.requested_fg;
+  r.bg = r.requested_bg;
+  dos::CellGrid& grid = screen_.grid();
+  grid.write(row, 0, std::string_view(r.text).substr(0, cols), attribute_of(r.fg, r.bg));
+  if (grid.cols() > cols) grid.fill(row, cols, row, grid.cols() - 1, dos::Cell{});
+  r.flags &= static_cast<uint8_t>(~(ROW_CHANGED | ROW_COLOR));
+}
+
+void Editor::frame_window(EditWindow& w) {
+  const EditBuffer& b = *w.buffer;
+  if (!(w.flags & WIN_FORCE)) {
+    LinePos l = w.top_line;
+    bool reframe = true;
+    for (int i = 0; i < w.rows; ++i) {
+      if (l == w.dot_line) {
+        reframe = false;
+        break;
+      }
+      if (l == b.header()) break;
+      l = b.next_line(l);
+    }
+    if (!reframe) return;
+  }
+  int target = w.force_row;
+  if (target > 0) {
+    target = std::min(target - 1, w.rows - 1);
+  } else if (target < 0) {
+    target = std::max(w.rows + target, 0);
+  } else {
+    target = w.rows / 2;
+  }
+  LinePos l = w.dot_line;
+  for (int i = 0; i < target; ++i) {
+    const LinePos prev = b.prev_line(l);
+    if (prev == b.header()) break;
+    l = prev;
+  }
+  w.top_line = l;
+  w.flags |= WIN_HARD;
+  w.flags &= static_cast<uint8_t>(~WIN_FORCE);
+}
+
+void Editor::draw_mode_line(EditWindow& w) {
+  const int row = w.top_row + w.rows;
+  if (row < 0 || row >= last_row) return;
+  const EditBuffer& b = *w.buffer;
+  const char fill = &w == current_window ? '=' : ' ';
+  std::string line;
+  line += fill;
+  line += (b.flags & BUF_CHANGED) ? '*' : fill;
+  line += "Quill-BRISA 3.8l (";
+  bool first = true;
+  for (int i = 0; i < kModeCount; ++i) {
+    if (!(b.modes & (1u << i))) continue;
+    if (!first) line += ' ';
+    line += kModeNames[i];
+    first = false;
+  }
+  line += ") ";
+  line += fill;
+  line += fill;
+  line += ' ';
+  line += b.name;
+  line += ' ';
+  line += fill;
+  line += fill;
+  if (!b.file_name.empty()) {
+    line += " File: ";
+    line += b.file_name;
+    line += ' ';
+  }
+  if (static_cast<int>(line.size()) < cols) line.append(cols - line.size(), fill);
+  ScreenRow& r = vscreen_[row];
+  std::copy_n(line.begin(), cols, r.text.begin());
+  r.requested_fg = 0;
+  r.requested_bg = 7;
+  r.flags |= ROW_CHANGED;
+}
+
+int Editor::update_screen(bool force) {
+  if (!force && (type_ahead() || macro_state == 1)) return TRUE;
+  for (auto& wp : window_list) {
+    EditWindow& w = *wp;
+    if (!w.flags) continue;
+    frame_window(w);
+    const uint8_t flags = w.flags;
+    if ((flags & ~WIN_MODE) == WIN_EDIT) {
+      const int i = rows_to(w, w.dot_line, w.rows);
+      if (i >= 0) {
+        if (w.dot_line == w.buffer->header()) {
+          blank_row(w.top_row + i, w);
+        } else {
+          draw_line_row(w.top_row + i, *w.buffer, w.dot_line, 0, w);
+        }
+      }
+    } else if (flags & ~WIN_MOVE) {
+      LinePos l = w.top_line;
+      for (int i = 0; i < w.rows; ++i) {
+        if (l == w.buffer->header()) {
+          blank_row(w.top_row + i, w);
+        } else {
+          draw_line_row(w.top_row + i, *w.buffer, l, 0, w);
+          l = w.buffer->next_line(l);
+        }
+      }
+    }
+    if (flags & WIN_MODE) draw_mode_line(w);
+    w.flags = 0;
+    w.force_row = 0;
+  }
+
+  EditWindow& cw = *current_window;
+  cursor_row = cw.top_row + std::max(0, rows_to(cw, cw.dot_line, cw.rows));
+  cursor_col = column_of(*cw.buffer, cw.dot_line, cw.dot_offset);
+  const bool shifted = cursor_col >= cols - 1;
+  if (shifted) {
+    const int r = ((cursor_col - cols) % scroll_size) + margin;
+    left_bound = cursor_col - r + 1;
+    draw_line_row(cursor_row, *cw.buffer, cw.dot_line, -left_bound, cw);
+    vscreen_[cursor_row].text[0] = '$';
+    vscreen_[cursor_row].flags |= ROW_EXTENDED | ROW_CHANGED;
+  } else {
+    left_bound = 0;
+  }
+  for (auto& wp : window_list) {
+    EditWindow& w = *wp;
+    LinePos l = w.top_line;
+    for (int i = 0; i < w.rows; ++i) {
+      const int row = w.top_row + i;
+      const bool at_end = l == w.buffer->header();
+      if ((vscreen_[row].flags & ROW_EXTENDED) && !(shifted && &w == &cw && l == cw.dot_line)) {
+        if (at_end) {
+          blank_row(row, w);
+        } else {
+          draw_line_row(row, *w.buffer, l, 0, w);
+        }
+        vscreen_[row].flags &= static_cast<uint8_t>(~ROW_EXTENDED);
+      }
+      if (!at_end) l = w.buffer->next_line(l);
+    }
+  }
+
+  if (screen_garbled) {
+    for (int row = 0; row < last_row; ++row) vscreen_[row].flags |= ROW_CHANGED;
+    screen_.grid().clear(attribute_of(global_fg, global_bg));
+    screen_.invalidate();
+    screen_garbled = false;
+    message_present = false;
+    message_col_ = 0;
+  }
+  for (int row = 0; row < last_row; ++row) {
+    if (!(vscreen_[row].flags & ROW_CHANGED)) continue;
+    if (!force && type_ahead()) break;
+    write_row(row);
+  }
+  move_cursor(cursor_row, cursor_col - left_bound);
+  flush();
+  return TRUE;
+}
+
+void Editor::message_erase() {
+  move_cursor(last_row, 0);
+  message_col_ = 0;
+  if (!echo_messages) return;
+  dos::CellGrid& grid = screen_.grid();
+  grid.fill(last_row, 0, last_row, grid.cols() - 1, dos::Cell{});
+  flush();
+  message_present = false;
+}
+
+void Editor::message_write(std::string_view format, std::initializer_list<MessageArg> args) {
+  if (!echo_messages) {
+    move_cursor(last_row, 0);
+    message_col_ = 0;
+    return;
+  }
+  const std::string text = format_message(format, args);
+  dos::CellGrid& grid = screen_.grid();
+  grid.fill(last_row, 0, last_row, grid.cols() - 1, dos::Cell{});
+  grid.write(last_row, 0, std::string_view(text).substr(0, std::min<size_t>(text.size(), cols)), dos::attr::normal);
+  message_col_ = static_cast<int>(text.size());
+  move_cursor(last_row, message_col_);
+  flush();
+  message_present = true;
+}
+
+void Editor::message_force(std::string_view format, std::initializer_list<MessageArg> args) {
+  const bool saved = echo_messages;
+  echo_messages = true;
+  message_write(format, args);
+  echo_messages = saved;
+}
+
+void Editor::message_put(std::string_view text) {
+  dos::CellGrid& grid = screen_.grid();
+  for (char c : text) {
+    if (message_col_ < cols) grid.put(last_row, message_col_, dos::Cell{static_cast<uint8_t>(c), dos::attr::normal});
+    ++message_col_;
+  }
+  move_cursor(last_row, message_col_);
+  flush();
+}
+
+void Editor::message_backspace(int cells) {
+  dos::CellGrid& grid = screen_.grid();
+  for (int i = 0; i < cells && message_col_ > 0; ++i) {
+    --message_col_;
+    if (message_col_ < cols) grid.put(last_row, message_col_, dos::Cell{});
+  }
+  move_cursor(last_row, message_col_);
+  flush();
+}
+
+void Editor::screen_tidy() {
+  message_erase();
+  move_cursor(last_row, 0);
+  flush();
+}
+
+int Editor::change_screen_size(int n) {
+  if (n < 3 || n > row_limit + 1) {
+    message_write("%%Screen size out of range");
+    return FALSE;
+  }
+  if (n - 1 == last_row) return TRUE;
+  if (n > screen_.rows() && !screen_.set_rows(n)) {
+    message_write("%%Screen size out of range");
+    return FALSE;
+  }
+  if (n - 1 > last_row) {
+    EditWindow& last = *window_list.back();
+    last.rows = n - last.top_row - 2;
+    last.flags |= WIN_HARD | WIN_MODE;
+  } else {
+    for (size_t i = 0; i < window_list.size();) {
+      EditWindow& w = *window_list[i];
+      if (w.top_row > n - 2) {
+        detach_window(w);
+        const bool was_current = &w == current_window;
+        window_list.erase(window_list.begin() + static_cast<long>(i));
+        if (was_current) select_window(*window_list.front());
+        continue;
+      }
+      if (w.top_row + w.rows - 1 >= n - 2) {
+        w.rows = n - w.top_row - 2;
+        w.flags |= WIN_HARD | WIN_MODE;
+      }
+      ++i;
+    }
+  }
+  last_row = n - 1;
+  screen_garbled = true;
+  return TRUE;
+}
+
+int Editor::change_screen_width(int n) {
+  if (n < 10 || n > col_limit || n > screen_.cols()) {
+    message_write("%%Screen width out of range");
+    return FALSE;
+  }
+  cols = n;
+  margin = n / 10;
+  scroll_size = n - 2 * margin;
+  for (auto& w : window_list) w->flags |= WIN_MOVE | WIN_HARD | WIN_MODE;
+  screen_garbled = true;
+  return TRUE;
+}
+
+}  // namespace quill

@@ -1,0 +1,321 @@
+// The editor's state: buffers, windows, the kill buffer, the virtual screen,
+// the key bindings and the keyboard macro. One Editor runs one session; the
+// host services (screen, keys, files, environment) are passed in, so tests
+// drive it through a headless screen and scripted keys.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/environment.h"
+#include "dos/files.h"
+#include "dos/keys.h"
+#include "dos/screen.h"
+#include "dos/text.h"
+#include "quill/cipher.h"
+#include "quill/keycode.h"
+#include "quill/line_store.h"
+
+namespace quill {
+
+// Command results.
+constexpr int FALSE = 0;
+constexpr int TRUE = 1;
+constexpr int ABORT = 2;
+
+// A line is named by the position of its first byte in its buffer's store.
+using LinePos = size_t;
+constexpr LinePos kNoLine = static_cast<LinePos>(-1);
+
+// Buffer flags.
+constexpr uint8_t BUF_INVISIBLE = 1;
+constexpr uint8_t BUF_CHANGED = 2;
+
+// Mode bits, in the order of kModeNames and the letters "WCSEVOMYA".
+constexpr uint16_t MODE_WRAP = 0x001, MODE_CMODE = 0x002, MODE_SPELL = 0x004, MODE_EXACT = 0x008,
+                   MODE_VIEW = 0x010, MODE_OVER = 0x020, MODE_MAGIC = 0x040, MODE_CRYPT = 0x080,
+                   MODE_ASAVE = 0x100;
+constexpr int kModeCount = 9;
+extern const std::array<const char*, kModeCount> kModeNames;
+
+// Window redisplay flags.
+constexpr uint8_t WIN_FORCE = 0x01, WIN_MOVE = 0x02, WIN_EDIT = 0x04, WIN_HARD = 0x08,
+                  WIN_MODE = 0x10, WIN_COLOR = 0x20;
+
+// Command flags.
+constexpr uint8_t CF_COLUMN = 1, CF_KILL = 2;
+
+// Longest texts the fixed fields hold.
+constexpr size_t kFileNameMax = 79;
+constexpr size_t kBufferNameMax = 15;
+
+extern const std::array<const char*, 8> kColorNames;
+
+struct EditBuffer {
+  LinePos dot_line = 0;
+  size_t dot_offset = 0;
+  LinePos mark_line = kNoLine;
+  size_t mark_offset = 0;
+  bool active = true;
+  int window_count = 0;
+  uint8_t flags = 0;
+  uint16_t modes = 0;
+  std::string file_name;
+  std::string name;
+  std::string crypt_key;
+  // The line end the file was read with; new files get CR LF.
+  dos::LineEnd line_end = dos::LineEnd::crlf;
+  LineStore text;
+
+  LinePos header() const { return text.size(); }
+  size_t line_length(LinePos line) const { return line == header() ? 0 : text.find_newline(line) - line; }
+  LinePos next_line(LinePos line) const { return line == header() ? 0 : text.find_newline(line) + 1; }
+  LinePos prev_line(LinePos line) const {
+    if (line == 0) return header();
+    return text.line_start_before(line - 1);
+  }
+  LinePos first_line() const { return 0; }
+  std::string line_text(LinePos line) const { return text.copy(line, line_length(line)); }
+};
+
+struct EditWindow {
+  EditBuffer* buffer = nullptr;
+  LinePos top_line = 0;
+  LinePos dot_line = 0;
+  size_t dot_offset = 0;
+  LinePos mark_line = kNoLine;
+  size_t mark_offset = 0;
+  int top_row = 0;
+  int rows = 0;
+  int force_row = 0;
+  uint8_t flags = 0;
+  uint8_t fg_color = 7;
+  uint8_t bg_color = 0;
+};
+
+class Editor;
+using Command = int (*)(Editor&, bool f, int n);
+
+struct CommandName {
+  const char* name;
+  Command command;
+};
+extern const std::array<CommandName, 165> kCommandNames;
+
+struct KeyBinding {
+  uint16_t key;
+  Command command;
+};
+constexpr size_t kBindingSlots = 256;
+
+// One row of the virtual screen.
+constexpr uint8_t ROW_CHANGED = 0x01, ROW_EXTENDED = 0x02, ROW_COLOR = 0x10;
+struct ScreenRow {
+  uint8_t flags = ROW_CHANGED;
+  uint8_t fg = 7, bg = 0;
+  uint8_t requested_fg = 7, requested_bg = 0;
+  std::string text;
+};
+
+// An argument of message_write: a number or a string.
+struct MessageArg {
+  MessageArg(long long v) : number(v) {}
+  MessageArg(int v) : number(v) {}
+  MessageArg(long v) : number(v) {}
+  MessageArg(unsigned long v) : number(static_cast<long long>(v)) {}
+  MessageArg(unsigned v) : number(v) {}
+  MessageArg(const char* s) : text(s), is_text(true) {}
+  MessageArg(std::string_view s) : text(s), is_text(true) {}
+  MessageArg(const std::string& s) : text(s), is_text(true) {}
+  long long number = 0;
+  std::string_view text;
+  bool is_text = false;
+};
+// The message-line formatter: %d %o %x %D %s %f, "%" before anything else
+// writes that character.
+std::string format_message(std::string_view format, std::initializer_list<MessageArg> args);
+
+// Display-column of a text prefix: tabs to the next multiple of 8, control
+// characters (below 32, and 127) two columns.
+int advance_column(int column, unsigned char c);
+
+struct StartOptions {
+  bool restricted = false;
+};
+
+class Editor {
+ public:
+  Editor(dos::Screen& screen, dos::KeySource& keys, dos::FileSystem& files, dos::Environment& env);
+
+  // Creates "main", "[List]" and the first window; false when they cannot
+  // be allocated (the editor then exits with 1).
+  bool start(const std::string& first_buffer = "main");
+  // Runs the main loop until a command asks to leave; returns the exit
+  // status. A test's key script running out ends it with ScriptExhausted.
+  int run();
+  // One pass of the main loop: read a command key with its argument, run it.
+  void run_one_command();
+  std::optional<int> exit_status;
+
+  // ---- text store (lines, buffers, windows, kill buffer) ----
+  std::vector<std::unique_ptr<EditBuffer>> buffer_list;
+  std::vector<std::unique_ptr<EditWindow>> window_list;
+  EditWindow* current_window = nullptr;
+  EditBuffer* current_buffer = nullptr;
+  EditBuffer* list_buffer = nullptr;
+  uint16_t global_modes = 0;
+  std::string kill_text;
+  uint8_t this_flags = 0, last_flags = 0;
+  int goal_column = 0;
+  int fill_column = 72;
+  int soft_tab_size = 0;
+  bool restricted_mode = false;
+
+  int refuse_in_view();
+  int refuse_restricted();
+  bool in_view() const { return current_buffer->modes & MODE_VIEW; }
+  void buffer_touched(uint8_t flag);
+  int linsert(long n, char c);
+  int insert_newline();
+  int delete_chars(long long n, bool to_kill);
+  int join_next_line();
+  void line_free(EditBuffer& buffer, LinePos line);
+  void kill_clear();
+  bool kill_append(char c);
+  EditBuffer* find_buffer(std::string_view name, bool create, uint8_t flags);
+  int clear_buffer(EditBuffer& buffer);
+  int switch_buffer(EditBuffer& buffer);
+  int destroy_buffer(EditBuffer& buffer);
+  bool any_changed_buffer() const;
+  int yank(bool f, int n);
+  // Makes `window` current (its buffer becomes the current buffer).
+  void select_window(EditWindow& window);
+  // The window stops showing its buffer (saving dot and mark into it when
+  // no other window shows it).
+  void detach_window(EditWindow& window);
+  void attach_window(EditWindow& window, EditBuffer& buffer);
+  int split_current_window(bool f, int n);
+  int delete_window();
+  void mark_all_mode_lines();
+  // Motion with a goal column.
+  int column_of(const EditBuffer& buffer, LinePos line, size_t offset) const;
+  size_t offset_for_column(const EditBuffer& buffer, LinePos line, int column) const;
+  void out_of_memory(size_t bytes);
+
+  // ---- display ----
+  int row_limit = 42;
+  int last_row = 24;
+  int col_limit = 80;
+  int cols = 80;
+  int margin = 8;
+  int scroll_size = 64;
+  int pause = 200;
+  bool screen_garbled = true;
+  bool message_present = false;
+  bool echo_messages = true;  // $discmd
+  bool echo_input = true;     // $disinp
+  uint8_t global_fg = 7, global_bg = 0;
+  int cursor_row = 0, cursor_col = 0, left_bound = 0;
+  int update_screen(bool force);
+  void frame_window(EditWindow& window);
+  void draw_mode_line(EditWindow& window);
+  void move_cursor(int row, int col);
+  void message_erase();
+  void message_write(std::string_view format, std::initializer_list<MessageArg> args = {});
+  void message_force(std::string_view format, std::initializer_list<MessageArg> args = {});
+  // Writes characters on the message line at the cursor (prompt echo).
+  void message_put(std::string_view text);
+  void message_backspace(int cells);
+  void beep() { screen_.bell(); }
+  void screen_tidy();
+  int change_screen_size(int n);
+  int change_screen_width(int n);
+  void flush();
+
+  // ---- keys, bindings, prompts, macros ----
+  uint16_t meta_key = ctrl('[');
+  uint16_t ctlx_key = ctrl('X');
+  uint16_t repeat_key = ctrl('U');
+  uint16_t abort_key = ctrl('G');
+  uint16_t quote_key = ctrl('Q');
+  std::vector<KeyBinding> bindings;
+  int macro_state = 0;  // 0 stopped, 1 playing, 2 recording
+  std::vector<uint16_t> macro_keys;
+  size_t macro_play = 0;
+  int macro_repeat = 0;
+  int last_key = 0;
+  int acount = 256, asave = 256;
+
+  int get_char();
+  bool type_ahead();
+  uint16_t read_key();
+  uint16_t read_command_key();
+  int run_key(uint16_t key, bool f, int n);
+  Command binding_of(uint16_t key) const;
+  int bind_key(uint16_t key, Command command);
+  int unbind_key(uint16_t key);
+  static Command find_command_by_name(std::string_view name);
+  static const char* name_of(Command command);
+  Command read_command_name();
+  int prompt_string(std::string_view prompt, std::string& reply, size_t size, uint16_t terminator);
+  int prompt_reply(std::string_view prompt, std::string& reply, size_t size) {
+    return prompt_string(prompt, reply, size, ctrl('J'));
+  }
+  int prompt_yes_no(std::string_view question);
+  int abort_command();
+  int build_binding_list(const std::string* apropos);
+
+  // ---- files ----
+  Cipher cipher;
+  bool crypt_active = false;
+  int prepare_crypt();
+  int read_file_into(const std::string& name);
+  int find_file(std::string name);
+  int insert_file_lines(const std::string& name);
+  int write_buffer_to(const std::string& name);
+  int save_file();
+  int set_encryption_key();
+  static std::string buffer_name_from_file(std::string_view file_name);
+  void make_name_unique(std::string& name) const;
+  // Asks for a file name; returns the reply result.
+  int prompt_file_name(std::string_view prompt, std::string& name) { return prompt_reply(prompt, name, kFileNameMax + 1); }
+
+  dos::Screen& screen() { return screen_; }
+  dos::FileSystem& files() { return files_; }
+  dos::Environment& environment() { return env_; }
+
+  // Window of a position: rows between top line and `line` (-1 when the
+  // line is not within `limit` lines of the top).
+  int rows_to(const EditWindow& window, LinePos line, int limit) const;
+
+ private:
+  template <typename F>
+  void for_each_window_on(const EditBuffer* buffer, F f) {
+    for (auto& w : window_list)
+      if (w->buffer == buffer) f(*w);
+  }
+  void draw_line_row(int row, const EditBuffer& buffer, LinePos line, int start_column, const EditWindow& w);
+  void blank_row(int row, const EditWindow& w);
+  void write_row(int row);
+  void put_virtual(int row, int& column, int tab_offset, unsigned char c);
+  void reindex_bindings();
+  void install_default_bindings();
+  int read_file_lines(LinePos insert_at, bool append_at_end, long long& count, bool& funny);
+
+  dos::Screen& screen_;
+  dos::KeySource& keys_;
+  dos::FileSystem& files_;
+  dos::Environment& env_;
+  std::vector<ScreenRow> vscreen_;
+  int pending_scan_ = -1;
+  int message_col_ = 0;
+  std::vector<int16_t> binding_index_;  // key code -> index in bindings, -1 when unbound
+};
+
+}  // namespace quill

@@ -1,0 +1,407 @@
+// Moving text between files and buffers, the file commands, and the
+// encryption key of "CRYPT" buffers.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
+
+#include "quill/commands.h"
+#include "quill/file_text.h"
+
+namespace quill {
+
+namespace {
+
+constexpr size_t kWriteBlock = 1 << 20;
+
+std::string truncated(std::string_view text, size_t limit) { return std::string(text.substr(0, limit)); }
+
+// Reads a whole open file into `area` (room for `capacity` bytes); the
+// count read, or the error.
+dos::Result<size_t> read_all(dos::File& file, char* area, size_t capacity) {
+  size_t used = 0;
+  while (used < capacity) {
+    auto got = file.read(area + used, capacity - used);
+    if (!got) return got.error();
+    if (*got == 0) break;
+    used += *got;
+  }
+  return used;
+}
+
+void summary(Editor& e, const char* verb, long long lines, bool funny) {
+  std::string text = "[";
+  if (funny) text += "Funny line at EOF, ";
+  text += verb;
+  text += " %D line";
+  if (lines > 1) text += 's';
+  text += ']';
+  e.message_write(text, {lines});
+}
+
+}  // namespace
+
+int Editor::set_encryption_key() {
+  const bool saved = echo_input;
+  echo_input = false;
+  std::string key;
+  const int status = prompt_reply("Encryption String: ", key, 127);
+  echo_input = saved;
+  if (status != TRUE) return status;
+  cipher.reset();
+  cipher.run(key.data(), key.size());
+  current_buffer->crypt_key = key;
+  message_write(" ");
+  return TRUE;
+}
+
+int Editor::prepare_crypt() {
+  crypt_active = false;
+  EditBuffer& b = *current_buffer;
+  if (!(b.modes & MODE_CRYPT)) return TRUE;
+  if (b.crypt_key.empty()) {
+    const int status = set_encryption_key();
+    if (status != TRUE) return status;
+  }
+  crypt_active = true;
+  std::string& key = b.crypt_key;
+  cipher.reset();
+  cipher.run(key.data(), key.size());
+  cipher.reset();
+  cipher.run(key.data(), key.size());
+  return TRUE;
+}
+
+// Deciphers the lines of freshly decoded text in place, in file order; a
+// last line that had no line end stays as read.
+static void decipher_lines(Cipher& cipher, char* data, const DecodedText& text) {
+  size_t start = 0;
+  long long line = 0;
+  while (start < text.size) {
+    const char* end = static_cast<const char*>(std::memchr(data + start, '\n', text.size - start));
+    const size_t stop = end - data;
+    if (!(text.funny && line == text.lines - 1)) cipher.run(data + start, stop - start);
+    start = stop + 1;
+    ++line;
+  }
+}
+
+int Editor::read_file_into(const std::string& name) {
+  int status = prepare_crypt();
+  if (status != TRUE) return status;
+  EditBuffer& b = *current_buffer;
+  status = clear_buffer(b);
+  if (status != TRUE) return status;
+  b.flags &= static_cast<uint8_t>(~(BUF_INVISIBLE | BUF_CHANGED));
+  if (name.size() > 1 && (name.ends_with(".c") || name.ends_with(".h"))) b.modes |= MODE_CMODE;
+  b.file_name = truncated(name, kFileNameMax);
+  b.line_end = dos::LineEnd::crlf;
+
+  bool ok = true;
+  auto file = files_.open(name, dos::Access::read);
+  if (!file) {
+    // Only a missing file is a new one; a file that exists but cannot be
+    // read must not look empty, or saving would overwrite it.
+    const bool missing = file.error() == dos::DosError::file_not_found || file.error() == dos::DosError::path_not_found;
+    message_write(missing ? "[New file]" : "File read error");
+    ok = false;
+  } else {
+    message_write("[Reading file]");
+    auto size = (*file)->size();
+    size_t capacity = size ? static_cast<size_t>(*size) : 0;
+    try {
+      char* area = b.text.load_area(capacity + 1);
+      auto got = read_all(**file, area, capacity);
+      if (!got) {
+        message_write("File read error");
+        b.text.load_done(0);
+        ok = false;
+      } else {
+        const DecodedText text = decode_file_text(area, *got);
+        if (crypt_active) decipher_lines(cipher, area, text);
+        b.text.load_done(text.size);
+        b.line_end = text.style;
+        (*file)->close();
+        file->reset();
+        summary(*this, "Read", text.lines, text.funny);
+      }
+    } catch (const std::bad_alloc&) {
+      b.text.clear();
+      out_of_memory(capacity);
+      ok = false;
+    }
+    if (*file) (*file)->close();
+  }
+  for_each_window_on(&b, [&](EditWindow& w) {
+    w.top_line = w.dot_line = b.first_line();
+    w.dot_offset = 0;
+    w.mark_line = kNoLine;
+    w.flags |= WIN_MODE | WIN_HARD;
+  });
+  return ok ? TRUE : FALSE;
+}
+
+std::string Editor::buffer_name_from_file(std::string_view file_name) {
+  const size_t cut = file_name.find_last_of(":\\/");
+  std::string_view base = cut == std::string_view::npos ? file_name : file_name.substr(cut + 1);
+  base = base.substr(0, std::min(base.find(';'), base.size()));
+  return truncated(base, kBufferNameMax);
+}
+
+void Editor::make_name_unique(std::string& name) const {
+  auto taken = [&](const std::string& n) {
+    return std::any_of(buffer_list.begin(), buffer_list.end(), [&](const auto& b) { return b->name == n; });
+  };
+  while (taken(name)) {
+    if (name.empty() || name.back() < '0' || name.back() > '8') {
+      if (name.size() >= kBufferNameMax) name.pop_back();
+      name += '0';
+    } else {
+      ++name.back();
+    }
+  }
+}
+
+int Editor::find_file(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto& bp : buffer_list) {
+    EditBuffer& b = *bp;
+    if ((b.flags & BUF_INVISIBLE) || b.file_name != name) continue;
+    switch_buffer(b);
+    EditWindow& w = *current_window;
+    LinePos line = w.dot_line;
+    for (int i = 0; i < w.rows / 2 && b.prev_line(line) != b.header(); ++i) line = b.prev_line(line);
+    w.top_line = line;
+    w.flags = static_cast<uint8_t>((w.flags | WIN_MODE | WIN_HARD) & ~WIN_FORCE);
+    message_write("[Old buffer]");
+    return TRUE;
+  }
+  std::string buffer_name = buffer_name_from_file(name);
+  EditBuffer* reused = nullptr;
+  while (EditBuffer* existing = find_buffer(buffer_name, false, 0)) {
+    std::string reply;
+    const int status = prompt_reply("Buffer name: ", reply, kBufferNameMax + 1);
+    if (status == ABORT) return ABORT;
+    if (status == FALSE) {
+      buffer_name = buffer_name_from_file(name);
+      reused = find_buffer(buffer_name, false, 0);
+      if (!reused) reused = existing;
+      break;
+    }
+    buffer_name = reply;
+  }
+  EditBuffer* target = reused ? reused : find_buffer(buffer_name, true, 0);
+  if (!target) {
+    message_write("Cannot create buffer");
+    return FALSE;
+  }
+  detach_window(*current_window);
+  current_buffer = target;
+  attach_window(*current_window, *target);
+  return read_file_into(name);
+}
+
+int Editor::insert_file_lines(const std::string& name) {
+  EditBuffer& b = *current_buffer;
+  EditWindow& w = *current_window;
+  b.flags |= BUF_CHANGED;
+  b.flags &= static_cast<uint8_t>(~BUF_INVISIBLE);
+  auto file = files_.open(name, dos::Access::read);
+  if (!file) {
+    if (file.error() == dos::DosError::file_not_found || file.error() == dos::DosError::path_not_found) {
+      message_write("[No such file]");
+    } else {
+      message_write("File read error");
+    }
+    return FALSE;
+  }
+  message_write("[Inserting file]");
+  const int status = prepare_crypt();
+  if (status != TRUE) {
+    (*file)->close();
+    return status;
+  }
+  auto size = (*file)->size();
+  const size_t capacity = size ? static_cast<size_t>(*size) : 0;
+  std::string bytes;
+  DecodedText text;
+  try {
+    bytes.resize(capacity + 1);
+    auto got = read_all(**file, bytes.data(), capacity);
+    (*file)->close();
+    if (!got) {
+      message_write("File read error");
+      return FALSE;
+    }
+    text = decode_file_text(bytes.data(), *got);
+    if (crypt_active) decipher_lines(cipher, bytes.data(), text);
+    bytes.resize(text.size);
+    b.text.insert(w.dot_line, bytes);
+  } catch (const std::bad_alloc&) {
+    out_of_memory(capacity);
+    return FALSE;
+  }
+  // The file's lines go in before the dot line, whatever dot's offset was;
+  // every position from the dot line on moves down with it.
+  const LinePos first = w.dot_line;
+  const size_t added = text.size;
+  for_each_window_on(&b, [&](EditWindow& other) {
+    if (other.top_line >= first) other.top_line += added;
+    if (other.dot_line >= first) other.dot_line += added;
+    if (other.mark_line != kNoLine && other.mark_line >= first) other.mark_line += added;
+  });
+  summary(*this, "Inserted", text.lines, text.funny);
+  w.mark_line = text.lines > 0 ? first : w.dot_line;
+  w.mark_offset = 0;
+  w.dot_offset = 0;
+  w.flags |= WIN_HARD | WIN_MODE;
+  b.dot_line = w.dot_line;
+  b.dot_offset = 0;
+  b.mark_line = w.mark_line;
+  b.mark_offset = 0;
+  return TRUE;
+}
+
+int Editor::write_buffer_to(const std::string& name) {
+  int status = prepare_crypt();
+  if (status != TRUE) return status;
+  const EditBuffer& b = *current_buffer;
+  // The new text goes to a file beside the old one, which is replaced only
+  // when every line and the close succeeded.
+  const std::string temp = dos::sibling_temp_name(name);
+  auto file = files_.create(temp);
+  if (!file) {
+    message_write("Cannot open file for writing");
+    return FALSE;
+  }
+  message_write("[Writing..]");
+  dos::DosError error = dos::DosError::none;
+  long long lines = 0;
+  std::string block;
+  try {
+    block.reserve(kWriteBlock + 4096);
+    const size_t total = b.text.size();
+    size_t start = 0;
+    while (start < total && error == dos::DosError::none) {
+      const size_t end = b.text.find_newline(start);
+      auto [first, second] = b.text.pieces(start, end - start);
+      const size_t head = block.size();
+      block.append(first);
+      block.append(second);
+      if (crypt_active) cipher.run(block.data() + head, block.size() - head);
+      block.append(b.line_end == dos::LineEnd::lf ? "\n" : "\r\n");
+      ++lines;
+      start = end + 1;
+      if (block.size() >= kWriteBlock) {
+        error = (*file)->write(block);
+        block.clear();
+      }
+    }
+    if (error == dos::DosError::none && !block.empty()) error = (*file)->write(block);
+  } catch (const std::bad_alloc&) {
+    error = dos::DosError::insufficient_memory;
+  }
+  const dos::DosError closed = (*file)->close();
+  if (error == dos::DosError::none) error = closed;
+  if (error == dos::DosError::none) error = files_.replace(temp, name);
+  if (error != dos::DosError::none) {
+    files_.remove(temp);
+    message_write("Write I/O error");
+    return FALSE;
+  }
+  if (lines == 1) {
+    message_write("[Wrote 1 line]");
+  } else {
+    message_write("[Wrote %D lines]", {lines});
+  }
+  return TRUE;
+}
+
+static void mark_written(Editor& e, const std::string& name) {
+  EditBuffer& b = *e.current_buffer;
+  b.file_name = name.substr(0, kFileNameMax);
+  b.flags &= static_cast<uint8_t>(~BUF_CHANGED);
+  for (auto& w : e.window_list)
+    if (w->buffer == &b) w->flags |= WIN_MODE;
+}
+
+int Editor::save_file() {
+  if (in_view()) return refuse_in_view();
+  EditBuffer& b = *current_buffer;
+  if (!(b.flags & BUF_CHANGED)) return TRUE;
+  if (b.file_name.empty()) {
+    message_write("No file name");
+    return FALSE;
+  }
+  const std::string name = b.file_name;
+  const int status = write_buffer_to(name);
+  if (status == TRUE) mark_written(*this, name);
+  return status;
+}
+
+int cmd_save_file(Editor& e, bool, int) { return e.save_file(); }
+
+int cmd_write_file(Editor& e, bool, int) {
+  if (e.restricted_mode) return e.refuse_restricted();
+  std::string name;
+  int status = e.prompt_file_name("Write file: ", name);
+  if (status != TRUE) return status;
+  status = e.write_buffer_to(name);
+  if (status == TRUE) mark_written(e, name);
+  return status;
+}
+
+int cmd_find_file(Editor& e, bool, int) {
+  if (e.restricted_mode) return e.refuse_restricted();
+  std::string name;
+  const int status = e.prompt_file_name("Find file: ", name);
+  if (status != TRUE) return status;
+  return e.find_file(name);
+}
+
+int cmd_view_file(Editor& e, bool, int) {
+  if (e.restricted_mode) return e.refuse_restricted();
+  std::string name;
+  int status = e.prompt_file_name("View file: ", name);
+  if (status != TRUE) return status;
+  status = e.find_file(name);
+  if (status != FALSE) {
+    e.current_buffer->modes |= MODE_VIEW;
+    e.mark_all_mode_lines();
+  }
+  return status;
+}
+
+int cmd_read_file(Editor& e, bool, int) {
+  if (e.restricted_mode) return e.refuse_restricted();
+  std::string name;
+  const int status = e.prompt_file_name("Read file: ", name);
+  if (status != TRUE) return status;
+  return e.read_file_into(name);
+}
+
+int cmd_insert_file(Editor& e, bool, int) {
+  if (e.restricted_mode) return e.refuse_restricted();
+  if (e.in_view()) return e.refuse_in_view();
+  std::string name;
+  const int status = e.prompt_file_name("Insert file: ", name);
+  if (status != TRUE) return status;
+  return e.insert_file_lines(name);
+}
+
+int cmd_change_file_name(Editor& e, bool, int) {
+  if (e.restricted_mode) return e.refuse_restricted();
+  std::string name;
+  const int status = e.prompt_file_name("Name: ", name);
+  if (status == ABORT) return status;
+  EditBuffer& b = *e.current_buffer;
+  b.file_name = name;
+  for (auto& w : e.window_list)
+    if (w->buffer == &b) w->flags |= WIN_MODE;
+  b.modes &= static_cast<uint16_t>(~MODE_VIEW);
+  return TRUE;
+}
+
+int cmd_set_encryption_key(Editor& e, bool, int) { return e.set_encryption_key(); }
+
+}  // namespace quill

@@ -1,0 +1,370 @@
+// Keys, the main loop with its numeric arguments, the keyboard macro and
+// the prompt line editor.
+#include <algorithm>
+#include <cstring>
+
+#include "quill/commands.h"
+#include "quill/editor.h"
+
+namespace quill {
+
+namespace {
+
+constexpr size_t kMacroKeys = 255;
+constexpr int kArgumentMax = 32767;
+
+bool is_digit_key(uint16_t key) { return key >= '0' && key <= '9'; }
+
+int grow_argument(int n, int digit) { return std::min(kArgumentMax, n * 10 + digit); }
+
+// A key turned back into the character it stands for in typed text.
+int key_character(uint16_t key) {
+  if (key & KEY_SPEC) return key & 0xFF;
+  if (key & KEY_CTRL) return (key & 0xFF) ^ 0x40;
+  return key & 0xFF;
+}
+
+}  // namespace
+
+int Editor::get_char() {
+  if (macro_state == 1) {
+    if (macro_play >= macro_keys.size() && --macro_repeat >= 1 && !macro_keys.empty()) macro_play = 0;
+    if (macro_play < macro_keys.size()) return macro_keys[macro_play++];
+    macro_state = 0;
+    update_screen(false);
+  }
+  int c;
+  if (pending_scan_ >= 0) {
+    c = pending_scan_;
+    pending_scan_ = -1;
+  } else {
+    const dos::PcKey key = keys_.read_key();
+    if (key.extended()) pending_scan_ = key.scan;
+    c = key.ch;
+  }
+  last_key = c;
+  if (macro_state == 2) {
+    macro_keys.push_back(static_cast<uint16_t>(c));
+    if (macro_keys.size() >= kMacroKeys) {
+      macro_state = 0;
+      beep();
+    }
+  }
+  return c;
+}
+
+bool Editor::type_ahead() { return pending_scan_ >= 0 || keys_.key_ready(); }
+
+uint16_t Editor::read_key() {
+  int c = get_char();
+  if (c == 0) {
+    int scan = get_char();
+    if (scan < 32) return static_cast<uint16_t>(KEY_SPEC | KEY_CTRL | (scan + 64));
+    return static_cast<uint16_t>(KEY_SPEC | scan);
+  }
+  if (c < 32) return static_cast<uint16_t>(KEY_CTRL | (c + 64));
+  return static_cast<uint16_t>(c);
+}
+
+uint16_t Editor::read_command_key() {
+  const uint16_t key = read_key();
+  if (key == meta_key || key == ctlx_key) {
+    uint16_t next = read_key();
+    if (next >= 'a' && next <= 'z') next = static_cast<uint16_t>(next - 32);
+    return static_cast<uint16_t>(next | (key == meta_key ? KEY_META : KEY_CTLX));
+  }
+  return key;
+}
+
+int Editor::run() {
+  while (!exit_status) run_one_command();
+  return *exit_status;
+}
+
+void Editor::run_one_command() {
+  const uint8_t saved = last_flags;
+  run_key(KEY_META | KEY_SPEC | 'C', false, 1);
+  last_flags = saved;
+
+  update_screen(false);
+  uint16_t key = read_command_key();
+  if (message_present) {
+    message_erase();
+    update_screen(false);
+  }
+  bool f = false;
+  int n = 1;
+  if ((key & ~0xFF) == KEY_META && (is_digit_key(key & 0xFF) || (key & 0xFF) == '-')) {
+    f = true;
+    n = 0;
+    int sign = 1;
+    key &= 0xFF;
+    while (is_digit_key(key) || key == '-') {
+      if (key == '-') {
+        if (n != 0 || sign != 1) break;
+        sign = -1;
+      } else {
+        n = grow_argument(n, key - '0');
+      }
+      if (n == 0 && sign == -1) {
+        message_write("Arg:");
+      } else {
+        message_write("Arg: %d", {n * sign});
+      }
+      key = read_command_key();
+    }
+    n *= sign;
+  }
+  if (key == repeat_key) {
+    f = true;
+    n = 4;
+    int sign = 0;
+    message_write("Arg: 4");
+    for (;;) {
+      key = read_command_key();
+      if (key == repeat_key) {
+        const int16_t product = static_cast<int16_t>(n * 4);
+        n = (product <= 0 && n > 0) ? 1 : product;
+      } else if (key == '-') {
+        if (sign != 0) break;
+        n = 0;
+        sign = -1;
+      } else if (is_digit_key(key)) {
+        if (sign == 0) {
+          n = 0;
+          sign = 1;
+        }
+        n = grow_argument(n, key - '0');
+      } else {
+        break;
+      }
+      message_write("Arg: %d", {sign == -1 ? (n == 0 ? -1 : -n) : n});
+    }
+    if (sign == -1) n = n == 0 ? -1 : -n;
+  }
+  run_key(key, f, n);
+}
+
+Command Editor::binding_of(uint16_t key) const {
+  const int16_t index = binding_index_[key & 0xFFF];
+  return index < 0 ? nullptr : bindings[index].command;
+}
+
+void Editor::reindex_bindings() {
+  std::fill(binding_index_.begin(), binding_index_.end(), -1);
+  for (size_t i = 0; i < bindings.size(); ++i) binding_index_[bindings[i].key & 0xFFF] = static_cast<int16_t>(i);
+}
+
+int Editor::bind_key(uint16_t key, Command command) {
+  const int16_t index = binding_index_[key & 0xFFF];
+  if (index >= 0) {
+    bindings[index].command = command;
+    return TRUE;
+  }
+  if (bindings.size() >= kBindingSlots - 1) {
+    message_write("Binding table FULL!");
+    return FALSE;
+  }
+  bindings.push_back({key, command});
+  binding_index_[key & 0xFFF] = static_cast<int16_t>(bindings.size() - 1);
+  return TRUE;
+}
+
+int Editor::unbind_key(uint16_t key) {
+  const int16_t index = binding_index_[key & 0xFFF];
+  if (index < 0) return FALSE;
+  bindings[index] = bindings.back();
+  bindings.pop_back();
+  reindex_bindings();
+  return TRUE;
+}
+
+int Editor::run_key(uint16_t key, bool f, int n) {
+  if (Command command = binding_of(key)) {
+    this_flags = 0;
+    const int result = command(*this, f, n);
+    last_flags = this_flags;
+    return result;
+  }
+  EditWindow& w = *current_window;
+  EditBuffer& b = *current_buffer;
+  if (key == ' ' && (b.modes & MODE_WRAP) && fill_column > 0 && n >= 0 &&
+      column_of(b, w.dot_line, w.dot_offset) > fill_column && !(b.modes & MODE_VIEW))
+    run_key(KEY_META | KEY_SPEC | 'W', false, 1);
+  if ((key >= 32 && key <= 126) || (key >= 128 && key <= 254)) {
+    if (n <= 0) {
+      last_flags = 0;
+      return n == 0 ? TRUE : FALSE;
+    }
+    this_flags = 0;
+    if ((b.modes & MODE_OVER) && w.dot_offset < b.line_length(w.dot_line) &&
+        (b.text.at(w.dot_line + w.dot_offset) != '\t' || w.dot_offset % 8 == 7))
+      delete_chars(1, false);
+    int result;
+    if ((b.modes & MODE_CMODE) && (key == '}' || key == '#')) {
+      result = insert_c_character(*this, static_cast<char>(key), n);
+    } else {
+      result = linsert(n, static_cast<char>(key));
+    }
+    if ((b.modes & MODE_ASAVE) && --acount <= 0) {
+      update_screen(false);
+      save_file();
+      acount = asave;
+    }
+    last_flags = this_flags;
+    return result;
+  }
+  beep();
+  message_write("[Key not bound]");
+  last_flags = 0;
+  return FALSE;
+}
+
+Command Editor::find_command_by_name(std::string_view name) {
+  for (const CommandName& entry : kCommandNames)
+    if (name == entry.name) return entry.command;
+  return nullptr;
+}
+
+const char* Editor::name_of(Command command) {
+  for (const CommandName& entry : kCommandNames)
+    if (entry.command == command) return entry.name;
+  return nullptr;
+}
+
+int Editor::abort_command() {
+  beep();
+  macro_state = 0;
+  message_write("[Aborted]");
+  return ABORT;
+}
+
+int Editor::prompt_string(std::string_view prompt, std::string& reply, size_t size, uint16_t terminator) {
+  message_write(prompt);
+  reply.clear();
+  const bool echo = echo_messages && echo_input;
+  auto erase_last = [&] {
+    if (reply.empty()) return;
+    const unsigned char c = static_cast<unsigned char>(reply.back());
+    reply.pop_back();
+    if (echo) message_backspace(c == '\n' ? 4 : (c < 32 || c == 127) ? 2 : 1);
+  };
+  bool quoted = false;
+  for (;;) {
+    uint16_t key = read_key();
+    if (key == ctrl('M')) key = ctrl('J');
+    if (!quoted) {
+      if (key == terminator) {
+        message_erase();
+        return reply.empty() ? FALSE : TRUE;
+      }
+      if (key == abort_key) return abort_command();
+    }
+    const int c = key_character(key);
+    if (!quoted) {
+      if (c == 127 || c == 8) {
+        erase_last();
+        continue;
+      }
+      if (c == 21) {
+        while (!reply.empty()) erase_last();
+        continue;
+      }
+      if (key == quote_key) {
+        quoted = true;
+        continue;
+      }
+    }
+    quoted = false;
+    if (reply.size() + 1 >= size) continue;
+    reply += static_cast<char>(c);
+    if (!echo) continue;
+    if (c == '\n') {
+      message_put("<NL>");
+    } else if (c < 32 || c == 127) {
+      const char shown[2] = {'^', static_cast<char>(c ^ 0x40)};
+      message_put(std::string_view(shown, 2));
+    } else {
+      const char shown = static_cast<char>(c);
+      message_put(std::string_view(&shown, 1));
+    }
+  }
+}
+
+int Editor::prompt_yes_no(std::string_view question) {
+  const std::string text = std::string(question) + " [y/n]? ";
+  for (;;) {
+    message_write(text);
+    const uint16_t key = read_key();
+    if (key == abort_key) {
+      macro_state = 0;
+      return ABORT;
+    }
+    if (key == 'y' || key == 'Y') return TRUE;
+    if (key == 'n' || key == 'N') return FALSE;
+  }
+}
+
+Command Editor::read_command_name() {
+  std::string typed;
+  auto echo = [&](std::string_view text) {
+    if (echo_messages) message_put(text);
+  };
+  for (;;) {
+    const uint16_t key = read_key();
+    if (key == ctrl('M') || key == ctrl('J')) return find_command_by_name(typed);
+    if (key == abort_key) {
+      abort_command();
+      return nullptr;
+    }
+    if (key == 127 || key == ctrl('H')) {
+      if (!typed.empty()) {
+        typed.pop_back();
+        if (echo_messages) message_backspace(1);
+      }
+      continue;
+    }
+    if (key == ctrl('U')) {
+      if (echo_messages) message_backspace(static_cast<int>(typed.size()));
+      typed.clear();
+      continue;
+    }
+    if (key == ' ') {
+      auto starts = [&](size_t i) { return std::string_view(kCommandNames[i].name).starts_with(typed); };
+      size_t first = 0;
+      while (first < kCommandNames.size() && !starts(first)) ++first;
+      if (first == kCommandNames.size()) {
+        beep();
+        continue;
+      }
+      if (first + 1 == kCommandNames.size() || !starts(first + 1)) {
+        echo(std::string_view(kCommandNames[first].name).substr(typed.size()));
+        return kCommandNames[first].command;
+      }
+      for (;;) {
+        const std::string_view head = kCommandNames[first].name;
+        if (head.size() <= typed.size()) break;
+        const char next = head[typed.size()];
+        bool agree = true;
+        for (size_t i = first + 1; i < kCommandNames.size() && starts(i); ++i) {
+          const std::string_view other = kCommandNames[i].name;
+          if (other.size() <= typed.size() || other[typed.size()] != next) {
+            agree = false;
+            break;
+          }
+        }
+        if (!agree) break;
+        typed += next;
+        echo(std::string_view(&next, 1));
+      }
+      continue;
+    }
+    if (key > ' ' && key < 256 && typed.size() < 127) {
+      typed += static_cast<char>(key);
+      const char c = static_cast<char>(key);
+      echo(std::string_view(&c, 1));
+    }
+  }
+}
+
+}  // namespace quill

@@ -1,0 +1,58 @@
+#include "quill/line_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace quill {
+namespace {
+
+std::string all(const LineStore& s) { return s.copy(0, s.size()); }
+
+TEST(LineStore, EditsAtScatteredPlacesKeepTheText) {
+  LineStore s;
+  s.insert(0, "abc\ndef\n");
+  s.insert(2, "XY");       // gap moves into the first line
+  s.erase(6, 2);           // "de"
+  EXPECT_EQ(all(s), "abXYc\nf\n");
+  s.insert_fill(0, 3, '-');
+  s.insert(s.size(), "end\n");
+  EXPECT_EQ(all(s), "---abXYc\nf\nend\n");
+}
+
+TEST(LineStore, NewlineSearchesCrossTheGap) {
+  LineStore s;
+  s.insert(0, "one\ntwo\nthree\n");
+  s.insert(5, "");  // gap inside "two"
+  s.insert(5, "#");
+  EXPECT_EQ(s.find_newline(0), 3u);
+  EXPECT_EQ(s.find_newline(4), 8u);  // "t#wo" ends at 8
+  EXPECT_EQ(s.find_newline(9), 14u);
+  EXPECT_EQ(s.find_newline(15), s.size());
+  EXPECT_EQ(s.line_start_before(8), 4u);
+  EXPECT_EQ(s.line_start_before(3), 0u);
+  auto [a, b] = s.pieces(2, 6);
+  EXPECT_EQ(std::string(a) + std::string(b), "e\nt#wo");
+}
+
+TEST(LineStore, GrowsFarBeyondItsFirstRoom) {
+  LineStore s;
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    s.insert(s.size() / 2, "x\n");
+    expected.insert(expected.size() / 2, "x\n");
+  }
+  EXPECT_EQ(all(s), expected);
+}
+
+TEST(LineStore, LoadTakesTheBytesInPlace) {
+  LineStore s;
+  char* area = s.load_area(10);
+  std::memcpy(area, "a\nb\n", 4);
+  s.load_done(4);
+  s.insert(2, "z");
+  EXPECT_EQ(all(s), "a\nzb\n");
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,23 @@
+// quill: the programmable full-screen text editor.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "dos/environment.h"
+#include "dos/files.h"
+#include "dos/terminal.h"
+#include "quill/editor.h"
+#include "quill/startup.h"
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto terminal = dos::open_terminal(25, 80, error);
+  if (!terminal) {
+    std::cerr << "quill: " << error << "\n";
+    return 1;
+  }
+  quill::Editor editor(*terminal->screen, *terminal->keys, dos::host_file_system(), dos::process_environment());
+  if (!editor.start()) return 1;
+  quill::apply_command_line(editor, std::vector<std::string>(argv + 1, argv + argc));
+  return editor.run();
+}

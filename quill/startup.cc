@@ -1,0 +1,64 @@
+#include "quill/startup.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "quill/commands.h"
+
+namespace quill {
+
+void apply_command_line(Editor& e, const std::vector<std::string>& args) {
+  bool view = false;
+  bool go = false, search = false;
+  int goto_line = 0;
+  std::string key;
+  EditBuffer* first = nullptr;
+  e.message_force("");
+  for (const std::string& arg : args) {
+    if (arg.size() > 1 && arg[0] == '-') {
+      const std::string rest = arg.substr(2);
+      switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
+        case 'e': view = false; break;
+        case 'v': view = true; break;
+        case 'g': go = true; goto_line = std::atoi(rest.c_str()); break;
+        case 's': search = true; break;
+        case 'k': key = rest.substr(0, 127); break;
+        case 'r': e.restricted_mode = true; break;
+        default: break;
+      }
+      continue;
+    }
+    if (!arg.empty() && arg[0] == '@') continue;  // start-up files are not read by this editor yet
+    std::string name = Editor::buffer_name_from_file(arg);
+    e.make_name_unique(name);
+    EditBuffer* b = e.find_buffer(name, true, 0);
+    if (!b) continue;
+    b->file_name = arg.substr(0, kFileNameMax);
+    b->active = false;
+    if (view) b->modes |= MODE_VIEW;
+    if (!key.empty()) {
+      b->modes |= MODE_CRYPT;
+      b->crypt_key = key;
+    }
+    if (!first) first = b;
+  }
+  if (first) {
+    EditBuffer* main_buffer = e.current_buffer;
+    e.switch_buffer(*first);
+    e.destroy_buffer(*main_buffer);
+  }
+  if (go && search) {
+    e.update_screen(false);
+    e.message_write("[Can not search and goto at the same time!]");
+  } else if (go) {
+    if (cmd_goto_line(e, true, goto_line) != TRUE) {
+      e.update_screen(false);
+      e.message_write("[Bogus goto argument]");
+    }
+  } else if (search) {
+    e.update_screen(false);
+    e.message_write("[hunt-forward is not available]");
+  }
+}
+
+}  // namespace quill
