@@ -1,0 +1,53 @@
+#include "kel/tree_listing.h"
+
+#include <gtest/gtest.h>
+
+#include "kel/test_support.h"
+
+namespace kel {
+namespace {
+
+TEST(TreeListingTest, SubunitsFirstWithsIndentedCyclesStopped) {
+  ShellState state;
+  UnitNode& m = testing::add_unit(state, "MAIN");
+  UnitNode& s = testing::add_unit(state, "SUB");
+  UnitNode& ss = testing::add_unit(state, "SUBSUB");
+  UnitNode& p = testing::add_unit(state, "PKG");
+  UnitNode& q = testing::add_unit(state, "Q");
+  add_subunit(m, s, false);
+  add_subunit(s, ss, false);
+  m.withs.append(&p, true);
+  m.withs.append(&q, true);
+  p.withs.append(&q, false);
+  q.withs.append(&p, false);  // a cycle
+  q.withs.append(&m, true);
+  EXPECT_EQ(format_tree_listing(m),
+            "..SUBSUB\r\n"
+            ".SUB\r\n"
+            "MAIN\r\n"
+            "   PKG\r\n"
+            "      Q *\r\n"
+            "         PKG *\r\n"
+            "         MAIN\r\n"
+            "   Q\r\n"
+            "      PKG *\r\n"
+            "         Q *\r\n"
+            "      MAIN\r\n");
+  EXPECT_FALSE(m.on_path || p.on_path || q.on_path);
+}
+
+TEST(TreeListingTest, FileName) {
+  ShellState state;
+  UnitNode& u = testing::add_unit(state, "MAIN");
+  u.body_file = "MAINB";
+  EXPECT_EQ(tree_listing_name(u), "MAINB.tre");
+  u.body_file = "MAIN.X.Y";
+  EXPECT_EQ(tree_listing_name(u), "MAIN.tre");
+  dos::FakeFileSystem fs;
+  fs.put("MAIN.tre", "old");
+  EXPECT_EQ(write_tree_listing(fs, u), dos::DosError::none);
+  EXPECT_EQ(fs.contents("MAIN.tre"), "MAIN\r\n");
+}
+
+}  // namespace
+}  // namespace kel

@@ -1,0 +1,22 @@
+#include "kel/tty.h"
+
+namespace kel {
+
+dos::PcKey ConsoleTty::read_key() {
+  uint8_t ch = console_.read_char();
+  if (ch != 0) return dos::PcKey::character(ch);
+  return dos::PcKey::extended_key(console_.read_char());
+}
+
+void write_line(Tty& tty, std::string_view text) {
+  tty.write(text);
+  tty.write("\r\n");
+}
+
+void press_return(Tty& tty) {
+  tty.write(" press <return> to continue");
+  while (tty.read_key() != dos::PcKey::character(kReturn)) {
+  }
+}
+
+}  // namespace kel

@@ -1,0 +1,38 @@
+// The shell's console: bytes out (through ANSI.SYS) and keys in, without
+// echo. A small interface so the engine can be tested without a screen.
+#pragma once
+
+#include <string_view>
+
+#include "dos/console.h"
+#include "dos/keys.h"
+
+namespace kel {
+
+class Tty {
+ public:
+  virtual ~Tty() = default;
+  virtual void write(std::string_view bytes) = 0;
+  // One key: a character, or an extended key (ch 0 and its scan code).
+  virtual dos::PcKey read_key() = 0;
+};
+
+class ConsoleTty : public Tty {
+ public:
+  explicit ConsoleTty(dos::Console& console) : console_(console) {}
+  void write(std::string_view bytes) override { console_.write(bytes); }
+  dos::PcKey read_key() override;
+
+ private:
+  dos::Console& console_;
+};
+
+constexpr char kReturn = 13;
+constexpr char kBell = 7;
+
+// Writes `text` and a line end.
+void write_line(Tty& tty, std::string_view text);
+// " press <return> to continue", then waits for Return, ignoring other keys.
+void press_return(Tty& tty);
+
+}  // namespace kel

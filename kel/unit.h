@@ -1,0 +1,87 @@
+// A compilation unit of the program being developed, with its ten cell
+// statuses and its links to subunits and withed units.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kel {
+
+// Unit names compare ignoring the case of a-z; this is the key they are
+// indexed under.
+std::string fold_name(std::string_view name);
+bool same_name(std::string_view a, std::string_view b);
+
+enum class Status : uint8_t {
+  none = 0,     // nothing known; the step was never done
+  done = 1,     // done and up to date
+  pending = 2,  // must be done (again)
+  na = 3,       // does not apply to this unit
+  preview = 4,  // a done cell the previewed action would make pending
+};
+
+constexpr int kColumns = 10;
+// Columns of the grid.
+constexpr int kSpecEdit = 1, kSpecFormat = 2, kSpecCompile = 3, kBodyEdit = 4, kBodyFormat = 5,
+              kBodyCompile = 6, kLink = 7;
+
+struct UnitNode;
+
+struct WithLink {
+  UnitNode* unit;
+  bool from_body;  // false: named in the spec (or in both)
+};
+
+// The with links of a unit, each unit name once, with an index by name.
+class WithList {
+ public:
+  const std::vector<WithLink>& links() const { return links_; }
+  std::vector<WithLink>& links() { return links_; }
+  bool empty() const { return links_.empty(); }
+  size_t size() const { return links_.size(); }
+  void clear();
+  void append(UnitNode* unit, bool from_body);
+  // The first link whose unit has this name, or null.
+  WithLink* find(std::string_view name);
+
+ private:
+  std::vector<WithLink> links_;
+  std::unordered_map<std::string, size_t> by_name_;
+};
+
+struct UnitNode {
+  std::string name;
+  std::string spec_file, body_file;
+  std::string spec_dir, body_dir;
+  std::string extra_1, extra_2, extra_3;
+  std::array<Status, kColumns + 1> status{};  // indexed 1-10
+  int scroll_top = 10;
+  bool on_path = false;
+  bool expanded = false;
+  bool check_subunits = true;
+  UnitNode* parent = nullptr;
+  std::deque<UnitNode*> subunits;
+  WithList withs;
+
+  Status& cell(int column) { return status[column]; }
+  Status cell(int column) const { return status[column]; }
+  bool has_children() const { return !subunits.empty() || !withs.empty(); }
+};
+
+// True when `from` reaches `target` through subunit links (or is it).
+bool reaches_by_subunits(const UnitNode& from, const UnitNode& target);
+
+// Adds `sub` to the subunits of `unit` (at the front or the back) unless the
+// link would make the subunit graph cyclic (a unit its own subunit, directly
+// or through others): every walk over subunits would then never end.
+bool add_subunit(UnitNode& unit, UnitNode& sub, bool at_front);
+
+// The first 8 characters of a name: the default source file base name.
+std::string default_file_name(std::string_view name);
+
+}  // namespace kel
