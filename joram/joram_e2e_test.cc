@@ -2,10 +2,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
-#include <thread>
-
 #include "dos/files.h"
 #include "dos/testing.h"
 #include "joram/library_fixture.h"
@@ -58,38 +54,35 @@ TEST(JoramProgram, SkippedNameDoesNotWaitOnItsOwnEarlierOpen) {
   EXPECT_EQ(joram.out, "joram: current library not compatible with \"bad.lib\"\n");
 }
 
+// A command line for a terminal: the program with KXLOCK on, then its exit code.
+std::string locked_command(const std::string& program, const std::string& args) {
+  return "KXLOCK=on '" + program_path(program) + "' " + args + "; echo rc=$?";
+}
+
 TEST(JoramProgram, TalloWaitsWhileJoramHoldsTheLibrary) {
+  if (!dos::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   dir.write("ada.lib", fixture::Library().unit("main").link("", "lib2.lib").bytes());
   dir.write("lib1.lib", fixture::Library().unit("one").bytes());
   dir.write("lib2.lib", fixture::Library().unit("two").bytes());
-  dos::FileSystem& fs = dos::host_file_system();
 
   // Holding lib2.lib keeps joram waiting in the middle of its update, with
   // the current library open and locked.
-  auto holder = fs.open(dir.file("lib2.lib"), dos::Access::read_write, dos::Sharing::deny_read_write);
+  auto holder = dos::host_file_system().open(dir.file("lib2.lib"), dos::Access::read_write,
+                                             dos::Sharing::deny_read_write);
   ASSERT_TRUE(holder.ok());
-  auto joram = std::async(std::launch::async,
-                          [&] { return run(program_path("joram"), {"lib1.lib"}, in(dir, "", true)); });
-  bool held = false;
-  for (int i = 0; i < 1000 && !held; ++i) {
-    auto probe = fs.open(dir.file("ada.lib"), dos::Access::read, dos::Sharing::deny_write);
-    held = !probe.ok() && probe.error() == dos::DosError::access_denied;
-    if (probe.ok()) (*probe)->close();
-    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(held);
-  auto tallo = std::async(std::launch::async, [&] { return run(program_path("tallo"), {"-k"}, in(dir, "", true)); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  dos::testing::TmuxSession joram(locked_command("joram", "lib1.lib"), 80, 25, dir.path());
+  ASSERT_TRUE(joram.wait_for("...waiting for access to file \"lib2.lib\"", 20000)) << joram.capture();
+  dos::testing::TmuxSession tallo(locked_command("tallo", "-k"), 80, 25, dir.path());
+  ASSERT_TRUE(tallo.wait_for("...waiting for access to file \"ada.lib\"", 20000)) << tallo.capture();
   (*holder)->close();
 
-  RunOutput joram_output = joram.get();
-  RunOutput tallo_output = tallo.get();
-  EXPECT_EQ(joram_output.exit_code, 0);
-  EXPECT_EQ(joram_output.out, "...waiting for access to file \"lib2.lib\"\n");
-  EXPECT_EQ(tallo_output.exit_code, 0);
-  EXPECT_THAT(tallo_output.out, HasSubstr("...waiting for access to file \"ada.lib\"\n"));
-  EXPECT_THAT(tallo_output.out, HasSubstr("Links to:\n  lib1.lib\n  lib2.lib\n"));
+  ASSERT_TRUE(joram.wait_for("rc=", 30000)) << joram.capture();
+  ASSERT_TRUE(tallo.wait_for("rc=", 30000)) << tallo.capture();
+  EXPECT_THAT(joram.capture(), HasSubstr("\"lib2.lib\"\nrc=0\n"));
+  const std::string listing = tallo.capture();
+  EXPECT_THAT(listing, HasSubstr("Links to:\n  lib1.lib\n  lib2.lib\n"));
+  EXPECT_THAT(listing, HasSubstr("rc=0"));
 }
 
 }  // namespace
