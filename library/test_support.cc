@@ -1,5 +1,7 @@
 #include "library/test_support.h"
 
+#include "library/format.h"
+
 namespace library::testing {
 
 UnitEntry* make_unit(LoadedLibrary& library, const std::string& name, int32_t kind) {
@@ -38,6 +40,46 @@ std::string encode(Store& store) {
                           LoadedLibrary* owner = store.library_by_index(target.unit_library);
                           return owner ? owner->library_file_name : std::string();
                         });
+}
+
+Bytes& Bytes::i(int32_t value) {
+  encode_integer(out, value);
+  return *this;
+}
+
+Bytes& Bytes::s(std::string_view text) {
+  encode_string(out, text);
+  return *this;
+}
+
+Bytes& Bytes::header(int version) {
+  i(CODE_HEADER).i(library_magic).i(version).i(4).i(12);
+  if (version >= 10) s("").s("").stamp(100).i(0).stamp(200).i(0).i(0).stamp(100).i(0);
+  else stamp(200);
+  return i(8).i(8).s("").s("").s("").s("").i(CODE_END).s("").s("").i(0).s("");
+}
+
+Bytes& Bytes::unit(int version, int ordinal, std::string_view name, int kind) {
+  i(ordinal).i(kind);
+  for (int flag = 0; flag < 8; ++flag) i(0);
+  i(0);                                  // aux_mode
+  if (version >= 11) i(0);               // body_is_spec
+  i(0).i(0).i(0).i(0).i(0).i(0);         // ordinals, no aux_numbers, aux_value
+  stamp(300);
+  if (version >= 10) i(0);
+  stamp(300);
+  if (version >= 10) i(0);
+  s("").s(std::string(name) + ".ada").s(name).s("").s(std::string(name) + ".obj");
+  if (version >= 11) s("");
+  return i(0).i(CODE_END);               // aux_tag, no augments
+}
+
+Bytes& Bytes::body(int version, int32_t entered_day) {
+  i(0).i(0).s("").s("b.ada").stamp(entered_day);
+  if (version >= 10) i(0);
+  stamp(entered_day);
+  if (version >= 10) i(0);
+  return *this;
 }
 
 std::string hex(std::string_view bytes) {
