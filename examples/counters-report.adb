@@ -1,0 +1,6 @@
+with Greetings;
+separate (Counters)
+procedure Report is
+begin
+   Greetings.Say ("step" & Natural'Image (Count));
+end Report;

@@ -1,0 +1,26 @@
+#include "stand-ins/zon_answer.h"
+
+#include "dos/environment.h"
+#include "dos/files.h"
+#include "dos/process.h"
+#include "dos/text.h"
+
+namespace standins {
+
+std::string program_directory(dos::FileSystem& fs, const dos::Environment& env,
+                              const std::string& started_as) {
+  std::string name = started_as;
+  if (name.find_first_of("/\\") == std::string::npos) {
+    if (auto found = dos::find_program(fs, env, name, {}, false)) name = *found;
+  }
+  return dos::split_dos_name(name).first;
+}
+
+bool write_zon_answer(dos::FileSystem& fs, const std::string& file, const std::string& directory) {
+  std::string bin = directory;
+  if (bin.size() > 1 && (bin.back() == '/' || bin.back() == '\\')) bin.pop_back();
+  std::string text = dos::join_lines({"bin = " + bin, directory + definitions_file_name});
+  return dos::write_file_replacing(fs, file, text) == dos::DosError::none;
+}
+
+}  // namespace standins
