@@ -61,6 +61,13 @@ TEST_F(JoramRun, AddsTheLinkAndWritesTheCurrentLibrary) {
   EXPECT_EQ(joram({"..\\LIB1\\Ada.Lib"}), 0);
   EXPECT_EQ(output(), "");
   EXPECT_THAT(links_of("ada.lib"), ElementsAre("..\\lib1\\ada.lib"));
+  {
+    library::Store store(fs, env);
+    ASSERT_TRUE(store.open_library("ada.lib", false, false, false));
+    EXPECT_EQ(store.link_list.front().link_directory, "..\\lib1\\");
+    EXPECT_EQ(store.link_list.front().link_file, "ada.lib");
+    EXPECT_NE(store.find_unit_anywhere("util"), nullptr);
+  }
 
   // Linking it again keeps one link, after checking it again.
   EXPECT_EQ(joram({lib1}), 0);
