@@ -48,7 +48,7 @@ int32_t day_number(int year, int month, int day) {
   }
   int64_t c = floor_div(y, 100);
   int64_t ya = y - 100 * c;
-  int64_t days = floor_div(146097 * c, 4) + floor_div(1461 * ya, 4) + floor_div(153 * m + 2, 5) + day - 678882;
+  int64_t days = floor_div(146097 * c, 4) + floor_div(1461 * ya, 4) + floor_div(153 * m + 2, 5) + day - 678881;
   return int32_t(days);
 }
 

@@ -1,0 +1,57 @@
+// libFuzzer target: any bytes as ada.lib, read by the store and listed by
+// the lister. Nothing may crash, hang or exhaust memory; a library the
+// writer produced from whatever was read must read back without a report.
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "dos/files.h"
+#include "library/loader.h"
+#include "library/messages.h"
+#include "tallo/tallo.h"
+
+namespace {
+
+void list(dos::FakeFileSystem& fs, dos::FakeEnvironment& env, const std::vector<std::string>& args,
+          std::ostringstream& out) {
+  library::Store store(fs, env);
+  try {
+    tallo::run(args, store, out);
+  } catch (const library::StoreFatal&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::ostringstream out;
+  library::set_message_output(&out);
+  dos::FakeFileSystem fs;
+  dos::FakeEnvironment env;
+  fs.put("ada.lib", std::string(reinterpret_cast<const char*>(data), size));
+
+  list(fs, env, {"-l", "-D", "-h", "-k", "-A"}, out);
+  list(fs, env, {"-t", "-w", "a", "-d", "a", "-o", "bdfimt"}, out);
+  out.str("");
+
+  library::set_program_name("fuzz");
+  library::Store store(fs, env);
+  try {
+    if (!store.open_library("", true, false, false)) return 0;
+    store.write_library(true);
+  } catch (const library::StoreFatal&) {
+    return 0;
+  }
+  // The written form reads back cleanly.
+  library::set_program_name("fuzz");
+  out.str("");
+  library::Store again(fs, env);
+  try {
+    if (!again.open_library("", false, false, true)) __builtin_trap();
+  } catch (const library::StoreFatal&) {
+    __builtin_trap();
+  }
+  if (library::error_seen()) __builtin_trap();
+  library::set_message_output(nullptr);
+  return 0;
+}
