@@ -1,0 +1,807 @@
+#include "z47/editor.h"
+
+#include <algorithm>
+
+namespace z47 {
+
+namespace {
+
+const char* const kStatusTemplate =
+    "                 Line:      Col:     Free:        Mode: EDIT         RtMar.=    ";
+const char* const kModeWords[] = {"EDIT", "PRINT", "? EXIT ?", "HELP", "COMMAND", "X-FILE", "EDIT^INS", "MERGE",
+                                  "BLOCK OP"};
+const char* const kInvalidName = "DISK ERROR OR FILESPEC INVALID PLEASE TRY AGAIN";
+
+constexpr uint8_t kEnter = 0x0D;
+constexpr uint8_t kCtrlEnter = 0x0A;
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kCtrlB = 0x02;
+constexpr uint8_t kCtrlC = 0x03;
+constexpr uint8_t kCtrlZ = 0x1A;
+
+// A number as the status line shows it: thousands and hundreds only when
+// they are not leading zeros, tens and units always.
+std::string status_number(int n) {
+  n = std::clamp(n, 0, 9999);
+  std::string digits = std::to_string(n);
+  if (digits.size() < 2) digits = "0" + digits;
+  return digits;
+}
+
+}  // namespace
+
+Editor::Editor(Host host, const CommandLine& command_line)
+    : host_(host),
+      switches_(command_line.switches),
+      given_name_(command_line.file_name),
+      invalid_switch_(command_line.invalid),
+      store_(records_for_memory(dos::memory_kilobytes(host.env))) {
+  for (Record& r : buffer_) r = start_record();
+}
+
+// ---------------------------------------------------------------- screen
+
+uint8_t Editor::text_attr() const { return host_.screen.monochrome() ? 0x07 : 0x1A; }
+uint8_t Editor::status_attr() const { return host_.screen.monochrome() ? 0x70 : 0x4F; }
+uint8_t Editor::window_attr() const { return host_.screen.monochrome() ? 0x70 : 0x6B; }
+
+void Editor::draw_status() {
+  std::string line = kStatusTemplate;
+  std::string name = status_name_.substr(0, 15);
+  line.replace(0, name.size(), name);
+  auto put = [&](size_t at, const std::string& text) { line.replace(at, text.size(), text); };
+  put(23, status_number(record()));
+  put(33, status_number(col_));
+  put(43, status_number(store_.free_count()));
+  std::string word = kModeWords[mode_];
+  word.resize(8, ' ');
+  put(56, word + (switches_.auto_indent ? "^AI" : "   "));
+  put(76, status_number(settings_.right_margin));
+  host_.screen.grid().write(0, 0, line, status_attr());
+}
+
+void Editor::draw_text() {
+  for (int r = 1; r <= text_rows_; ++r) {
+    Record rec = store_.shown(top_ + r - 1);
+    host_.screen.grid().write(r, 0, std::string_view(reinterpret_cast<const char*>(rec.data()), rec.size()),
+                              text_attr());
+  }
+}
+
+void Editor::redraw() {
+  draw_status();
+  draw_text();
+  host_.screen.set_cursor(row_, col_);
+  host_.screen.update();
+}
+
+void Editor::show_mode(int mode) {
+  mode_ = mode;
+  draw_status();
+}
+
+void Editor::message(int row, int col, const std::string& text) {
+  auto& grid = host_.screen.grid();
+  int r = row, c = col;
+  for (char ch : text) {
+    if (ch == '|') break;
+    if (ch == '\r') {
+      c = 0;
+    } else if (ch == '\n') {
+      ++r;
+    } else {
+      if (ch == '\a') {
+        beep();
+        ch = ' ';
+      }
+      grid.put(r, c, {static_cast<uint8_t>(ch), grid.at(r, c).attr});
+      ++c;
+    }
+  }
+}
+
+void Editor::open_window(int mode) {
+  beep(true);
+  host_.screen.grid().fill(1, 39, 17, 79, {' ', window_attr()});
+  show_mode(mode);
+}
+
+void Editor::close_window() {
+  show_mode(kEdit);
+  clamp_top();
+  redraw();
+}
+
+void Editor::box(int row, const std::vector<std::string>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) message(row + static_cast<int>(i), 0, lines[i]);
+  host_.screen.update();
+  wait_key();
+}
+
+void Editor::beep(bool) {
+  if (!switches_.silent) host_.screen.bell();
+}
+
+dos::PcKey Editor::wait_key() {
+  host_.screen.update();
+  return host_.keys.read_key();
+}
+
+std::string Editor::read_field(int row, int col, size_t length) {
+  auto& grid = host_.screen.grid();
+  for (size_t i = 0; i < length; ++i) grid.put(row, col + static_cast<int>(i), {' ', grid.at(row, col + static_cast<int>(i)).attr});
+  std::string text;
+  for (;;) {
+    host_.screen.set_cursor(row, col + static_cast<int>(text.size()));
+    dos::PcKey key = wait_key();
+    if (key.extended()) continue;
+    if (key.ch == kEnter) return text;
+    if (key.ch == kBackspace) {
+      if (text.empty()) {
+        beep();
+        continue;
+      }
+      text.pop_back();
+      int c = col + static_cast<int>(text.size());
+      grid.put(row, c, {' ', grid.at(row, c).attr});
+      continue;
+    }
+    if (text.size() >= length) {
+      beep();
+      continue;
+    }
+    int c = col + static_cast<int>(text.size());
+    grid.put(row, c, {key.ch, grid.at(row, c).attr});
+    text += static_cast<char>(key.ch);
+  }
+}
+
+// ---------------------------------------------------------------- positions
+
+void Editor::clamp_top() { top_ = std::clamp(top_, 0, std::max(0, store_.max_lines() - text_rows_)); }
+
+void Editor::place_cursor_on(int rec, int col) {
+  if (rec < top_) top_ = rec;
+  if (rec >= top_ + text_rows_) top_ = rec - text_rows_ + 1;
+  clamp_top();
+  row_ = std::clamp(rec - top_ + 1, 1, text_rows_);
+  col_ = col;
+}
+
+void Editor::move_up() {
+  if (row_ > 1) {
+    --row_;
+  } else {
+    --top_;
+    clamp_top();
+  }
+}
+
+void Editor::move_down() {
+  if (row_ < text_rows_) {
+    ++row_;
+  } else {
+    ++top_;
+    clamp_top();
+  }
+}
+
+void Editor::move_left() {
+  if (col_ > kFirstTextColumn) {
+    --col_;
+  } else if (record() > 0) {
+    move_up();
+    col_ = kLastColumn;
+  }
+}
+
+void Editor::move_right() {
+  if (col_ < kLastColumn) {
+    ++col_;
+  } else {
+    move_down();
+    col_ = kFirstTextColumn;
+  }
+}
+
+int Editor::extent_end(int rec) const { return rec < store_.text_lines() ? store_.line_end(rec) : rec + 1; }
+
+int Editor::extent_end_position(int rec) const {
+  if (rec >= store_.text_lines()) return 0;
+  int last = extent_end(rec) - 1;
+  return position(last - rec, std::max(kFirstTextColumn, last_used_column(store_.at(last))));
+}
+
+// ---------------------------------------------------------------- editing
+
+bool Editor::room_or_box(int count) {
+  if (store_.has_room(count)) return true;
+  box(10, {"  OUT OF MEMORY ERROR   ", " PRESS ANY KEY TO RESET "});
+  return false;
+}
+
+bool Editor::ensure_record_for_typing() {
+  int n = record();
+  if (n < store_.text_lines()) return true;
+  if (n == store_.text_lines() && room_or_box()) {
+    store_.insert(n, start_record());
+    return true;
+  }
+  beep();
+  return false;
+}
+
+void Editor::type_char(uint8_t c) {
+  if (!ensure_record_for_typing()) return;
+  int n = record();
+  store_.at(n)[col_] = c;
+  previous_top_ = top_;
+  const int margin = switches_.word_wrap ? settings_.right_margin : kLastColumn;
+  if (col_ < margin) {
+    move_right();
+    return;
+  }
+  if (n + 1 >= store_.text_lines() || starts_line(store_.at(n + 1))) {
+    if (!room_or_box()) return;
+    store_.insert(n + 1, continuation_record());
+  }
+  if (switches_.word_wrap) {
+    word_wrap(c);
+  } else {
+    move_right();
+  }
+}
+
+void Editor::word_wrap(uint8_t typed) {
+  const int n = record();
+  if (typed == '-') {
+    move_down();
+    toggle_marker(record());
+    tab_index_ = 0;
+    col_ = kFirstTextColumn;
+    if (switches_.auto_indent) tab();
+    return;
+  }
+  int word_length = 1;
+  int insert_col = col_;
+  if (typed != ' ') {
+    int start = col_;
+    while (start - 1 >= kFirstTextColumn && store_.at(n)[start - 1] != ' ') --start;
+    word_length = col_ - start + 1;
+    insert_col = start - 1;
+  }
+  int count = word_length;
+  int indent = 0;
+  if (switches_.auto_indent) {
+    indent = settings_.tab_columns[0] - kFirstTextColumn;
+    tab_index_ = 1;
+  } else {
+    tab_index_ = 0;
+  }
+  count += indent + (kLastColumn - settings_.right_margin);
+  if (count > 77 || insert_col < kFirstTextColumn) {
+    beep();
+    move_down();
+    col_ = kFirstTextColumn;
+    return;
+  }
+  for (int i = 0; i < count; ++i)
+    if (!insert_at(n, insert_col, ' ')) return;
+  move_down();
+  Record& next = store_.at(n + 1);
+  next[0] = next[0] == kMarkedContinuation ? kMarkedStart : (next[0] == kContinuationMarker ? kStartMarker : next[0]);
+  col_ = kFirstTextColumn + indent + (typed == ' ' ? 0 : word_length);
+}
+
+bool Editor::insert_at(int rec, int col, uint8_t c) {
+  int end = extent_end(rec);
+  if (store_.at(end - 1)[kLastColumn] != ' ') {
+    if (!room_or_box()) return false;
+    store_.insert(end, continuation_record());
+    ++end;
+  }
+  const int last = position(end - 1 - rec, kLastColumn);
+  auto cell = [&](int p) -> uint8_t& { return store_.at(rec + p / kTextColumns)[kFirstTextColumn + p % kTextColumns]; };
+  const int at = position(0, col);
+  for (int p = last; p > at; --p) cell(p) = cell(p - 1);
+  cell(at) = c;
+  return true;
+}
+
+void Editor::delete_at(int rec, int col) {
+  if (rec >= store_.text_lines()) return;
+  const int at = position(0, col);
+  const int end_pos = extent_end_position(rec);
+  if (at > end_pos) return;
+  const int last = extent_end(rec) - 1;
+  const bool last_nearly_empty = last_used_column(store_.at(last)) <= kFirstTextColumn;
+  auto cell = [&](int p) -> uint8_t& { return store_.at(rec + p / kTextColumns)[kFirstTextColumn + p % kTextColumns]; };
+  for (int p = at; p < end_pos; ++p) cell(p) = cell(p + 1);
+  cell(end_pos) = ' ';
+  if (last_nearly_empty) remove_records(last, 1);
+  previous_top_ = top_;
+}
+
+void Editor::remove_records(int first, int count) {
+  for (int r = first; r < first + count; ++r)
+    if (is_marked(store_.at(r))) --mark_count_;
+  mark_count_ = std::max(0, mark_count_);
+  store_.erase(first, count);
+  store_.ensure_one_line();
+}
+
+void Editor::insert_char(uint8_t c) {
+  if (!ensure_record_for_typing()) return;
+  if (!insert_at(record(), col_, c)) return;
+  previous_top_ = top_;
+  move_right();
+}
+
+void Editor::enter() {
+  const int n = record();
+  const int next = n < store_.text_lines() ? store_.line_end(n) : n + 1;
+  if (next == store_.text_lines()) {
+    if (!room_or_box()) return;
+    store_.insert(next, start_record());
+  }
+  place_cursor_on(next, kFirstTextColumn);
+  tab_index_ = 0;
+  if (switches_.auto_indent) tab();
+}
+
+void Editor::tab() {
+  if (tab_index_ >= kTabCount) tab_index_ = 0;
+  col_ = std::clamp<int>(settings_.tab_columns[tab_index_], kFirstTextColumn, kLastColumn);
+  ++tab_index_;
+}
+
+void Editor::shift_tab() {
+  if (tab_index_ >= kTabCount) tab_index_ = 0;
+  settings_.tab_columns[tab_index_] = static_cast<uint8_t>(col_);
+  if (tab_index_ == kTabCount - 1) beep();
+  ++tab_index_;
+}
+
+void Editor::backspace() {
+  if (record() == 0 && col_ == kFirstTextColumn) return;
+  move_left();
+  if (record() < store_.text_lines()) {
+    store_.at(record())[col_] = ' ';
+    if (insert_) delete_at(record(), col_);
+  }
+  previous_top_ = top_;
+}
+
+void Editor::toggle_marker(int rec) {
+  if (rec >= store_.text_lines()) return;
+  uint8_t& m = store_.at(rec)[0];
+  if (is_marked(store_.at(rec))) {
+    m = plain_marker(m);
+    --mark_count_;
+  } else if (m == kContinuationMarker) {
+    m = kStartMarker;
+  } else if (m == kStartMarker && rec > 0) {
+    m = kContinuationMarker;
+  }
+}
+
+void Editor::load_buffer(int rec) {
+  buffer_pos_ = (buffer_pos_ + 1) % static_cast<int>(buffer_.size());
+  Record r = store_.at(rec);
+  r[0] = plain_marker(r[0]);
+  buffer_[buffer_pos_] = r;
+}
+
+void Editor::insert_record() {
+  const int n = record();
+  if (n > store_.text_lines() || !room_or_box()) return;
+  store_.insert(n, start_record());
+}
+
+void Editor::insert_from_buffer() {
+  const int n = record();
+  if (n >= store_.text_lines() || !room_or_box()) return;
+  Record r = buffer_[buffer_pos_];
+  if (n == 0 && !starts_line(r)) r[0] = kStartMarker;
+  store_.insert(n, r);
+  buffer_pos_ = (buffer_pos_ + static_cast<int>(buffer_.size()) - 1) % static_cast<int>(buffer_.size());
+}
+
+void Editor::delete_record() {
+  const int n = record();
+  if (n >= store_.text_lines()) return;
+  load_buffer(n);
+  remove_records(n, 1);
+  // The first record always starts a line.
+  if (!starts_line(store_.at(0))) store_.at(0)[0] = kStartMarker;
+}
+
+void Editor::mark_record() {
+  const int n = record();
+  if (n >= store_.text_lines()) return;
+  uint8_t& m = store_.at(n)[0];
+  if (is_marked(store_.at(n))) {
+    m = plain_marker(m);
+    --mark_count_;
+  } else if (mark_count_ >= 2) {
+    box(12, {"BLOCK IS ALREADY DEFINED", " Ctrl. C will clear all ", " PRESS ANY KEY TO RESET "});
+  } else {
+    m = m == kStartMarker ? kMarkedStart : kMarkedContinuation;
+    ++mark_count_;
+  }
+}
+
+void Editor::clear_marks() {
+  for (int r = 0; r < store_.text_lines() && mark_count_ > 0; ++r) {
+    if (is_marked(store_.at(r))) {
+      store_.at(r)[0] = plain_marker(store_.at(r)[0]);
+      --mark_count_;
+    }
+  }
+  mark_count_ = 0;
+}
+
+void Editor::cursor_after_end() {
+  const int n = record();
+  if (n >= store_.text_lines()) return;
+  const int end_rec = extent_end(n) - 1;
+  const int end_col = last_used_column(store_.at(end_rec));
+  if (end_col >= kLastColumn) {
+    if (!room_or_box()) return;
+    store_.insert(end_rec + 1, continuation_record());
+    place_cursor_on(end_rec + 1, kFirstTextColumn);
+    return;
+  }
+  place_cursor_on(end_rec, std::max(end_col, kFirstTextColumn) + 1);
+}
+
+void Editor::word_right() {
+  int r = record(), c = col_;
+  auto blank = [&]() { return store_.shown(r)[c] == ' '; };
+  auto step = [&]() {
+    if (++c > kLastColumn) {
+      c = kFirstTextColumn;
+      ++r;
+    }
+    return r < store_.max_lines();
+  };
+  int steps = 0;
+  bool ok = true;
+  while (ok && !blank() && steps++ < 255) ok = step();
+  while (ok && blank() && steps++ < 255) ok = step();
+  if (!ok || steps > 255) {
+    beep();
+    return;
+  }
+  place_cursor_on(r, c);
+}
+
+void Editor::word_left() {
+  int r = record(), c = col_;
+  auto blank_at = [&](int rr, int cc) { return store_.shown(rr)[cc] == ' '; };
+  auto step = [&]() {
+    if (--c < kFirstTextColumn) {
+      c = kLastColumn;
+      --r;
+    }
+    return r >= 0;
+  };
+  int steps = 0;
+  bool ok = step();
+  while (ok && blank_at(r, c) && steps++ < 255) ok = step();
+  while (ok && steps++ < 255) {
+    int pr = r, pc = c - 1;
+    if (pc < kFirstTextColumn) {
+      pc = kLastColumn;
+      --pr;
+    }
+    if (pr < 0 || blank_at(pr, pc)) break;
+    ok = step();
+  }
+  if (!ok || steps > 255) {
+    beep();
+    return;
+  }
+  const int old_top = top_;
+  place_cursor_on(r, c);
+  if (top_ != old_top && row_ == 2 && col_ == kFirstTextColumn) {
+    ++top_;
+    row_ = 1;
+  }
+}
+
+void Editor::ctrl_home() {
+  if (!switches_.stay_insert) {
+    row_ = 1;
+    col_ = kFirstTextColumn;
+    return;
+  }
+  const int n = record();
+  const int start = n < store_.text_lines() ? store_.line_start(n) : n;
+  place_cursor_on(start, kFirstTextColumn);
+  if (store_.shown(start)[kFirstTextColumn] == ' ') word_right();
+}
+
+Editor::Flow Editor::edit_key(dos::PcKey key) {
+  using namespace dos::scan;
+  if (!key.extended()) {
+    switch (key.ch) {
+      case kEnter: enter(); return Flow::edit;
+      case kTab: tab(); return Flow::edit;
+      case kBackspace: backspace(); return Flow::edit;
+      case kCtrlEnter:
+        switches_.auto_indent = !switches_.auto_indent;
+        draw_status();
+        return Flow::edit;
+      case kCtrlB: mark_record(); return Flow::edit;
+      case kCtrlC: clear_marks(); return Flow::edit;
+      case kCtrlZ: return Flow::edit;
+      default:
+        if (insert_) insert_char(key.ch);
+        else type_char(key.ch);
+        return Flow::edit;
+    }
+  }
+  const uint8_t s = key.scan;
+  if (s >= ctrl_f1 && s < ctrl_f1 + 10) {
+    uint8_t c = settings_.special_chars[s - ctrl_f1];
+    if (insert_) insert_char(c);
+    else type_char(c);
+    return Flow::edit;
+  }
+  if (s >= f1 + 2 && s <= f1 + 7) {  // F3-F8
+    top_ = settings_.pager[s - (f1 + 2)];
+    clamp_top();
+    return Flow::edit;
+  }
+  if (s >= shift_f1 + 2 && s <= shift_f1 + 7) {
+    settings_.pager[s - (shift_f1 + 2)] = static_cast<uint16_t>(top_);
+    return Flow::edit;
+  }
+  switch (s) {
+    case f1: return master_menu();
+    case f1 + 1: print_lines(record(), store_.text_lines(), "  ", -1, -1); return Flow::edit;
+    case f1 + 8: insert_record(); return Flow::edit;
+    case f1 + 9: insert_from_buffer(); return Flow::edit;
+    case shift_f1: settings_.right_margin = static_cast<uint8_t>(col_); draw_status(); return Flow::edit;
+    case shift_f1 + 8:
+      directory_listing("*" + settings_.extension(), " Quick default directory listing ... Press any key to exit.", 0);
+      return Flow::edit;
+    case alt_f1: help_screen(); return Flow::edit;
+    case alt_f1 + 1: print_lines(record(), store_.text_lines(), "> ", -1, -1); return Flow::edit;
+    case alt_f1 + 2: print_string(settings_.printer_string_1); return Flow::edit;
+    case alt_f1 + 3: print_string(settings_.printer_string_2); return Flow::edit;
+    case alt_f1 + 4:
+      top_ += row_ - 1;
+      row_ = 1;
+      clamp_top();
+      return Flow::edit;
+    case alt_f1 + 5: top_ = previous_top_; clamp_top(); return Flow::edit;
+    case alt_f1 + 6:
+      if (record() < store_.text_lines()) {
+        load_buffer(record());
+        beep(true);
+      }
+      return Flow::edit;
+    case alt_f1 + 7:
+      if (record() < store_.text_lines()) {
+        load_buffer(record());
+        move_down();
+      }
+      return Flow::edit;
+    case alt_f1 + 8:
+      if (record() < store_.text_lines()) {
+        toggle_marker(record());
+        move_down();
+      }
+      return Flow::edit;
+    case alt_f1 + 9: delete_record(); return Flow::edit;
+    case page_up: top_ -= text_rows_; clamp_top(); return Flow::edit;
+    case page_down: top_ += text_rows_; clamp_top(); return Flow::edit;
+    case ctrl_page_up: top_ = 0; row_ = 1; col_ = kFirstTextColumn; return Flow::edit;
+    case ctrl_page_down:
+      top_ = std::max(0, store_.text_lines() - text_rows_);
+      place_cursor_on(store_.text_lines() - 1, kFirstTextColumn);
+      cursor_after_end();
+      return Flow::edit;
+    case home: --top_; clamp_top(); return Flow::edit;
+    case end: ++top_; clamp_top(); return Flow::edit;
+    case dos::scan::ctrl_home: ctrl_home(); return Flow::edit;
+    case ctrl_end: cursor_after_end(); return Flow::edit;
+    case insert: insert_ = !insert_; return Flow::edit;
+    case del: delete_at(record(), col_); return Flow::edit;
+    case ctrl_right: word_right(); return Flow::edit;
+    case ctrl_left: word_left(); return Flow::edit;
+    case dos::scan::shift_tab: shift_tab(); return Flow::edit;
+    case up: move_up(); return Flow::edit;
+    case down: move_down(); return Flow::edit;
+    case left: move_left(); return Flow::edit;
+    case right: move_right(); return Flow::edit;
+    default: return Flow::edit;
+  }
+}
+
+// ---------------------------------------------------------------- start-up and files
+
+bool Editor::check_name(const std::string& name, std::string& opened, bool& wildcard) {
+  auto [directory, part] = dos::split_dos_name(name);
+  const size_t colon = name.find(':');
+  std::string drive = colon == 1 ? std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])))) : "C";
+  size_t dot = part.find('.');
+  const size_t base = dot == std::string::npos ? part.size() : dot;
+  if (part.empty() || base > 8 || part.size() > 12) return false;
+  wildcard = part.find('*') != std::string::npos;
+  opened = name;
+  if (dot == std::string::npos) {
+    opened += settings_.extension();
+    part += settings_.extension();
+  }
+  status_name_ = drive + ":" + part;
+  return true;
+}
+
+std::string Editor::name_with_extension(const std::string& extension) const {
+  auto [directory, part] = dos::split_dos_name(file_name_);
+  return directory + part.substr(0, part.find('.')) + extension;
+}
+
+Editor::Opened Editor::open_edit_file() {
+  auto& grid = host_.screen.grid();
+  auto file = host_.fs.open(file_name_, dos::Access::read);
+  store_.clear();
+  if (!file) {
+    auto created = host_.fs.create(file_name_);
+    if (!created) {
+      message(14, 0, kInvalidName);
+      return Opened::retry;
+    }
+    (*created)->close();
+    host_.fs.remove(file_name_);
+    message(14, 0, "FILE NOT FOUND....A NEW FILE WILL BE CREATED UPON ENDING Z47..STANDBY FOR START");
+    host_.screen.update();
+    style_ = dos::LineEnd::crlf;
+    store_.ensure_one_line();
+    return Opened::yes;
+  }
+  (*file)->close();
+  message(15, 0, "Reading and initializing ... Please stand by.");
+  host_.screen.update();
+  auto bytes = dos::read_file(host_.fs, file_name_);
+  if (!bytes) {
+    message(14, 0, kInvalidName);
+    return Opened::retry;
+  }
+  style_ = line_end_style(*bytes);
+  if (load_text(store_, *bytes) == LoadResult::out_of_memory) {
+    grid.clear(text_attr());
+    message(12, 0, "NOT ENOUGH MEMORY AVAILABLE TO EDIT THIS FILE");
+    for (int i = 0; i < 20; ++i) beep();
+    host_.screen.update();
+    store_.clear();
+    return Opened::out_of_memory;
+  }
+  const int r = text_rows_;
+  if (store_.text_lines() > r) {
+    const int step = (store_.text_lines() - r) / 5;
+    for (int i = 1; i <= 4; ++i) settings_.pager[i] = static_cast<uint16_t>(i * step);
+    settings_.pager[5] = static_cast<uint16_t>(store_.text_lines() - r);
+  }
+  store_.ensure_one_line();
+  return Opened::yes;
+}
+
+bool Editor::start_file() {
+  auto& grid = host_.screen.grid();
+  std::string answer = given_name_;
+  given_name_.clear();
+  for (;;) {
+    grid.clear(text_attr());
+    grid.fill(0, 0, 0, 79, {' ', status_attr()});
+    grid.write(0, 0, " THE Z47 TEXT EDITOR - version 4.22  * * *  ", status_attr());
+    const char* lines[] = {"* Start Z47 by entering the filename of the file you want to edit. ",
+                           "* Use standard DOS notation.  [d:] [path] filename [.ext] ",
+                           "* If the file does not exist it will be created upon saving.",
+                           "* FUNCTION KEY [F1] provides access to the MASTER COMMAND screen. ",
+                           "* Press [ENTER] with no filename to QUIT now.",
+                           "* Use an asterisk (*) in the filename to display a directory.  ie. \\path\\*.*"};
+    for (int i = 0; i < 6; ++i) grid.write(3 + i, 2, lines[i], text_attr());
+    std::string ext(settings_.default_extension.begin() + 1, settings_.default_extension.end());
+    const std::string prompt = "Enter the filename [" + ext + " ]  ";
+    grid.write(12, 2, prompt, text_attr());
+    if (answer.empty()) answer = read_field(12, 2 + static_cast<int>(prompt.size()), 65);
+    if (answer.empty()) return false;
+    std::string name;
+    bool wildcard = false;
+    if (!check_name(answer, name, wildcard)) {
+      message(14, 0, kInvalidName);
+      answer.clear();
+      wait_key();
+      continue;
+    }
+    answer.clear();
+    if (wildcard) {
+      directory_listing(name, " Any key exits...Listing:", 26);
+      continue;
+    }
+    file_name_ = name;
+    switch (open_edit_file()) {
+      case Opened::yes:
+        return true;
+      case Opened::out_of_memory:
+        wait_key();
+        return false;
+      case Opened::retry:
+        wait_key();
+        break;
+    }
+  }
+}
+
+bool Editor::write_file(const std::string& name, int first, int last, bool whole_file) {
+  show_mode(kXFile);
+  message(8, 52, "SAVING FILE ...");
+  host_.screen.update();
+  WriteOptions options;
+  options.style = style_;
+  options.tab_compression = switches_.tab_compression;
+  options.no_final_end = whole_file && switches_.no_final_end;
+  dos::DosError error = dos::write_file_replacing(host_.fs, name, write_text(store_, first, last, options));
+  if (error == dos::DosError::none) return true;
+  if (error == dos::DosError::path_not_found || error == dos::DosError::access_denied ||
+      error == dos::DosError::file_not_found)
+    message(24 > text_rows_ ? text_rows_ : 24, 0, kInvalidName);
+  box(10, {"  ERROR WRITING TO DISK  ", "  PRESS ANY KEY TO RESET "});
+  return false;
+}
+
+int Editor::run() {
+  if (invalid_switch_) {
+    beep();
+    host_.screen.grid().clear(dos::attr::normal);
+    host_.screen.grid().write(1, 0, "INVALID PARAMETER ERROR  *  Press any key", dos::attr::normal);
+    wait_key();
+    return 1;
+  }
+  if (switches_.tall && host_.screen.set_rows(43)) text_rows_ = 42;
+  read_settings(host_.fs, "\\Z47SETUP.DEF", settings_);
+  read_settings(host_.fs, "Z47SETUP.DEF", settings_);
+  for (;;) {
+    if (!start_file()) {
+      host_.screen.grid().clear(dos::attr::normal);
+      host_.screen.set_cursor(0, 0);
+      host_.screen.update();
+      return 0;
+    }
+    read_settings(host_.fs, name_with_extension(".PGR"), settings_);
+    top_ = 0;
+    row_ = 1;
+    col_ = kFirstTextColumn;
+    previous_top_ = 0;
+    insert_ = false;
+    tab_index_ = 0;
+    mark_count_ = 0;
+    host_.screen.grid().clear(text_attr());
+    show_mode(kEdit);
+    Flow flow = Flow::edit;
+    while (flow == Flow::edit) {
+      if (insert_ && (record() >= store_.text_lines() || position(0, col_) > extent_end_position(record())))
+        insert_ = false;
+      mode_ = insert_ ? kInsert : kEdit;
+      clamp_top();
+      redraw();
+      dos::PcKey key = host_.keys.read_key();
+      if (insert_ && !switches_.stay_insert && (key.extended() || key.ch == kEnter || key.ch == kTab))
+        insert_ = false;
+      flow = edit_key(key);
+    }
+    if (flow == Flow::leave) {
+      host_.screen.grid().clear(dos::attr::normal);
+      host_.screen.set_cursor(0, 0);
+      host_.screen.update();
+      return 0;
+    }
+  }
+}
+
+}  // namespace z47

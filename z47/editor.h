@@ -1,0 +1,153 @@
+// The small full-screen editor: start-up, the edit loop with its keys, and
+// the commands that work through windows.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "dos/environment.h"
+#include "dos/files.h"
+#include "dos/keys.h"
+#include "dos/printer.h"
+#include "dos/screen.h"
+#include "z47/command_line.h"
+#include "z47/settings.h"
+#include "z47/text_store.h"
+
+namespace z47 {
+
+// Mode words of the status line.
+enum Mode { kEdit = 0, kPrint, kExitQuestion, kHelp, kCommand, kXFile, kInsert, kMerge, kBlockOp };
+
+class Editor {
+ public:
+  struct Host {
+    dos::Screen& screen;
+    dos::KeySource& keys;
+    dos::FileSystem& fs;
+    dos::Printer& printer;
+    const dos::Environment& env;
+  };
+  Editor(Host host, const CommandLine& command_line);
+
+  // Runs the editor until it returns to DOS; the exit code.
+  int run();
+
+  // For tests.
+  const TextStore& store() const { return store_; }
+  int top_line() const { return top_; }
+  int cursor_row() const { return row_; }
+  int cursor_col() const { return col_; }
+  bool insert_mode() const { return insert_; }
+  const Settings& settings() const { return settings_; }
+
+ private:
+  enum class Flow { edit, leave, reload };
+  enum class Opened { yes, retry, out_of_memory };
+
+  // Start-up and files.
+  bool start_file();  // false: back to DOS
+  bool check_name(const std::string& name, std::string& opened, bool& wildcard);
+  Opened open_edit_file();
+  bool write_file(const std::string& name, int first, int last, bool whole_file);
+  std::string name_with_extension(const std::string& base_extension) const;
+
+  // The screen.
+  uint8_t text_attr() const;
+  uint8_t status_attr() const;
+  uint8_t window_attr() const;
+  void draw_status();
+  void draw_text();
+  void redraw();
+  void show_mode(int mode);
+  void message(int row, int col, const std::string& text);
+  void open_window(int mode);
+  void close_window();
+  void box(int row, const std::vector<std::string>& lines);
+  void beep(bool short_beep = false);
+  dos::PcKey wait_key();
+  std::string read_field(int row, int col, size_t length);
+
+  // Positions.
+  int record() const { return top_ + row_ - 1; }
+  void clamp_top();
+  void place_cursor_on(int rec, int col);
+  void move_left();
+  void move_right();
+  void move_up();
+  void move_down();
+  int extent_end(int rec) const;  // one past the last record of the extent
+  int extent_end_position(int rec) const;
+  static int position(int rec_offset, int col) { return rec_offset * kTextColumns + col - kFirstTextColumn; }
+
+  // Editing.
+  Flow edit_key(dos::PcKey key);
+  void type_char(uint8_t c);
+  void insert_char(uint8_t c);
+  bool insert_at(int rec, int col, uint8_t c);
+  void delete_at(int rec, int col);
+  void word_wrap(uint8_t typed);
+  void enter();
+  void tab();
+  void shift_tab();
+  void backspace();
+  bool ensure_record_for_typing();
+  bool room_or_box(int count = 1);
+  void toggle_marker(int rec);
+  void load_buffer(int rec);
+  void insert_record();
+  void insert_from_buffer();
+  void delete_record();
+  void mark_record();
+  void clear_marks();
+  void cursor_after_end();
+  void word_right();
+  void word_left();
+  void ctrl_home();
+  void remove_records(int first, int count);
+
+  // Commands.
+  Flow master_menu();
+  void help_screen();
+  void print_lines(int first, int last, const std::string& prefix, int block_first, int block_last);
+  void print_string(const std::array<uint8_t, 8>& s);
+  void block_operations();
+  bool block_range(int& first, int& last) const;
+  void move_or_copy(bool move, int first, int last);
+  bool position_target(int& target);
+  void transfer_block(int first, int last);
+  void search_replace();
+  void directory_listing(const std::string& pattern, const std::string& heading, int heading_col);
+  void files_command();
+  void change_command();
+  void merge_command();
+  Flow load_command();
+  void program_command();
+  bool quit_question();
+
+  Host host_;
+  Switches switches_;
+  std::string given_name_;
+  bool invalid_switch_;
+  Settings settings_;
+  TextStore store_;
+  int text_rows_ = 24;
+  std::string file_name_;    // the name opened and saved
+  std::string status_name_;  // columns 0-14 of the status line
+  dos::LineEnd style_ = dos::LineEnd::crlf;
+
+  int top_ = 0;
+  int row_ = 1;
+  int col_ = kFirstTextColumn;
+  int previous_top_ = 0;
+  int mode_ = kEdit;
+  bool insert_ = false;
+  int tab_index_ = 0;
+  int mark_count_ = 0;
+  std::array<Record, 32> buffer_;
+  int buffer_pos_ = 0;
+  std::string search_;
+  std::string replace_;
+};
+
+}  // namespace z47

@@ -1,0 +1,224 @@
+#include "z47/editor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace z47 {
+namespace {
+
+// One editor run over an in-memory disk, screen and keyboard: the keys of
+// the script are typed, and the run ends with the script (or by itself).
+struct Session {
+  dos::HeadlessScreen screen;
+  dos::ScriptedKeySource keys;
+  dos::FakeFileSystem fs;
+  dos::FakePrinter printer;
+  dos::FakeEnvironment env;
+  std::unique_ptr<Editor> editor;
+  int code = -1;  // -1: the script ran out while editing
+
+  void run(const std::vector<std::string>& args, const std::string& script) {
+    editor = std::make_unique<Editor>(Editor::Host{screen, keys, fs, printer, env}, parse_command_line(args));
+    keys.push(script);
+    try {
+      code = editor->run();
+    } catch (const dos::ScriptExhausted&) {
+    }
+  }
+  std::string file(const std::string& name) { return fs.contents(name).value_or("(none)"); }
+  std::string row(int r) { return screen.text(r); }
+  int col() { return editor->cursor_col(); }
+};
+
+const std::string kSave = "<F1>E";
+
+TEST(Z47, ShowsTheFileWithItsStatusLine) {
+  Session s;
+  s.fs.put("NOTES.TXT", "first line\r\nsecond\r\n");
+  s.run({"NOTES.TXT"}, "");
+  EXPECT_EQ(s.row(0), "C:NOTES.TXT      Line: 00   Col: 02  Free: " + std::to_string(s.editor->store().free_count()) +
+                          "   Mode: EDIT         RtMar.=79  ");
+  EXPECT_EQ(s.screen.bytes(1).substr(0, 14), "\xAF first line  ");
+  EXPECT_EQ(s.screen.bytes(2).substr(0, 8), "\xAF second");
+  EXPECT_EQ(s.screen.bytes(3).substr(0, 2), "F ");
+  EXPECT_EQ(s.screen.grid().at(1, 5).attr, 0x1A);
+  EXPECT_EQ(s.screen.grid().at(0, 5).attr, 0x4F);
+}
+
+TEST(Z47, TypingOverwritesAndEndSavesKeepingTheLineEnds) {
+  Session s;
+  s.fs.put("a.txt", "hello\nworld\n");
+  s.run({"a.txt"}, "J<Down>O" + kSave);
+  EXPECT_EQ(s.code, 0);
+  EXPECT_EQ(s.file("a.txt"), "Jello\nwOrld\n");
+
+  Session dos_text;
+  dos_text.fs.put("b.txt", "hello\r\n");
+  dos_text.run({"b.txt"}, "<End>" + kSave);
+  EXPECT_EQ(dos_text.file("b.txt"), "hello\r\n\x1a");
+}
+
+TEST(Z47, NewFileIsCreatedOnlyWhenEnded) {
+  Session s;
+  s.run({"new.txt"}, "ab");
+  EXPECT_FALSE(s.fs.exists("new.txt"));
+  Session t;
+  t.run({"new.txt"}, "ab" + kSave);
+  EXPECT_EQ(t.file("new.txt"), "ab\r\n\x1a");
+}
+
+TEST(Z47, EmptyNameAtThePromptReturnsToDos) {
+  Session s;
+  s.run({}, "<Enter>");
+  EXPECT_EQ(s.code, 0);
+  Session bad;
+  bad.run({}, "verylongname.txt<Enter>");
+  EXPECT_NE(bad.screen.dump().find("DISK ERROR OR FILESPEC INVALID PLEASE TRY AGAIN"), std::string::npos);
+}
+
+TEST(Z47, TabSequenceAndShiftTab) {
+  std::vector<int> cols;
+  for (int presses = 1; presses <= 5; ++presses) {
+    Session s;
+    s.fs.put("a.txt", "x\r\n");
+    std::string script;
+    for (int i = 0; i < presses; ++i) script += "<Tab>";
+    s.run({"a.txt"}, script);
+    cols.push_back(s.col());
+  }
+  EXPECT_EQ(cols, (std::vector<int>{12, 22, 42, 2, 12}));
+
+  // Shift+Tab stores the cursor column as the next entry of the sequence.
+  Session set;
+  set.fs.put("a.txt", "x\r\n");
+  set.run({"a.txt"}, "<Right><Right><S-Tab><C-PgUp><Enter><Up><Tab>");
+  EXPECT_EQ(set.editor->settings().tab_columns[0], 4);
+  EXPECT_EQ(set.col(), 4);
+}
+
+TEST(Z47, DeletedRecordsComeBackInTheirOrder) {
+  Session s;
+  s.fs.put("a.txt", "one\r\ntwo\r\nthree\r\nfour\r\n");
+  s.run({"a.txt"}, "<A-F10><A-F10><A-F10><F10><F10><F10>" + kSave);
+  EXPECT_EQ(s.file("a.txt"), "one\r\ntwo\r\nthree\r\nfour\r\n\x1a");
+  Session f9;
+  f9.fs.put("a.txt", "one\r\n");
+  f9.run({"a.txt"}, "<F9>" + kSave);
+  EXPECT_EQ(f9.file("a.txt"), "\r\none\r\n\x1a");
+}
+
+TEST(Z47, ThirdBlockMarkIsRefused) {
+  Session s;
+  s.fs.put("a.txt", "1\r\n2\r\n3\r\n");
+  s.run({"a.txt"}, "<C-b><Down><C-b><Down><C-b>");
+  EXPECT_NE(s.screen.dump().find("BLOCK IS ALREADY DEFINED"), std::string::npos);
+  EXPECT_EQ(s.screen.bytes(1)[0], 'B');
+  EXPECT_EQ(s.screen.bytes(2)[0], 'B');
+  EXPECT_EQ(s.screen.bytes(3)[0], static_cast<char>(kStartMarker));
+}
+
+TEST(Z47, WordWrapAtTheRightMargin) {
+  Session s;
+  std::string line(74, 'a');
+  s.fs.put("a.txt", "");
+  // 74 letters fill columns 2-75, a blank at 76, then "abc" ends on 79.
+  s.run({"a.txt"}, line + " abc");
+  EXPECT_EQ(s.editor->cursor_row(), 2);
+  EXPECT_EQ(s.col(), 5);
+  EXPECT_EQ(s.screen.bytes(2).substr(0, 5), std::string("\xAF abc"));
+
+  Session save;
+  save.run({"w.txt"}, line + " abc" + kSave);
+  EXPECT_EQ(save.file("w.txt"), line + "\r\nabc\r\n\x1a");
+
+  Session long_word;
+  long_word.run({"w.txt"}, std::string(78, 'x'));
+  EXPECT_GT(long_word.screen.bells(), 0);
+  EXPECT_EQ(long_word.editor->cursor_row(), 2);
+  EXPECT_EQ(long_word.col(), 2);
+}
+
+TEST(Z47, InsertModeDelAndBackspace) {
+  Session del;
+  del.fs.put("a.txt", "abc\r\n\r\nz\r\n");
+  del.run({"a.txt"}, "<Del><Down><Del>" + kSave);
+  EXPECT_EQ(del.file("a.txt"), "bc\r\nz\r\n\x1a");
+
+  Session ins;
+  ins.fs.put("a.txt", "ace\r\n");
+  ins.run({"a.txt"}, "<Right><Ins>b" + kSave);
+  EXPECT_EQ(ins.file("a.txt"), "abce\r\n\x1a");
+
+  Session at_end;
+  at_end.fs.put("a.txt", "ab\r\n");
+  at_end.run({"a.txt"}, "<C-End><Ins>");
+  EXPECT_FALSE(at_end.editor->insert_mode());
+}
+
+TEST(Z47, SearchAndReplace) {
+  Session across;
+  // "xy" split over a line's first record and its continuation is found;
+  // at the end of one line and the start of the next it is not.
+  across.fs.put("a.txt", std::string(77, '.') + "xy\r\n" + std::string(10, '.') + "x\r\ny\r\n");
+  across.run({"a.txt"}, "<F1>Sxy<Enter>Z<Enter>+" + kSave);
+  EXPECT_EQ(across.file("a.txt"), std::string(77, '.') + "Z\r\n" + std::string(10, '.') + "x\r\ny\r\n\x1a");
+
+  Session shrink;
+  shrink.fs.put("a.txt", "aaaa\r\n");
+  shrink.run({"a.txt"}, "<F1>Saa<Enter>a<Enter>+" + kSave);
+  EXPECT_EQ(shrink.file("a.txt"), "a\r\n\x1a");
+
+  Session grow;
+  grow.fs.put("a.txt", "a-b-c\r\n");
+  grow.run({"a.txt"}, "<F1>S-<Enter>--<Enter>x<Enter><Enter>" + kSave);
+  EXPECT_EQ(grow.file("a.txt"), "a--b--c\r\n\x1a");
+}
+
+TEST(Z47, BlockTransferAppendsAndCopyClearsMarks) {
+  Session s;
+  s.fs.put("a.txt", "one\r\ntwo\r\nthree\r\n");
+  s.run({"a.txt"}, "<C-b><Down><C-b><F1>DT<Up><C-b><Down><C-b><F1>DT" + kSave);
+  EXPECT_EQ(s.file("Z47DTF"), "one\r\ntwo\r\none\r\ntwo\r\n\x1a");
+
+  Session copy;
+  copy.fs.put("a.txt", "one\r\ntwo\r\nthree\r\n");
+  copy.run({"a.txt"}, "<C-b><F1>D");
+  EXPECT_NE(copy.screen.dump().find("NO BLOCK DEFINED!"), std::string::npos);
+
+  Session c2;
+  c2.fs.put("a.txt", "one\r\ntwo\r\nthree\r\n");
+  c2.run({"a.txt"}, "<C-b><Down><C-b><F1>DCx<Down><Enter>n" + kSave);
+  EXPECT_EQ(c2.file("a.txt"), "one\r\ntwo\r\none\r\ntwo\r\nthree\r\n\x1a");
+}
+
+TEST(Z47, PrintsALongLineAsOneLine) {
+  Session s;
+  s.fs.put("a.txt", std::string(200, 'p') + "\r\nq\r\n");
+  s.run({"a.txt"}, "<F2>");
+  EXPECT_EQ(s.printer.printed, "  " + std::string(200, 'p') + "\r\n  q\r\n");
+}
+
+TEST(Z47, QuitWithoutSavingAndHelp) {
+  Session s;
+  s.fs.put("a.txt", "keep\r\n");
+  s.run({"a.txt"}, "XX<A-F1>");
+  EXPECT_NE(s.screen.dump().find("Z47 CUSTOM HELP SCREEN AREA"), std::string::npos);
+  Session q;
+  q.fs.put("a.txt", "keep\r\n");
+  q.run({"a.txt"}, "XX<F1>Q<Esc>");
+  EXPECT_EQ(q.code, 0);
+  EXPECT_EQ(q.file("a.txt"), "keep\r\n");
+}
+
+TEST(Z47, SaveFailureKeepsTheOldFileAndTheText) {
+  Session s;
+  s.fs.put("a.txt", "old\r\n");
+  s.fs.fail_nth(dos::FakeFileSystem::Operation::write, 1);
+  s.run({"a.txt"}, "N" + kSave + "<Enter>");
+  EXPECT_EQ(s.code, -1);  // still editing
+  EXPECT_EQ(s.file("a.txt"), "old\r\n");
+}
+
+}  // namespace
+}  // namespace z47
