@@ -105,6 +105,20 @@ TEST_F(EmbryRun, RefusalsLeaveTheLibraryAsItWas) {
   }
 }
 
+TEST_F(EmbryRun, UnchangedBlocksAreNotRewritten) {
+  fixture::Library lib;
+  for (int i = 0; i < 40; ++i) lib.unit("unit" + std::to_string(i));
+  fs.put("ada.lib", lib.bytes());
+  ASSERT_GT(lib.bytes().size(), 2048u);
+  EXPECT_EQ(embry({"-r", "all"}), 0);  // now in the writer's own order
+  const std::string before = bytes();
+  // Any block written from here on fails and is reported.
+  fs.fail_nth(dos::FakeFileSystem::Operation::write, 1);
+  EXPECT_EQ(embry({"-r", "all"}), 0);
+  EXPECT_EQ(output(), "");
+  EXPECT_EQ(bytes(), before);
+}
+
 TEST_F(EmbryRun, NoRoomForTheNewLengthLeavesTheFileAsItWas) {
   const std::string before = bytes();
   fs.set_free_space(0);
