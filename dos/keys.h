@@ -49,7 +49,12 @@ struct DecodedKey {
 };
 // Decodes the first key in `input`. With `timed_out` false an incomplete
 // escape sequence (a lone ESC too) asks for more bytes; with it true a lone
-// ESC is the Esc key and an unknown sequence is given as its bytes.
+// ESC is the Esc key. A sequence that names no PC key is given as its bytes
+// (first the ESC as the Esc key). The PC forms: DEL is backspace 8, NUL
+// (Ctrl-@) is 0 with scan code 3, ESC + letter or digit is Alt + that key,
+// xterm modifiers pick the Shift, Ctrl or Alt scan code (Alt over Ctrl over
+// Shift; Shift on the grey keys gives the plain code), and UTF-8 input of a
+// code page 437 character is that byte ('?' for one without a CP437 form).
 DecodedKey decode_key(std::string_view input, bool timed_out);
 
 class KeySource {
@@ -68,11 +73,14 @@ class ScriptExhausted : public std::runtime_error {
   ScriptExhausted() : std::runtime_error("key script exhausted") {}
 };
 
-// Parses a key script: plain characters stand for themselves; <Name> is a
-// named key: <Enter> <Esc> <Tab> <BS> <Up> <Down> <Left> <Right> <Home> <End>
-// <PgUp> <PgDn> <Ins> <Del> <F1>..<F10>, prefixes S- C- A- for Shift, Ctrl,
-// Alt (<C-x> is the control character, <A-x> Alt+letter, <C-F1>, <S-Tab>),
-// <NUL>, and <<> for a literal '<'.
+// Parses a key script: plain characters stand for themselves (UTF-8 ones
+// for their code page 437 byte); <Name> is a named key, in any letter case:
+// <Enter> <Esc> <Tab> <BS> <Space> <Up> <Down> <Left> <Right> <Home> <End>
+// <PgUp> <PgDn> <Ins> <Del> <F1>..<F12>, prefixes S- C- A- for Shift, Ctrl,
+// Alt (<C-x> is the control character, <A-x> and <A-1> Alt+key, <C-F1>,
+// <S-Tab>, <C-Left>, <C-Enter> line feed), <NUL> (0 and scan code 3, as
+// Ctrl-@), and <<> for a literal '<'. A malformed script, or a key the PC
+// keyboard cannot give, throws std::invalid_argument.
 std::vector<PcKey> parse_key_script(std::string_view script);
 
 class ScriptedKeySource : public KeySource {
