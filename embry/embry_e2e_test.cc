@@ -60,6 +60,22 @@ TEST(EmbryProgram, EightConcurrentUpdatesAllLand) {
   EXPECT_THAT(stored, UnorderedElementsAreArray(items));
 }
 
+TEST(EmbryProgram, TheListerShowsTheItems) {
+  TempDir dir;
+  dir.write("ada.lib", fixture::Library().unit("mylib").bytes());
+  RunOptions options;
+  options.directory = dir.path();
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"mylib", "x.obj"}, {"-a", "mylib", "y.obj"}, {"-e", "all", "graph.lib"}}) {
+    RunOutput embry = run(program_path("embry"), args, options);
+    EXPECT_EQ(embry.exit_code, 0) << embry.out;
+    EXPECT_EQ(embry.out, "");
+  }
+  RunOutput tallo = run(program_path("tallo"), {"-h", "-o", "m"}, options);
+  EXPECT_THAT(tallo.out, ::testing::HasSubstr("\nAugmented link command: <obj> <lib> graph.lib\n"));
+  EXPECT_THAT(tallo.out, ::testing::HasSubstr("\n  Augmented object: x.obj <obj> y.obj\n"));
+}
+
 TEST(EmbryProgram, RefusedWriteLeavesEveryByte) {
   TempDir dir;
   fixture::Library lib;
