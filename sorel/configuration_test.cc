@@ -24,7 +24,7 @@ Configuration parsed(const std::string& text) {
   return std::get<Configuration>(result);
 }
 
-TEST(ConfigurationTest, ReadsHeadFieldsAndModes) {
+TEST(SorelConfigurationTest, ReadsHeadFieldsAndModes) {
   const Configuration cnf = parsed(cnf_file("end        14 0\r\n"));
   EXPECT_EQ(cnf.title, " Test title that is ");
   EXPECT_EQ(cnf.default_ext, ".adb    ");
@@ -36,7 +36,7 @@ TEST(ConfigurationTest, ReadsHeadFieldsAndModes) {
   EXPECT_EQ(cnf.case_modes[comment_case], CaseMode::capitalised);
 }
 
-TEST(ConfigurationTest, KeywordLinesGiveCategoriesAndClasses) {
+TEST(SorelConfigurationTest, KeywordLinesGiveCategoriesAndClasses) {
   const Configuration cnf = parsed(cnf_file(
       "begin       1 0\r\n"
       ". a note between keyword lines\r\n"
@@ -66,7 +66,7 @@ TEST(ConfigurationTest, KeywordLinesGiveCategoriesAndClasses) {
   EXPECT_EQ(cnf.find(make_word("zzz")), nullptr);
 }
 
-TEST(ConfigurationTest, BadFilesGiveTheirErrors) {
+TEST(SorelConfigurationTest, BadFilesGiveTheirErrors) {
   std::string many;
   for (int i = 0; i < 201; ++i) many += "k" + std::to_string(1000 + i) + "       0 1\r\n";
   struct Case {
@@ -99,13 +99,13 @@ TEST(ConfigurationTest, BadFilesGiveTheirErrors) {
   EXPECT_EQ(message(ConfigurationError::unreadable), " Unhandled exception");
 }
 
-TEST(ConfigurationTest, TwoHundredKeywordsFit) {
+TEST(SorelConfigurationTest, TwoHundredKeywordsFit) {
   std::string lines;
   for (int i = 0; i < 200; ++i) lines += "k" + std::to_string(1000 + i) + "       0 1\r\n";
   EXPECT_EQ(parsed(cnf_file(lines)).keywords.size(), 200u);
 }
 
-TEST(ConfigurationTest, SearchTriesCurrentDirectoryThenKelThenSorel) {
+TEST(SorelConfigurationTest, SearchTriesCurrentDirectoryThenKelThenSorel) {
   const std::string text = cnf_file("end        14 0\r\n");
   struct Case {
     const char* what;
@@ -138,14 +138,14 @@ TEST(ConfigurationTest, SearchTriesCurrentDirectoryThenKelThenSorel) {
   }
 }
 
-TEST(ConfigurationTest, OnlySorelCnfIsSearchedFor) {
+TEST(SorelConfigurationTest, OnlySorelCnfIsSearchedFor) {
   dos::FakeFileSystem fs;
   fs.put("kel\\other.cnf", "x");
   dos::FakeEnvironment env({{"KEL", "kel\\"}});
   EXPECT_FALSE(open_with_search(fs, env, "other.cnf").ok());
 }
 
-TEST(ConfigurationTest, TheKitsFileMapsEveryAda95ReservedWord) {
+TEST(SorelConfigurationTest, TheKitsFileMapsEveryAda95ReservedWord) {
   const Configuration cnf = testing::dist_configuration();
   const char* reserved[] = {
       "abort", "abs", "abstract", "accept", "access", "aliased", "all", "and", "array", "at",

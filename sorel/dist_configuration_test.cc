@@ -7,7 +7,7 @@
 namespace sorel {
 namespace {
 
-TEST(DistConfigurationTest, ReindentsAndRecasesASubprogram) {
+TEST(SorelDistConfigurationTest, ReindentsAndRecasesASubprogram) {
   FormatResult result;
   EXPECT_EQ(testing::format_text(testing::dist_configuration(),
                                  "PROCEDURE hello_world IS\n"
@@ -22,7 +22,7 @@ TEST(DistConfigurationTest, ReindentsAndRecasesASubprogram) {
   EXPECT_TRUE(result.structure_ok);
 }
 
-TEST(DistConfigurationTest, LaysOutAda95Constructs) {
+TEST(SorelDistConfigurationTest, LaysOutAda95Constructs) {
   struct Case {
     const char* construct;
     std::string in, out;

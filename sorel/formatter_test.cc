@@ -9,9 +9,9 @@ namespace {
 
 using testing::format_text;
 
-class FormatterTest : public ::testing::Test {
+class SorelFormatterTest : public ::testing::Test {
  protected:
-  FormatterTest() { cnf_.case_modes.fill(CaseMode::unchanged); }
+  SorelFormatterTest() { cnf_.case_modes.fill(CaseMode::unchanged); }
 
   Configuration cnf_ = testing::dist_configuration();
 
@@ -19,7 +19,7 @@ class FormatterTest : public ::testing::Test {
   FormatResult result_;
 };
 
-TEST_F(FormatterTest, EveryCaseModeRecasesItsKindOfText) {
+TEST_F(SorelFormatterTest, EveryCaseModeRecasesItsKindOfText) {
   const std::string line = "X := \"ab cD\" & Text_IO'LENGTH; -- sEE Next_line\n";
   const std::string body = "BEGIN\n" + line + "END;\n";
   struct Case {
@@ -51,7 +51,7 @@ TEST_F(FormatterTest, EveryCaseModeRecasesItsKindOfText) {
   }
 }
 
-TEST_F(FormatterTest, SpecialKeywordsFollowTheirOwnMode) {
+TEST_F(SorelFormatterTest, SpecialKeywordsFollowTheirOwnMode) {
   std::string text = testing::dist_configuration_text();
   const size_t at = text.find("\r\nbegin       1 1");
   ASSERT_NE(at, std::string::npos);
@@ -60,7 +60,7 @@ TEST_F(FormatterTest, SpecialKeywordsFollowTheirOwnMode) {
   EXPECT_EQ(format("Begin\nNull;\nEnd;\n"), "BEGIN\n   null;\nend;\n");
 }
 
-TEST_F(FormatterTest, LexerEdgeCases) {
+TEST_F(SorelFormatterTest, LexerEdgeCases) {
   cnf_.case_modes = {CaseMode::lower, CaseMode::lower, CaseMode::upper, CaseMode::unchanged,
                      CaseMode::upper};
   struct Case {
@@ -85,7 +85,7 @@ TEST_F(FormatterTest, LexerEdgeCases) {
   }
 }
 
-TEST_F(FormatterTest, LinesKeepTheirBreaksAndInnerSpacing) {
+TEST_F(SorelFormatterTest, LinesKeepTheirBreaksAndInnerSpacing) {
   struct Case {
     const char* what;
     std::string in, out;
@@ -117,7 +117,7 @@ TEST_F(FormatterTest, LinesKeepTheirBreaksAndInnerSpacing) {
   }
 }
 
-TEST_F(FormatterTest, IndentationIsLimitedTo127Columns) {
+TEST_F(SorelFormatterTest, IndentationIsLimitedTo127Columns) {
   cnf_.indent_step = 50;
   EXPECT_EQ(format("begin\nbegin\nbegin\nx;\nend;\nend;\nend;\n"),
             "begin\n" + std::string(50, ' ') + "begin\n" + std::string(100, ' ') + "begin\n" +
@@ -127,7 +127,7 @@ TEST_F(FormatterTest, IndentationIsLimitedTo127Columns) {
   EXPECT_EQ(format("begin\n   x;\nend;\n"), "begin\nx;\nend;\n");
 }
 
-TEST_F(FormatterTest, StructureErrorsAreDetectedAndTheTextStillWritten) {
+TEST_F(SorelFormatterTest, StructureErrorsAreDetectedAndTheTextStillWritten) {
   struct Case {
     const char* what;
     std::string in, out;
@@ -148,7 +148,7 @@ TEST_F(FormatterTest, StructureErrorsAreDetectedAndTheTextStillWritten) {
   }
 }
 
-TEST_F(FormatterTest, LongLinesAreSplitAndReported) {
+TEST_F(SorelFormatterTest, LongLinesAreSplitAndReported) {
   const std::string long_line = "x := " + std::string(130, 'a') + ";";
   EXPECT_EQ(format("begin\n" + long_line + "\nend;\n"),
             "begin\n   x := " + std::string(122, 'a') + "\n   " + std::string(8, 'a') +
@@ -159,7 +159,7 @@ TEST_F(FormatterTest, LongLinesAreSplitAndReported) {
   EXPECT_FALSE(result_.too_long);
 }
 
-TEST_F(FormatterTest, NestingBeyondAnyRealSourceIsCopiedWithoutLoss) {
+TEST_F(SorelFormatterTest, NestingBeyondAnyRealSourceIsCopiedWithoutLoss) {
   std::string in;
   for (int i = 0; i < 3000; ++i) in += "begin\n";
   in += "   x := y; -- Still Here\n";
@@ -170,7 +170,7 @@ TEST_F(FormatterTest, NestingBeyondAnyRealSourceIsCopiedWithoutLoss) {
   EXPECT_NE(out.find("\n   x := y; -- Still Here\nend;\n"), std::string::npos);
 }
 
-TEST_F(FormatterTest, BinaryInputKeepsItsLinesAndEndsAtCtrlZ) {
+TEST_F(SorelFormatterTest, BinaryInputKeepsItsLinesAndEndsAtCtrlZ) {
   std::string in;
   for (int i = 0; i < 4096; ++i) {
     const char c = static_cast<char>((i * 7919 + 13) % 256);

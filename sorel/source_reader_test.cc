@@ -32,14 +32,14 @@ ReadBack read_all(const std::string& bytes) {
 
 using Lines = std::vector<std::string>;
 
-TEST(SourceReaderTest, ControlCharactersBecomeBlanksButPageBreaksStay) {
+TEST(SorelSourceReaderTest, ControlCharactersBecomeBlanksButPageBreaksStay) {
   const ReadBack back = read_all("a\tb\x01\r c\x7f\xe9\r\n\fX\r\n\f\r\nend\f\r\n");
   EXPECT_EQ(back.lines, (Lines{"a b   c\x7f\xe9", "\f", "X", "\f", "end\f"}));
   EXPECT_FALSE(back.too_long);
   EXPECT_EQ(back.style, dos::LineEnd::crlf);
 }
 
-TEST(SourceReaderTest, LinesOf127CharactersAndMoreAreTooLongAndSplitAfter127) {
+TEST(SorelSourceReaderTest, LinesOf127CharactersAndMoreAreTooLongAndSplitAfter127) {
   const std::string exact(127, 'a');
   const ReadBack exactly = read_all(exact + "\n");
   EXPECT_EQ(exactly.lines, (Lines{exact}));
@@ -53,7 +53,7 @@ TEST(SourceReaderTest, LinesOf127CharactersAndMoreAreTooLongAndSplitAfter127) {
   EXPECT_FALSE(read_all(std::string(126, 'x') + "\n").too_long);
 }
 
-TEST(SourceReaderTest, EndOfTextAndLineEnds) {
+TEST(SorelSourceReaderTest, EndOfTextAndLineEnds) {
   struct Case {
     const char* what;
     std::string bytes;

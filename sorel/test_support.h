@@ -34,7 +34,7 @@ inline std::string format_text(const Configuration& cnf, std::string_view source
 
 // The installation's configuration file of the kit.
 inline std::string dist_configuration_text() {
-  auto text = dos::read_file(dos::host_file_system(), dos::testing::source_path("dist/sorel.cnf"));
+  auto text = dos::read_file(dos::host_file_system(), SOREL_DIST_CNF);
   return text ? *text : std::string();
 }
 
