@@ -622,10 +622,7 @@ int cmd_copy_region(Editor& e, bool, int) {
   start_kill(e);
   const EditBuffer& b = buf(e);
   auto [first, second] = b.text.pieces(region.line + region.offset, static_cast<size_t>(region.size));
-  for (std::string_view piece : {first, second})
-    for (char c : piece)
-      if (!e.kill_append(c)) return FALSE;
-  return TRUE;
+  return e.kill_append_text(first) && e.kill_append_text(second) ? TRUE : FALSE;
 }
 
 int cmd_yank(Editor& e, bool f, int n) { return e.yank(f, n); }

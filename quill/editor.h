@@ -182,12 +182,15 @@ class Editor {
   bool in_view() const { return current_buffer->modes & MODE_VIEW; }
   void buffer_touched(uint8_t flag);
   int linsert(long n, char c);
+  // Inserts text holding no line end at dot, as linsert does.
+  int insert_run(std::string_view run);
   int insert_newline();
   int delete_chars(long long n, bool to_kill);
   int join_next_line();
   void line_free(EditBuffer& buffer, LinePos line);
   void kill_clear();
   bool kill_append(char c);
+  bool kill_append_text(std::string_view text);
   EditBuffer* find_buffer(std::string_view name, bool create, uint8_t flags);
   int clear_buffer(EditBuffer& buffer);
   int switch_buffer(EditBuffer& buffer);

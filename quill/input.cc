@@ -2,6 +2,7 @@
 // the prompt line editor.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "quill/commands.h"
 #include "quill/editor.h"
@@ -77,7 +78,13 @@ uint16_t Editor::read_command_key() {
 }
 
 int Editor::run() {
-  while (!exit_status) run_one_command();
+  while (!exit_status) {
+    try {
+      run_one_command();
+    } catch (const std::bad_alloc&) {
+      message_write("Out of memory");
+    }
+  }
   return *exit_status;
 }
 

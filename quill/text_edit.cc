@@ -76,9 +76,21 @@ void Editor::buffer_touched(uint8_t flag) {
 }
 
 int Editor::linsert(long n, char c) {
-  if (in_view()) return refuse_in_view();
   if (n < 0) return FALSE;
+  std::string run;
+  try {
+    run.assign(static_cast<size_t>(n), c);
+  } catch (const std::bad_alloc&) {
+    out_of_memory(static_cast<size_t>(n));
+    return FALSE;
+  }
+  return insert_run(run);
+}
+
+int Editor::insert_run(std::string_view run) {
+  if (in_view()) return refuse_in_view();
   EditBuffer& b = *current_buffer;
+  const size_t n = run.size();
   const LinePos line = current_window->dot_line;
   const size_t o = current_window->dot_offset;
   const bool at_end = line == b.header();
@@ -88,14 +100,13 @@ int Editor::linsert(long n, char c) {
   }
   try {
     if (at_end) {
-      std::string fresh(static_cast<size_t>(n), c);
-      fresh += '\n';
-      b.text.insert(line, fresh);
+      b.text.insert(line, "\n");
+      b.text.insert(line, run);
     } else {
-      b.text.insert_fill(line + o, static_cast<size_t>(n), c);
+      b.text.insert(line + o, run);
     }
   } catch (const std::bad_alloc&) {
-    out_of_memory(b.line_length(line) + static_cast<size_t>(n));
+    out_of_memory(b.line_length(line) + n);
     return FALSE;
   }
   buffer_touched(WIN_EDIT);
@@ -109,11 +120,11 @@ int Editor::linsert(long n, char c) {
       if (w.mark_line == line) w.mark_line = header;
     });
     current_window->dot_line = line;
-    current_window->dot_offset = static_cast<size_t>(n);
+    current_window->dot_offset = n;
     return TRUE;
   }
   for_each_window_on(&b, [&](EditWindow& w) {
-    if (w.top_line != kNoLine && w.top_line > line) w.top_line += n;
+    if (w.top_line > line) w.top_line += n;
     if (w.dot_line > line) {
       w.dot_line += n;
     } else if (w.dot_line == line && (&w == current_window || w.dot_offset > o)) {
@@ -176,9 +187,7 @@ int Editor::delete_chars(long long n, bool to_kill) {
     buffer_touched(WIN_EDIT);
     if (to_kill) {
       auto [first, second] = b.text.pieces(line + o, chunk);
-      for (std::string_view piece : {first, second})
-        for (char c : piece)
-          if (!kill_append(c)) return FALSE;
+      if (!kill_append_text(first) || !kill_append_text(second)) return FALSE;
     }
     b.text.erase(line + o, chunk);
     auto fix = [&](LinePos& l, size_t& off) {
@@ -260,9 +269,11 @@ void Editor::kill_clear() {
   kill_text.shrink_to_fit();
 }
 
-bool Editor::kill_append(char c) {
+bool Editor::kill_append(char c) { return kill_append_text(std::string_view(&c, 1)); }
+
+bool Editor::kill_append_text(std::string_view text) {
   try {
-    kill_text.push_back(c);
+    kill_text.append(text);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -279,9 +290,7 @@ int Editor::yank(bool, int n) {
       size_t end = kill_text.find('\n', start);
       if (end == std::string::npos) end = kill_text.size();
       // A run of characters without a line end goes in with one insertion.
-      const std::string_view run(kill_text.data() + start, end - start);
-      for (char c : run)
-        if (!linsert(1, c)) return FALSE;
+      if (end > start && !insert_run(std::string_view(kill_text).substr(start, end - start))) return FALSE;
       if (end < kill_text.size() && !insert_newline()) return FALSE;
       start = end + 1;
     }

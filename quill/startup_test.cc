@@ -1,0 +1,65 @@
+#include "quill/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "quill/editor_harness.h"
+
+namespace quill {
+namespace {
+
+std::vector<std::string> names(const Editor& e) {
+  std::vector<std::string> out;
+  for (auto& b : e.buffer_list) out.push_back(b->name + (b->modes & MODE_VIEW ? "(v)" : ""));
+  return out;
+}
+
+TEST(Startup, FilesBecomeBuffersAndTheFirstIsShown) {
+  EditorHarness h;
+  h.fs.put("a.txt", "alpha\r\n");
+  apply_command_line(h.editor, {"a.txt", "-v", "b.txt", "sub/a.txt"});
+  EXPECT_EQ(names(h.editor), (std::vector<std::string>{"[List]", "a.txt", "a.txt0(v)", "b.txt(v)"}));
+  EXPECT_EQ(h.editor.current_buffer->name, "a.txt");
+  EXPECT_EQ(h.text(), "alpha\n");
+  // The other files are read only when first shown.
+  EXPECT_FALSE(h.editor.find_buffer("b.txt", false, 0)->active);
+}
+
+TEST(Startup, NoFilesShowsMain) {
+  EditorHarness h;
+  apply_command_line(h.editor, {});
+  EXPECT_EQ(h.editor.current_buffer->name, "main");
+}
+
+TEST(Startup, GotoLineSwitch) {
+  EditorHarness h;
+  h.fs.put("f", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n");
+  apply_command_line(h.editor, {"-G10", "f"});
+  EXPECT_EQ(h.editor.current_buffer->line_text(h.editor.current_window->dot_line), "10");
+  EditorHarness bogus;
+  apply_command_line(bogus.editor, {"-g0"});
+  EXPECT_EQ(bogus.message(), "[Bogus goto argument]");
+}
+
+TEST(Startup, KeySwitchReadsEncipheredFiles) {
+  EditorHarness writer;
+  apply_command_line(writer.editor, {"-ksesame", "secret.txt"});
+  writer.type("hidden words<C-x><C-s>");
+  const std::string enciphered = writer.fs.contents("secret.txt").value_or("");
+  EXPECT_NE(enciphered, "hidden words\r\n");
+  EditorHarness reader;
+  reader.fs.put("secret.txt", enciphered);
+  apply_command_line(reader.editor, {"-ksesame", "secret.txt"});
+  EXPECT_EQ(reader.text(), "hidden words\n");
+}
+
+TEST(Startup, QuickExitSavesChangedBuffers) {
+  EditorHarness h;
+  h.fs.put("q.txt", "q\n");
+  apply_command_line(h.editor, {"q.txt"});
+  h.type("new <Esc>z");
+  EXPECT_EQ(h.fs.contents("q.txt"), "new q\n");
+  EXPECT_EQ(h.editor.exit_status, 0);
+}
+
+}  // namespace
+}  // namespace quill
