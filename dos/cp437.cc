@@ -54,7 +54,7 @@ struct Tables {
     // Look-alikes that keyboards and fonts give for the same letters.
     to_cp437.emplace(U'β', 0xE1);
     to_cp437.emplace(U'μ', 0xE6);
-    to_cp437.emplace(U'Ω', 0xEA);
+    to_cp437.emplace(U'\u2126', 0xEA);  // the ohm sign
     to_cp437.emplace(U'∑', 0xE4);
   }
 };
