@@ -77,13 +77,6 @@ class Screen {
   // redraws everything on the next update.
   virtual void suspend() = 0;
   virtual void resume() = 0;
-  // Takes the terminal back after a child whose output the user must still
-  // read (a failed tool step): what the child wrote stays on show, the
-  // cursor goes where the child left it (as the BIOS cursor would on DOS),
-  // and updates draw only the cells the program changes from now on, until
-  // a key has been read or invalidate() is called; then the next update
-  // redraws everything.
-  virtual void resume_after_output() { resume(); }
   // True once after the terminal changed its size (SIGWINCH sets a flag).
   virtual bool take_resize() = 0;
   // Asks for a screen of `rows` rows (25, 43, 50, ...); false when the

@@ -414,39 +414,6 @@ TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRedraws) {
   EXPECT_NE(out.find("grid", tool), std::string::npos);  // drawn again in full
 }
 
-// A failed tool's messages stay on show: the program's next output goes
-// after them, and the full redraw waits for the next key.
-TEST(Terminal, ResumeAfterOutputKeepsTheChildsOutputUntilAKey) {
-  PtyChild child(25, 80, [] {
-    std::string error;
-    auto session = open_terminal(25, 80, error);
-    CHILD_CHECK(session);
-    Screen& screen = *session->screen;
-    screen.grid().write(0, 0, "grid", 7);
-    screen.update();
-    screen.suspend();
-    CHILD_CHECK(::write(1, "TOOL\r\n", 6) == 6);
-    screen.resume_after_output();
-    CHILD_CHECK(screen.cursor_row() == 6 && screen.cursor_col() == 4);  // from the terminal's report
-    screen.grid().write(6, 4, "PRESS", 7);
-    screen.update();
-    CHILD_CHECK(session->keys->read_key() == PcKey::character('z'));  // typed during the report
-    screen.update();
-    return 0;
-  });
-  ASSERT_TRUE(child.wait_for("\x1b[6n"));
-  child.send("z\x1b[7;5R");
-  EXPECT_EQ(child.wait(), 0);
-  const std::string& out = child.output();
-  size_t tool = out.find("TOOL");
-  ASSERT_NE(tool, std::string::npos);
-  size_t press = out.find("\x1b[7;5H\x1b[0;37;40mPRESS", tool);
-  ASSERT_NE(press, std::string::npos) << testing::PrintToString(out.substr(tool));
-  size_t redraw = out.find("\x1b[2J", tool);
-  EXPECT_GT(redraw, press);
-  EXPECT_NE(redraw, std::string::npos);
-}
-
 TEST(Terminal, FatalSignalRestoresTheTerminal) {
   PtyChild child(25, 80, [] {
     std::string error;

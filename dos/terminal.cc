@@ -8,13 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <tuple>
 
 namespace dos {
 namespace {
@@ -137,35 +135,9 @@ class Tty {
   }
   void write(std::string_view bytes) const { write_all(fd_, bytes.data(), bytes.size()); }
 
-  // Input read by the screen (around a cursor report) that belongs to the keys.
-  std::string unread;
-  // Set when a key has been read.
-  bool key_read = false;
-
  private:
   int fd_;
 };
-
-// Finds a cursor position report, ESC [ row ; col R, in `input`: the
-// position (0-based) and where the report starts and ends.
-struct CursorReport {
-  int row, col;
-  size_t begin, end;
-};
-std::optional<CursorReport> find_cursor_report(std::string_view input) {
-  for (size_t at = input.find("\x1b["); at != std::string_view::npos; at = input.find("\x1b[", at + 1)) {
-    size_t i = at + 2;
-    int numbers[2] = {0, 0};
-    for (int n = 0; n < 2; ++n) {
-      size_t start = i;
-      while (i < input.size() && input[i] >= '0' && input[i] <= '9' && i - start < 5) numbers[n] = numbers[n] * 10 + (input[i++] - '0');
-      if (i == start || i >= input.size() || input[i] != (n == 0 ? ';' : 'R')) break;
-      if (n == 1) return CursorReport{numbers[0] - 1, numbers[1] - 1, at, i + 1};
-      ++i;
-    }
-  }
-  return std::nullopt;
-}
 
 std::string cursor_to(int row, int col) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
@@ -183,10 +155,7 @@ class TerminalScreen : public Screen {
   int cursor_col() const override { return col_; }
   void show_cursor(bool visible) override { visible_ = visible; }
   bool monochrome() const override { return monochrome_; }
-  void invalidate() override {
-    shown_.reset();
-    showing_child_output_ = false;
-  }
+  void invalidate() override { shown_.reset(); }
   void bell() override { tty_->write("\a"); }
 
   void update() override {
@@ -194,9 +163,8 @@ class TerminalScreen : public Screen {
     unsigned resizes = resize_count.load();
     if (resizes != resizes_seen_) {
       resizes_seen_ = resizes;
-      invalidate();
+      shown_.reset();
     }
-    if (showing_child_output_ && tty_->key_read) invalidate();
     if (!shown_) {
       std::optional<Size> size = terminal_size(tty_->fd());
       if (size && (size->rows < grid_.rows() || size->cols < grid_.cols())) {
@@ -235,19 +203,6 @@ class TerminalScreen : public Screen {
     shown_.reset();
   }
 
-  void resume_after_output() override {
-    if (!suspended_) return;
-    suspended_ = false;
-    tty_->take();
-    if (std::optional<std::pair<int, int>> at = query_cursor()) std::tie(row_, col_) = *at;
-    // The terminal shows the child's output; only what changes from here on
-    // is drawn over it.
-    shown_ = grid_;
-    shown_row_ = shown_col_ = -1;
-    tty_->key_read = false;
-    showing_child_output_ = true;
-  }
-
   bool take_resize() override {
     unsigned resizes = resize_count.load();
     bool changed = resizes != resizes_reported_;
@@ -264,29 +219,6 @@ class TerminalScreen : public Screen {
   }
 
  private:
-  // Asks the terminal where its cursor is; keys typed meanwhile are kept.
-  std::optional<std::pair<int, int>> query_cursor() {
-    constexpr int kReplyTimeoutMs = 300;
-    tty_->write("\x1b[6n");
-    std::string input;
-    std::optional<CursorReport> report;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
-    while (!(report = find_cursor_report(input))) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      pollfd p{tty_->fd(), POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char bytes[256];
-      ssize_t n = ::read(tty_->fd(), bytes, sizeof bytes);
-      if (n <= 0) break;
-      input.append(bytes, static_cast<size_t>(n));
-    }
-    if (report) input.erase(report->begin, report->end - report->begin);
-    tty_->unread += input;
-    if (!report) return std::nullopt;
-    return std::pair{report->row, report->col};
-  }
-
   std::pair<int, int> cursor_on_grid() const {
     return {std::clamp(row_, 0, std::max(grid_.rows() - 1, 0)), std::clamp(col_, 0, std::max(grid_.cols() - 1, 0))};
   }
@@ -301,7 +233,6 @@ class TerminalScreen : public Screen {
   int shown_row_ = -1, shown_col_ = -1;
   bool shown_visible_ = false;
   bool suspended_ = false;
-  bool showing_child_output_ = false;
   unsigned resizes_seen_, resizes_reported_;
 };
 
@@ -337,7 +268,6 @@ class TerminalKeys : public KeySource {
   }
 
   PcKey take(const DecodedKey& d) {
-    tty_->key_read = true;
     escape_follows_escape_ = d.key == PcKey::character(0x1B) && buffer_.size() > 1 && buffer_[1] == '\x1b';
     buffer_.erase(0, d.consumed);
     return d.key;
@@ -345,11 +275,6 @@ class TerminalKeys : public KeySource {
 
   // Reads what is waiting, waiting up to `timeout_ms` (-1: for ever) for it.
   bool wait_for_input(int timeout_ms) {
-    if (!tty_->unread.empty()) {
-      buffer_ += tty_->unread;
-      tty_->unread.clear();
-      return true;
-    }
     pollfd p{tty_->fd(), POLLIN, 0};
     int ready = ::poll(&p, 1, timeout_ms);
     if (ready < 0 && errno == EINTR) return false;
