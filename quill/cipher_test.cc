@@ -14,14 +14,14 @@ std::string run(std::string text) {
   return text;
 }
 
-TEST(Cipher, SameRunDeciphers) {
+TEST(QuillCipher, SameRunDeciphers) {
   const std::string plain = "Hello, World!\t~ \x01\x7f\xe9 end";
   const std::string enciphered = run(plain);
   EXPECT_NE(enciphered, plain);
   EXPECT_EQ(run(enciphered), plain);
 }
 
-TEST(Cipher, PrintableStaysPrintableAndOthersPassUnchanged) {
+TEST(QuillCipher, PrintableStaysPrintableAndOthersPassUnchanged) {
   std::string all;
   for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
   const std::string out = run(all);
@@ -36,7 +36,7 @@ TEST(Cipher, PrintableStaysPrintableAndOthersPassUnchanged) {
   }
 }
 
-TEST(Cipher, StateRunsOnSoRepeatedTextDiffers) {
+TEST(QuillCipher, StateRunsOnSoRepeatedTextDiffers) {
   const std::string out = run("same line|same line");
   EXPECT_NE(out.substr(0, 9), out.substr(10, 9));
 }

@@ -6,14 +6,14 @@
 namespace quill {
 namespace {
 
-TEST(MessageFormat, Conversions) {
+TEST(QuillMessageFormat, Conversions) {
   EXPECT_EQ(format_message("100%% sure", {}), "100% sure");
   EXPECT_EQ(format_message("%f %f %f", {1234, 5, -250}), "12.34 0.05 -2.50");
   EXPECT_EQ(format_message("%d %x %o %D", {-5, 255, 8, 3000000000LL}), "-5 FF 10 3000000000");
   EXPECT_EQ(format_message("[%s]%q", {"name"}), "[name]q");
 }
 
-TEST(Display, ModeLineOfAFreshBuffer) {
+TEST(QuillDisplay, ModeLineOfAFreshBuffer) {
   EditorHarness h;
   h.editor.update_screen(true);
   const std::string expected = "==Quill-BRISA 3.8l () == main ==";
@@ -27,7 +27,7 @@ TEST(Display, ModeLineOfAFreshBuffer) {
   EXPECT_EQ(h.screen.attributes(23).substr(0, 2), "70");
 }
 
-TEST(Display, LongLinesShiftOnlyWithDotAndShowDollar) {
+TEST(QuillDisplay, LongLinesShiftOnlyWithDotAndShowDollar) {
   EditorHarness h;
   h.type(std::string(100, 'a') + "<Enter>" + std::string(79, 'b'));
   // The line without dot is cut with "$" in the last column.
@@ -41,7 +41,7 @@ TEST(Display, LongLinesShiftOnlyWithDotAndShowDollar) {
   EXPECT_EQ(h.row(1), std::string(79, 'b'));
 }
 
-TEST(Display, TabsInAShiftedLineKeepTheirStops) {
+TEST(QuillDisplay, TabsInAShiftedLineKeepTheirStops) {
   EditorHarness h;
   // 78 characters, a tab (to column 80), then text: dot far right.
   h.type(std::string(78, 'x') + "<Tab>yz");
@@ -51,14 +51,14 @@ TEST(Display, TabsInAShiftedLineKeepTheirStops) {
   EXPECT_EQ(h.row(0), "$xxxx  yz");
 }
 
-TEST(Display, ControlCharactersShowAsCaretLetter) {
+TEST(QuillDisplay, ControlCharactersShowAsCaretLetter) {
   EditorHarness h;
   h.type("a<C-q><C-a>b<C-q><NUL>");
   EXPECT_EQ(h.row(0), "a^Ab^@");
   EXPECT_EQ(h.screen.cursor_col(), 6);
 }
 
-TEST(Display, EndOfBufferRowDoesNotReframe) {
+TEST(QuillDisplay, EndOfBufferRowDoesNotReframe) {
   EditorHarness h;
   for (int i = 0; i < 22; ++i) h.type("l" + std::to_string(i) + "<Enter>");
   // 22 lines and the end-of-buffer row fill the 23 rows: no reframe.
@@ -70,7 +70,7 @@ TEST(Display, EndOfBufferRowDoesNotReframe) {
   EXPECT_EQ(h.row(0), "l12");
 }
 
-TEST(Display, RedrawDisplayPutsDotOnTheGivenRow) {
+TEST(QuillDisplay, RedrawDisplayPutsDotOnTheGivenRow) {
   EditorHarness h;
   for (int i = 0; i < 40; ++i) h.type("l" + std::to_string(i) + "<Enter>");
   h.type("<Esc><<>");
@@ -84,7 +84,7 @@ TEST(Display, RedrawDisplayPutsDotOnTheGivenRow) {
   EXPECT_EQ(h.row(22), "l30");
 }
 
-TEST(Display, ScreenSizeAndWidthLimits) {
+TEST(QuillDisplay, ScreenSizeAndWidthLimits) {
   EditorHarness h;
   h.type("<Esc>2<Esc><C-s>");
   EXPECT_EQ(h.message(), "%Screen size out of range");
@@ -101,7 +101,7 @@ TEST(Display, ScreenSizeAndWidthLimits) {
   EXPECT_EQ(h.row(10).size(), 40u);
 }
 
-TEST(Display, MessagesOffStillReadInput) {
+TEST(QuillDisplay, MessagesOffStillReadInput) {
   EditorHarness h;
   h.editor.echo_messages = false;
   h.type("<C-x><C-w>out.txt<Enter>");
@@ -109,7 +109,7 @@ TEST(Display, MessagesOffStillReadInput) {
   EXPECT_TRUE(h.fs.contents("out.txt").has_value());
 }
 
-TEST(Display, TypingRedrawsOnlyTheDotRow) {
+TEST(QuillDisplay, TypingRedrawsOnlyTheDotRow) {
   EditorHarness h;
   h.type("first<Enter>second<Up><Home><Right>");
   // Paint a marker into another row's cells: an update that redrew that

@@ -7,7 +7,7 @@
 namespace quill {
 namespace {
 
-TEST(FileText, DecodesLineEndsInPlace) {
+TEST(QuillFileText, DecodesLineEndsInPlace) {
   const struct {
     std::string in;
     std::string out;
@@ -32,14 +32,14 @@ TEST(FileText, DecodesLineEndsInPlace) {
   }
 }
 
-class Files : public ::testing::Test {
+class QuillFiles : public ::testing::Test {
  protected:
   EditorHarness h;
   Editor& e = h.editor;
   std::string saved(const std::string& name) { return h.fs.contents(name).value_or("<missing>"); }
 };
 
-TEST_F(Files, UneditedFilesWriteBackTheSameBytes) {
+TEST_F(QuillFiles, UneditedFilesWriteBackTheSameBytes) {
   const std::string lf = "line one\n\tTabbed\n" + std::string(600, 'x') + "\n";
   const std::string crlf = "dos\r\nline\r\n\r\n";
   h.fs.put("lf.txt", lf);
@@ -54,7 +54,7 @@ TEST_F(Files, UneditedFilesWriteBackTheSameBytes) {
   EXPECT_EQ(h.message(), "[Wrote 3 lines]");
 }
 
-TEST_F(Files, SummaryMessages) {
+TEST_F(QuillFiles, SummaryMessages) {
   h.fs.put("funny.txt", "one\r\ntwo");
   h.fs.put("one.txt", "only\r\n\x1aignored\r\n");
   h.type("<C-x><C-f>funny.txt<Enter>");
@@ -72,7 +72,7 @@ TEST_F(Files, SummaryMessages) {
   EXPECT_EQ(h.message(), "[Old buffer]");
 }
 
-TEST_F(Files, BinaryBytesSurviveARoundTrip) {
+TEST_F(QuillFiles, BinaryBytesSurviveARoundTrip) {
   std::string binary;
   for (int i = 0; i < 256; ++i)
     if (i != '\r' && i != '\n' && i != 26) binary += static_cast<char>(i);
@@ -81,7 +81,7 @@ TEST_F(Files, BinaryBytesSurviveARoundTrip) {
   EXPECT_EQ(saved("out.dat"), binary + "\n");
 }
 
-TEST_F(Files, CAndHFilesGetCMode) {
+TEST_F(QuillFiles, CAndHFilesGetCMode) {
   h.fs.put("x.c", "int x;\n");
   h.type("<C-x><C-f>x.c<Enter>");
   EXPECT_TRUE(e.current_buffer->modes & MODE_CMODE);
@@ -89,7 +89,7 @@ TEST_F(Files, CAndHFilesGetCMode) {
   EXPECT_NE(h.row(23).find("(CMODE)"), std::string::npos);
 }
 
-TEST_F(Files, FindFileNamesBuffersAndAsksOnClashes) {
+TEST_F(QuillFiles, FindFileNamesBuffersAndAsksOnClashes) {
   h.fs.put("dir/Notes.TXT", "n\r\n");
   h.fs.put("other/notes.txt", "m\r\n");
   h.type("<C-x><C-f>dir/Notes.TXT<Enter>");
@@ -105,7 +105,7 @@ TEST_F(Files, FindFileNamesBuffersAndAsksOnClashes) {
   EXPECT_EQ(Editor::buffer_name_from_file("verylongfilename.text"), "verylongfilenam");
 }
 
-TEST_F(Files, FindFileOnAnInvisibleBuffersFileMakesANewBuffer) {
+TEST_F(QuillFiles, FindFileOnAnInvisibleBuffersFileMakesANewBuffer) {
   h.fs.put("a.txt", "a\n");
   EditBuffer* hidden = e.find_buffer("hidden", true, BUF_INVISIBLE);
   hidden->file_name = "a.txt";
@@ -114,7 +114,7 @@ TEST_F(Files, FindFileOnAnInvisibleBuffersFileMakesANewBuffer) {
   EXPECT_EQ(e.current_buffer->name, "a.txt");
 }
 
-TEST_F(Files, UniqueNamesAddDigits) {
+TEST_F(QuillFiles, UniqueNamesAddDigits) {
   std::string name = "x";
   e.find_buffer("x", true, 0);
   e.make_name_unique(name);
@@ -126,7 +126,7 @@ TEST_F(Files, UniqueNamesAddDigits) {
   EXPECT_EQ(name, "x2");
 }
 
-TEST_F(Files, InsertFileGoesBeforeTheDotLine) {
+TEST_F(QuillFiles, InsertFileGoesBeforeTheDotLine) {
   h.fs.put("ins.txt", "i1\r\ni2\r\n");
   h.type("top<Enter>bottom<C-a><C-f><C-f><C-x><C-i>ins.txt<Enter>");
   EXPECT_EQ(h.text(), "top\ni1\ni2\nbottom\n");
@@ -138,7 +138,7 @@ TEST_F(Files, InsertFileGoesBeforeTheDotLine) {
   EXPECT_EQ(h.message(), "[No such file]");
 }
 
-TEST_F(Files, SaveFileOnlyWhenChangedAndNamed) {
+TEST_F(QuillFiles, SaveFileOnlyWhenChangedAndNamed) {
   h.type("text<C-x><C-s>");
   EXPECT_EQ(h.message(), "No file name");
   h.type("<C-x>nkeep.txt<Enter><C-x><C-s>");
@@ -150,7 +150,7 @@ TEST_F(Files, SaveFileOnlyWhenChangedAndNamed) {
   EXPECT_EQ(saved("keep.txt"), "changed outside\r\n");
 }
 
-TEST_F(Files, FailedSaveKeepsTheOldFileAndTheChangedBuffer) {
+TEST_F(QuillFiles, FailedSaveKeepsTheOldFileAndTheChangedBuffer) {
   h.fs.put("doc.txt", "original\r\n");
   h.type("<C-x><C-f>doc.txt<Enter>new ");
   for (auto op : {dos::FakeFileSystem::Operation::write, dos::FakeFileSystem::Operation::close}) {
@@ -169,7 +169,7 @@ TEST_F(Files, FailedSaveKeepsTheOldFileAndTheChangedBuffer) {
   EXPECT_FALSE(e.current_buffer->flags & BUF_CHANGED);
 }
 
-TEST_F(Files, ViewFileRefusesEditsAndChangeFileNameLiftsView) {
+TEST_F(QuillFiles, ViewFileRefusesEditsAndChangeFileNameLiftsView) {
   h.fs.put("v.txt", "view\r\n");
   h.type("<C-x><C-v>v.txt<Enter>x");
   EXPECT_EQ(h.message(), "[Key illegal in VIEW mode]");
@@ -179,13 +179,13 @@ TEST_F(Files, ViewFileRefusesEditsAndChangeFileNameLiftsView) {
   EXPECT_EQ(h.text(), "xview\n");
 }
 
-TEST_F(Files, RestrictedModeRefusesFileCommands) {
+TEST_F(QuillFiles, RestrictedModeRefusesFileCommands) {
   e.restricted_mode = true;
   h.type("<C-x><C-f>");
   EXPECT_EQ(h.message(), "[That command is RESTRICTED]");
 }
 
-TEST_F(Files, ReadingAChangedBufferAsksFirst) {
+TEST_F(QuillFiles, ReadingAChangedBufferAsksFirst) {
   h.fs.put("r.txt", "r\r\n");
   h.type("mine<C-x><C-r>r.txt<Enter>");
   EXPECT_EQ(h.message(), "Discard changes [y/n]?");
@@ -195,9 +195,9 @@ TEST_F(Files, ReadingAChangedBufferAsksFirst) {
   EXPECT_EQ(h.text(), "r\n");
 }
 
-class Crypt : public Files {};
+class QuillCrypt : public QuillFiles {};
 
-TEST_F(Crypt, WrittenEncipheredAndReadBack) {
+TEST_F(QuillCrypt, WrittenEncipheredAndReadBack) {
   const std::string plain = "Secret line\r\n\tTab\x01 ctrl \xe9\r\nSecret line\r\n";
   h.fs.put("plain.txt", plain);
   h.type("<C-x><C-f>plain.txt<Enter><C-x>mcrypt<Enter><C-x><C-w>enc.txt<Enter>my ke");
@@ -223,7 +223,7 @@ TEST_F(Crypt, WrittenEncipheredAndReadBack) {
   EXPECT_EQ(h.text(), "Secret line\n\tTab\x01 ctrl \xe9\nSecret line\n");
 }
 
-TEST_F(Crypt, CommandLineKeyAndTypedKeyEncipherAlike) {
+TEST_F(QuillCrypt, CommandLineKeyAndTypedKeyEncipherAlike) {
   h.type("abc xyz<C-x>mcrypt<Enter><Esc>esesame<Enter><C-x><C-w>typed.txt<Enter>");
   EXPECT_EQ(h.message(), "[Wrote 1 line]");
   e.current_buffer->crypt_key = "sesame";  // as the command-line switch stores it
@@ -232,7 +232,7 @@ TEST_F(Crypt, CommandLineKeyAndTypedKeyEncipherAlike) {
   EXPECT_NE(saved("typed.txt"), "abc xyz\r\n");
 }
 
-TEST_F(Crypt, KeyPromptEmptyReplyStopsTheTransfer) {
+TEST_F(QuillCrypt, KeyPromptEmptyReplyStopsTheTransfer) {
   h.fs.put("k.txt", "k\r\n");
   h.type("<C-x>mcrypt<Enter><C-x><C-r>k.txt<Enter><Enter>");
   EXPECT_EQ(h.text(), "");

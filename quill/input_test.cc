@@ -6,7 +6,7 @@
 namespace quill {
 namespace {
 
-TEST(NumericArgument, FormsAndTheirCounts) {
+TEST(QuillNumericArgument, FormsAndTheirCounts) {
   const struct {
     const char* keys;
     const char* text;
@@ -28,7 +28,7 @@ TEST(NumericArgument, FormsAndTheirCounts) {
   }
 }
 
-TEST(NumericArgument, MovesLinesAndShowsTheArgument) {
+TEST(QuillNumericArgument, MovesLinesAndShowsTheArgument) {
   EditorHarness h;
   for (int i = 0; i < 10; ++i) h.type("<Enter>");
   h.type("<Esc><<><Esc>5<C-n>");
@@ -43,28 +43,28 @@ TEST(NumericArgument, MovesLinesAndShowsTheArgument) {
   EXPECT_EQ(h.message(), "Arg: 16");
 }
 
-TEST(Keys, UnboundKeyBeepsAndSaysSo) {
+TEST(QuillKeys, UnboundKeyBeepsAndSaysSo) {
   EditorHarness h;
   h.type("<C-x>y");
   EXPECT_EQ(h.message(), "[Key not bound]");
   EXPECT_EQ(h.screen.bells(), 1);
 }
 
-TEST(Keys, ExtendedKeysReachTheirBindings) {
+TEST(QuillKeys, ExtendedKeysReachTheirBindings) {
   EditorHarness h;
   h.type("abc<Left><Left><Del><End>");
   EXPECT_EQ(h.text(), "ac\n");
   EXPECT_EQ(h.editor.current_window->dot_line, h.editor.current_buffer->header());
 }
 
-TEST(Keys, WrapHookRunsBeforeASpacePastTheFillColumn) {
+TEST(QuillKeys, WrapHookRunsBeforeASpacePastTheFillColumn) {
   EditorHarness h;
   h.editor.current_buffer->modes |= MODE_WRAP;
   h.type("<Esc>10<C-x>fhello world again more");
   EXPECT_EQ(h.text(), "hello\nworld\nagain more\n");
 }
 
-TEST(Keys, KeyboardMacroRecordsAndPlays) {
+TEST(QuillKeys, KeyboardMacroRecordsAndPlays) {
   EditorHarness h;
   h.type("<C-x>(ab<C-x>)<C-x>e<Esc>3<C-x>e");
   EXPECT_EQ(h.row(0), std::string("ab") + "ab" + "ababab");
@@ -78,7 +78,7 @@ TEST(Keys, KeyboardMacroRecordsAndPlays) {
   EXPECT_EQ(h.message(), "[Aborted]");
 }
 
-TEST(Prompt, LineEditingKeys) {
+TEST(QuillPrompt, LineEditingKeys) {
   EditorHarness h;
   // Backspace, ^U, a quoted ^U and the "<NL>" echo of a quoted line feed.
   h.type("<C-x><C-w>abx<BS>c<C-u>name<C-q><C-u>");
@@ -90,7 +90,7 @@ TEST(Prompt, LineEditingKeys) {
   EXPECT_TRUE(h.fs.names().empty());
 }
 
-TEST(Prompt, YesNoRepeatsUntilAnswered) {
+TEST(QuillPrompt, YesNoRepeatsUntilAnswered) {
   EditorHarness h;
   h.type("x<C-x><C-c>q");
   EXPECT_EQ(h.message(), "Modified buffers exist. Leave anyway [y/n]?");
@@ -103,7 +103,7 @@ TEST(Prompt, YesNoRepeatsUntilAnswered) {
   EXPECT_EQ(forced.editor.exit_status, 0);
 }
 
-TEST(Commands, TableHasItsNamesInOrderAndDefaultBindings) {
+TEST(QuillCommands, TableHasItsNamesInOrderAndDefaultBindings) {
   EXPECT_EQ(kCommandNames.size(), 165u);
   EXPECT_STREQ(kCommandNames.front().name, "abort-command");
   EXPECT_STREQ(kCommandNames[45].name, "execute-macro-1");
@@ -115,7 +115,7 @@ TEST(Commands, TableHasItsNamesInOrderAndDefaultBindings) {
   EXPECT_STREQ(Editor::name_of(h.editor.binding_of(0x0884)), "previous-paragraph");
 }
 
-TEST(Commands, CompletionTakesAUniqueEntryAtOnce) {
+TEST(QuillCommands, CompletionTakesAUniqueEntryAtOnce) {
   EditorHarness h;
   // "execute-macro-1" is followed by execute-macro-2, so space takes it.
   h.type("<Esc>xexecute-macro-1 ");
@@ -129,7 +129,7 @@ TEST(Commands, CompletionTakesAUniqueEntryAtOnce) {
   EXPECT_EQ(h.message(), "[No such function]");
 }
 
-TEST(Bindings, BindUnbindAndDescribe) {
+TEST(QuillBindings, BindUnbindAndDescribe) {
   EditorHarness h;
   h.type("<Esc>kend-of-line<Enter><C-x>y");
   EXPECT_EQ(h.message(), ": bind-to-key end-of-line ^XY");
@@ -146,7 +146,7 @@ TEST(Bindings, BindUnbindAndDescribe) {
   EXPECT_EQ(h.editor.binding_of(ctrl('[')), nullptr);
 }
 
-TEST(Bindings, FullTableRefusesNewKeysButRebinds) {
+TEST(QuillBindings, FullTableRefusesNewKeysButRebinds) {
   EditorHarness h;
   Command nop = Editor::find_command_by_name("nop");
   for (int c = 0; h.editor.bindings.size() < 255; ++c)
@@ -158,7 +158,7 @@ TEST(Bindings, FullTableRefusesNewKeysButRebinds) {
   EXPECT_EQ(h.editor.binding_of(ctrl('A')), nop);
 }
 
-TEST(Bindings, DescribeBindingsListsEveryCommand) {
+TEST(QuillBindings, DescribeBindingsListsEveryCommand) {
   EditorHarness h;
   h.type("<Esc>xdescribe-bindings<Enter>");
   const std::string& list = h.text();
@@ -172,7 +172,7 @@ TEST(Bindings, DescribeBindingsListsEveryCommand) {
   EXPECT_EQ(h.editor.window_list.size(), 2u);
 }
 
-TEST(Bindings, AproposFiltersNames) {
+TEST(QuillBindings, AproposFiltersNames) {
   EditorHarness h;
   h.type("<Esc>afile-n<Enter>");
   EXPECT_EQ(h.text(), "change-file-name         ^XN\n");

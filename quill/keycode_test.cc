@@ -5,7 +5,7 @@
 namespace quill {
 namespace {
 
-TEST(KeyCode, NotationBothWays) {
+TEST(QuillKeyCode, NotationBothWays) {
   const struct {
     uint16_t key;
     const char* text;

@@ -9,7 +9,7 @@ namespace {
 
 std::string all(const LineStore& s) { return s.copy(0, s.size()); }
 
-TEST(LineStore, EditsAtScatteredPlacesKeepTheText) {
+TEST(QuillLineStore, EditsAtScatteredPlacesKeepTheText) {
   LineStore s;
   s.insert(0, "abc\ndef\n");
   s.insert(2, "XY");       // gap moves into the first line
@@ -20,7 +20,7 @@ TEST(LineStore, EditsAtScatteredPlacesKeepTheText) {
   EXPECT_EQ(all(s), "---abXYc\nf\nend\n");
 }
 
-TEST(LineStore, NewlineSearchesCrossTheGap) {
+TEST(QuillLineStore, NewlineSearchesCrossTheGap) {
   LineStore s;
   s.insert(0, "one\ntwo\nthree\n");
   s.insert(5, "");  // gap inside "two"
@@ -35,7 +35,7 @@ TEST(LineStore, NewlineSearchesCrossTheGap) {
   EXPECT_EQ(std::string(a) + std::string(b), "e\nt#wo");
 }
 
-TEST(LineStore, GrowsFarBeyondItsFirstRoom) {
+TEST(QuillLineStore, GrowsFarBeyondItsFirstRoom) {
   LineStore s;
   std::string expected;
   for (int i = 0; i < 20000; ++i) {
@@ -45,7 +45,7 @@ TEST(LineStore, GrowsFarBeyondItsFirstRoom) {
   EXPECT_EQ(all(s), expected);
 }
 
-TEST(LineStore, LoadTakesTheBytesInPlace) {
+TEST(QuillLineStore, LoadTakesTheBytesInPlace) {
   LineStore s;
   char* area = s.load_area(10);
   std::memcpy(area, "a\nb\n", 4);

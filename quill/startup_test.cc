@@ -13,7 +13,7 @@ std::vector<std::string> names(const Editor& e) {
   return out;
 }
 
-TEST(Startup, FilesBecomeBuffersAndTheFirstIsShown) {
+TEST(QuillStartup, FilesBecomeBuffersAndTheFirstIsShown) {
   EditorHarness h;
   h.fs.put("a.txt", "alpha\r\n");
   apply_command_line(h.editor, {"a.txt", "-v", "b.txt", "sub/a.txt"});
@@ -24,13 +24,13 @@ TEST(Startup, FilesBecomeBuffersAndTheFirstIsShown) {
   EXPECT_FALSE(h.editor.find_buffer("b.txt", false, 0)->active);
 }
 
-TEST(Startup, NoFilesShowsMain) {
+TEST(QuillStartup, NoFilesShowsMain) {
   EditorHarness h;
   apply_command_line(h.editor, {});
   EXPECT_EQ(h.editor.current_buffer->name, "main");
 }
 
-TEST(Startup, GotoLineSwitch) {
+TEST(QuillStartup, GotoLineSwitch) {
   EditorHarness h;
   h.fs.put("f", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n");
   apply_command_line(h.editor, {"-G10", "f"});
@@ -40,7 +40,7 @@ TEST(Startup, GotoLineSwitch) {
   EXPECT_EQ(bogus.message(), "[Bogus goto argument]");
 }
 
-TEST(Startup, KeySwitchReadsEncipheredFiles) {
+TEST(QuillStartup, KeySwitchReadsEncipheredFiles) {
   EditorHarness writer;
   apply_command_line(writer.editor, {"-ksesame", "secret.txt"});
   writer.type("hidden words<C-x><C-s>");
@@ -52,7 +52,7 @@ TEST(Startup, KeySwitchReadsEncipheredFiles) {
   EXPECT_EQ(reader.text(), "hidden words\n");
 }
 
-TEST(Startup, QuickExitSavesChangedBuffers) {
+TEST(QuillStartup, QuickExitSavesChangedBuffers) {
   EditorHarness h;
   h.fs.put("q.txt", "q\n");
   apply_command_line(h.editor, {"q.txt"});

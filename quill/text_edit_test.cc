@@ -6,14 +6,14 @@
 namespace quill {
 namespace {
 
-class TextEdit : public ::testing::Test {
+class QuillTextEdit : public ::testing::Test {
  protected:
   EditorHarness h;
   Editor& e = h.editor;
   EditWindow& w() { return *e.current_window; }
 };
 
-TEST_F(TextEdit, InsertingAtTheEndMakesANewLastLine) {
+TEST_F(QuillTextEdit, InsertingAtTheEndMakesANewLastLine) {
   EXPECT_EQ(e.linsert(3, 'a'), TRUE);
   EXPECT_EQ(h.text(), "aaa\n");
   EXPECT_EQ(w().dot_line, 0u);
@@ -26,7 +26,7 @@ TEST_F(TextEdit, InsertingAtTheEndMakesANewLastLine) {
   EXPECT_EQ(h.text(), "aaa\n");
 }
 
-TEST_F(TextEdit, SplittingAtOffsetZeroLeavesAnEmptyLineAbove) {
+TEST_F(QuillTextEdit, SplittingAtOffsetZeroLeavesAnEmptyLineAbove) {
   h.type("abc<Home>");
   w().dot_line = 0;
   w().dot_offset = 0;
@@ -36,7 +36,7 @@ TEST_F(TextEdit, SplittingAtOffsetZeroLeavesAnEmptyLineAbove) {
   EXPECT_EQ(w().dot_offset, 0u);
 }
 
-TEST_F(TextEdit, DeletingAtTheEndFailsAndAnEmptyLastLineJoinsAway) {
+TEST_F(QuillTextEdit, DeletingAtTheEndFailsAndAnEmptyLastLineJoinsAway) {
   h.type("ab<Enter>");
   EXPECT_EQ(h.text(), "ab\n\n");
   // Dot on the empty last line: joining it removes it.
@@ -46,7 +46,7 @@ TEST_F(TextEdit, DeletingAtTheEndFailsAndAnEmptyLastLineJoinsAway) {
   EXPECT_EQ(e.delete_chars(1, false), FALSE);
 }
 
-TEST_F(TextEdit, OtherWindowsMoveOnlyWhenAfterTheEdit) {
+TEST_F(QuillTextEdit, OtherWindowsMoveOnlyWhenAfterTheEdit) {
   h.type("abcdef<Enter>second");
   ASSERT_EQ(e.split_current_window(false, 1), TRUE);
   EditWindow& other = *e.window_list[1];
@@ -82,7 +82,7 @@ TEST_F(TextEdit, OtherWindowsMoveOnlyWhenAfterTheEdit) {
   EXPECT_EQ(other.dot_offset, 5u);
 }
 
-TEST_F(TextEdit, ConsecutiveKillsAccumulateAndYankRestores) {
+TEST_F(QuillTextEdit, ConsecutiveKillsAccumulateAndYankRestores) {
   h.type("one<Enter>two<Enter>three<Esc><<><C-k><C-k><C-k>");
   EXPECT_EQ(e.kill_text, "one\ntwo");
   EXPECT_EQ(h.text(), "\nthree\n");
@@ -92,7 +92,7 @@ TEST_F(TextEdit, ConsecutiveKillsAccumulateAndYankRestores) {
   EXPECT_EQ(h.text(), "\nthree\n\n\n");
 }
 
-TEST_F(TextEdit, BuffersListInNameOrderAndDisplayedOnesStay) {
+TEST_F(QuillTextEdit, BuffersListInNameOrderAndDisplayedOnesStay) {
   e.find_buffer("b", true, 0);
   e.find_buffer("a", true, 0);
   e.find_buffer("c", true, 0);
@@ -105,7 +105,7 @@ TEST_F(TextEdit, BuffersListInNameOrderAndDisplayedOnesStay) {
   EXPECT_EQ(e.find_buffer("b", false, 0), nullptr);
 }
 
-TEST_F(TextEdit, ViewModeRefusesEveryChange) {
+TEST_F(QuillTextEdit, ViewModeRefusesEveryChange) {
   h.type("text");
   e.current_buffer->modes |= MODE_VIEW;
   h.type("x<C-d><C-k><Enter><C-y>");
@@ -113,7 +113,7 @@ TEST_F(TextEdit, ViewModeRefusesEveryChange) {
   EXPECT_EQ(h.message(), "[Key illegal in VIEW mode]");
 }
 
-TEST_F(TextEdit, SwitchingBuffersKeepsEachDot) {
+TEST_F(QuillTextEdit, SwitchingBuffersKeepsEachDot) {
   h.type("hello");
   EditBuffer& main = *e.current_buffer;
   EditBuffer& other = *e.find_buffer("other", true, 0);
