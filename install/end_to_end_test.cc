@@ -35,21 +35,23 @@ class InstallEndToEnd : public ::testing::Test {
     root_->make_directory("disk");
     root_->make_directory("c");
     root_->make_directory("project");
-    for (const char* name : kDistFiles) copy(dos::testing::source_path(std::string("dist/") + name), name);
-    for (const char* name : kOptionalDistFiles)
-      if (host_file(dos::testing::source_path(std::string("dist/") + name))) copy(dos::testing::source_path(std::string("dist/") + name), name);
-    for (const char* name : kPrograms) {
-      if (!host_file(program_path(name))) missing_ += std::string(" ") + name;
-      else copy(program_path(name), name);
-    }
+    for (const char* name : kDistFiles)
+      if (!copy(dist_path(name), name)) missing_dist_ += std::string(" ") + name;
+    for (const char* name : kOptionalDistFiles) copy(dist_path(name), name);
+    for (const char* name : kPrograms)
+      if (!copy(program_path(name), name)) missing_ += std::string(" ") + name;
   }
   static void TearDownTestSuite() { root_.reset(); }
 
-  static void copy(const std::string& from, const std::string& name) {
+  // The installation's files of the source tree.
+  static std::string dist_path(const std::string& name) { return std::string(KX_DIST_DIR) + "/" + name; }
+
+  static bool copy(const std::string& from, const std::string& name) {
     auto bytes = host_file(from);
-    ASSERT_TRUE(bytes) << from;
-    root_->write("disk/" + std::string(name), *bytes);
-    root_->make_executable("disk/" + std::string(name));
+    if (!bytes) return false;
+    root_->write("disk/" + name, *bytes);
+    root_->make_executable("disk/" + name);
+    return true;
   }
 
   static RunOptions options(const std::string& input = "") {
@@ -63,12 +65,15 @@ class InstallEndToEnd : public ::testing::Test {
 
   static std::unique_ptr<TempDir> root_;
   static std::string missing_;
+  static std::string missing_dist_;
 };
 
 std::unique_ptr<TempDir> InstallEndToEnd::root_;
 std::string InstallEndToEnd::missing_;
+std::string InstallEndToEnd::missing_dist_;
 
 TEST_F(InstallEndToEnd, InstallKelsetupAndTrellSetUpAWorkingShell) {
+  ASSERT_EQ(missing_dist_, "") << "files missing in " << KX_DIST_DIR;
   if (!missing_.empty()) GTEST_SKIP() << "programs not built:" << missing_;
 
   RunOutput made = run(program_path("install"), {"C:\\ADA"}, options());
@@ -113,19 +118,34 @@ TEST_F(InstallEndToEnd, InstallKelsetupAndTrellSetUpAWorkingShell) {
   run(kelcomp, {"HELLO", "HELLO", ".ADS", "SRC\\"}, tool);
   EXPECT_TRUE(root_->exists("tools/kelnotok.000"));
 
-  // kel itself comes up in the installation through kelstart and leaves
-  // with E, writing its session.
+  // kel comes up in the installation through kelstart, compiles a spec
+  // through kelcomp with the compiler in the compiler root's BIN directory,
+  // and leaves with E, writing its session.
   if (!dos::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not available";
+  for (const char* name : {"ada", "drem", "zon", "zon.def"}) {
+    auto bytes = host_file(program_path(name));
+    ASSERT_TRUE(bytes) << name;
+    root_->write(std::string("c/ADA/BIN/") + name, *bytes);
+    root_->make_executable(std::string("c/ADA/BIN/") + name);
+  }
+  root_->make_directory("project/src");
+  root_->write("project/src/hello.ads", "package Hello is\r\nend Hello;\r\n");
   root_->write("project/kcf.000", ".ADS\r\n.ADB\r\nADA\r\n-- end of options\r\n#\r\nHELLO HELLO HELLO SRC\\\r\n");
   const std::string command = "env -u COMSPEC KXDRIVE_A='" + root_->file("disk") + "' KXDRIVE_C='" +
                               root_->file("c") + "' sh '" + root_->file("c/ADA/BIN/kelstart") + "'";
-  dos::testing::TmuxSession kel(command, 80, 25, root_->file("project"));
+  dos::testing::TmuxSession kel(command, 80, 30, root_->file("project"));
   ASSERT_TRUE(kel.wait_for("edit form comp")) << kel.capture();
   EXPECT_NE(kel.capture().find("HELLO"), std::string::npos) << kel.capture();
+  // Column 1 (spec edit) marked done, then Return on column 3 (spec compile).
+  kel.send_keys({"Left", "Left", "Left", "I", "Right", "Right", "Enter"});
+  for (int i = 0; i < 50 && !root_->exists("project/ada.lib"); ++i) kel.wait_for("\x01never", 100);
+  EXPECT_TRUE(root_->exists("project/ada.lib")) << kel.capture();
+  ASSERT_TRUE(kel.wait_for("edit form comp")) << kel.capture();
   kel.send_keys({"E"});
   for (int i = 0; i < 50 && !kel.ended(); ++i) kel.wait_for("\x01never", 100);
   EXPECT_TRUE(kel.ended());
   EXPECT_TRUE(root_->exists("project/kel.000"));
+  EXPECT_FALSE(root_->exists("project/kelnotok.000"));
 }
 
 }  // namespace

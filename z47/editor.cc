@@ -42,9 +42,14 @@ Editor::Editor(Host host, const CommandLine& command_line)
 
 // ---------------------------------------------------------------- screen
 
-uint8_t Editor::text_attr() const { return host_.screen.monochrome() ? 0x07 : 0x1A; }
-uint8_t Editor::status_attr() const { return host_.screen.monochrome() ? 0x70 : 0x4F; }
-uint8_t Editor::window_attr() const { return host_.screen.monochrome() ? 0x70 : 0x6B; }
+// /M and /C choose the adapter; otherwise the screen tells.
+bool Editor::monochrome() const {
+  if (switches_.tall || switches_.colour) return false;
+  return switches_.monochrome || host_.screen.monochrome();
+}
+uint8_t Editor::text_attr() const { return monochrome() ? 0x07 : 0x1A; }
+uint8_t Editor::status_attr() const { return monochrome() ? 0x70 : 0x4F; }
+uint8_t Editor::window_attr() const { return monochrome() ? 0x70 : 0x6B; }
 
 void Editor::draw_status() {
   std::string line = kStatusTemplate;

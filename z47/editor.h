@@ -53,6 +53,7 @@ class Editor {
   std::string name_with_extension(const std::string& base_extension) const;
 
   // The screen.
+  bool monochrome() const;
   uint8_t text_attr() const;
   uint8_t status_attr() const;
   uint8_t window_attr() const;
