@@ -106,12 +106,30 @@ bool FormatReader::read_header(LibraryHeader& h) {
   return true;
 }
 
+namespace {
+constexpr int32_t dense_ordinals = 1 << 22;
+}
+
+void FormatReader::enter_ordinal(int32_t ordinal, UnitEntry* unit) {
+  if (ordinal >= dense_ordinals) {
+    sparse_ordinals_[ordinal] = unit;
+    return;
+  }
+  if (size_t(ordinal) >= ordinal_table_.size()) ordinal_table_.resize(std::max(size_t(ordinal) + 1, ordinal_table_.size() * 2));
+  ordinal_table_[size_t(ordinal)] = unit;
+}
+
 UnitEntry* FormatReader::unit_by_ordinal(int32_t ordinal) {
   if (ordinal < 0) ordinal &= 0xFFFF;
-  auto found = ordinal_table_.find(ordinal);
-  if (found != ordinal_table_.end()) return found->second;
-  error("bad library, reference to missing library unit");
-  return nullptr;
+  UnitEntry* unit = nullptr;
+  if (ordinal < dense_ordinals) {
+    if (size_t(ordinal) < ordinal_table_.size()) unit = ordinal_table_[size_t(ordinal)];
+  } else {
+    auto found = sparse_ordinals_.find(ordinal);
+    if (found != sparse_ordinals_.end()) unit = found->second;
+  }
+  if (unit == nullptr) error("bad library, reference to missing library unit");
+  return unit;
 }
 
 // Reads the fields of a unit entry up to its dependency list.
@@ -150,7 +168,7 @@ UnitEntry* FormatReader::start_unit(int32_t code) {
   read_augments(u->object_augments);
   if (code == CODE_UNIT) {
     u->library_level = true;
-    ordinal_table_[u->ordinal] = u;
+    enter_ordinal(u->ordinal, u);
     library_level_.push_back(u);
   }
   return u;
@@ -247,6 +265,7 @@ void FormatReader::read_symbol_table(LoadedLibrary& library, std::vector<Pending
   library_ = &library;
   pending_ = &pending;
   ordinal_table_.clear();
+  sparse_ordinals_.clear();
   library_level_.clear();
   for (;;) {
     int32_t code = read_code();

@@ -73,7 +73,11 @@ class FormatReader {
   int32_t version_ = written_version;
   LoadedLibrary* library_ = nullptr;
   std::vector<PendingNonlocal>* pending_ = nullptr;
-  std::unordered_map<int32_t, UnitEntry*> ordinal_table_;
+  void enter_ordinal(int32_t ordinal, UnitEntry* unit);
+  // Ordinals are small and dense in practice: a table indexed by ordinal,
+  // with a map for the rest.
+  std::vector<UnitEntry*> ordinal_table_;
+  std::unordered_map<int32_t, UnitEntry*> sparse_ordinals_;
   std::vector<UnitEntry*> library_level_;
 };
 

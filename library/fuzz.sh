@@ -9,7 +9,8 @@ build="$root/build-fuzz"
 generator=""
 command -v ninja >/dev/null 2>&1 && generator="-G Ninja"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" $generator -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKX_FUZZ=ON -DKX_SANITIZE=ON -DKX_BENCH=OFF -DKX_PARTS="dos;library;tallo" >/dev/null
+  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DKX_FUZZ=ON -DKX_SANITIZE=ON -DKX_BENCH=OFF \
+  -DKX_PARTS="dos;library;tallo" >/dev/null
 cmake --build "$build" --target library_fuzz
 mkdir -p "$build/fuzz_corpus"
 ASAN_OPTIONS=detect_leaks=1 "$build/bin/library_fuzz" -max_total_time="$seconds" -max_len=16384 \

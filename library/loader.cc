@@ -82,10 +82,11 @@ bool Store::load_file(const std::string& name, bool for_update, bool read_links,
   reader.read_symbol_table(library, pending_nonlocal);
   // The table's chains are rebuilt in ordinal order, so a file the writer
   // produced reads back into the same order and writes out the same bytes.
-  std::vector<UnitEntry*> units = reader.library_level_units();
-  std::stable_sort(units.begin(), units.end(),
-                   [](const UnitEntry* a, const UnitEntry* b) { return a->ordinal > b->ordinal; });
-  for (UnitEntry* u : units) library.add_unit(u);
+  std::vector<std::pair<int32_t, UnitEntry*>> units;
+  units.reserve(reader.library_level_units().size());
+  for (UnitEntry* u : reader.library_level_units()) units.emplace_back(u->ordinal, u);
+  std::stable_sort(units.begin(), units.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [ordinal, u] : units) library.add_unit(u);
   renumber(library);
   ++next_index;
   if (reader.version() >= 10) reader.read_user_list(library.user_list);
@@ -181,7 +182,8 @@ void Store::load_linked_libraries(bool recursive, std::string_view old_name, std
       mark_dependents_obsolete(*library, *unit, *index);
     }
   }
-  if (main_library) renumber(*main_library);
+  // Only a table changed since it was last numbered can have gaps.
+  if (main_library && main_library->renumbered_at != main_library->table_changes()) renumber(*main_library);
 }
 
 UnitEntry* Store::find_unit(const LoadedLibrary& library, std::string_view unit_name) const {

@@ -28,9 +28,14 @@ void LoadedLibrary::add_unit(UnitEntry* unit) {
   unit->next_in_chain = head;
   head = unit;
   ++unit_count;
+  ++table_changes_;
   unit->unit_library = library_index;
   if (unit->body) unit->body->unit_library = library_index;
-  index_[unit->unit_name] = unit;
+  auto [at, added] = index_.insert(unit);
+  if (!added) {
+    index_.erase(at);
+    index_.insert(unit);
+  }
 }
 
 void LoadedLibrary::remove_unit(UnitEntry* unit) {
@@ -40,21 +45,22 @@ void LoadedLibrary::remove_unit(UnitEntry* unit) {
   *link = unit->next_in_chain;
   unit->next_in_chain = nullptr;
   --unit_count;
-  auto found = index_.find(unit->unit_name);
-  if (found == index_.end() || found->second != unit) return;
+  ++table_changes_;
+  auto found = index_.find(std::string_view(unit->unit_name));
+  if (found == index_.end() || *found != unit) return;
+  index_.erase(found);
   // The next unit of the same name in the chain, if any, takes its place.
   for (UnitEntry* u = *link; u != nullptr; u = u->next_in_chain) {
     if (u->unit_name == unit->unit_name) {
-      found->second = u;
+      index_.insert(u);
       return;
     }
   }
-  index_.erase(found);
 }
 
 UnitEntry* LoadedLibrary::find_unit(std::string_view name) const {
-  auto found = index_.find(std::string(name));
-  return found == index_.end() ? nullptr : found->second;
+  auto found = index_.find(name);
+  return found == index_.end() ? nullptr : *found;
 }
 
 std::vector<UnitEntry*> LoadedLibrary::units() const {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "library/date_stamp.h"
@@ -207,9 +207,30 @@ class LoadedLibrary {
   // The user with that number, or null (also for number 0).
   const UserEntry* find_user(int number) const;
 
+  // Counts the changes of the table (units added or removed), so that a
+  // renumbering that would change nothing can be skipped.
+  uint64_t table_changes() const { return table_changes_; }
+  uint64_t renumbered_at = ~uint64_t(0);  // table_changes() at the last renumbering
+
  private:
   std::deque<UnitEntry> records_;
-  std::unordered_map<std::string, UnitEntry*> index_;  // first of each name in chain order
+  uint64_t table_changes_ = 0;
+  // The first unit of each name in chain order, hashed by its name.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    size_t operator()(const UnitEntry* unit) const { return (*this)(std::string_view(unit->unit_name)); }
+  };
+  struct SameName {
+    using is_transparent = void;
+    static std::string_view name(std::string_view n) { return n; }
+    static std::string_view name(const UnitEntry* u) { return u->unit_name; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return name(a) == name(b);
+    }
+  };
+  std::unordered_set<UnitEntry*, NameHash, SameName> index_;
 };
 
 // Splits a path at the last "/", ":" or "\": the directory keeps the

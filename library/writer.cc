@@ -11,6 +11,7 @@ void renumber(LoadedLibrary& library) {
     u->ordinal = ++counter;
     u->library_level = false;
   });
+  library.renumbered_at = library.table_changes();
 }
 
 namespace {

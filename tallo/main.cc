@@ -10,8 +10,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   int code;
   try {
-    library::Store store;
-    code = tallo::run(args, store, std::cout);
+    // The store lives until the process ends: tearing down a large library
+    // record by record only costs time at exit.
+    static library::Store* store = new library::Store;
+    code = tallo::run(args, *store, std::cout);
   } catch (const library::StoreFatal& fatal) {
     code = fatal.exit_code;
   } catch (const std::bad_alloc&) {
