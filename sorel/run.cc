@@ -32,6 +32,17 @@ std::string upper_case(std::string text) {
   return text;
 }
 
+// The files of one formatting job: the source, and the ".000" output and
+// ".bak" backup beside it.
+struct JobFiles {
+  std::string input, output, backup;
+
+  static JobFiles of(const InputName& n) {
+    return {n.name + n.extension, n.name + ".000", n.name + ".bak"};
+  }
+  JobFiles upper() const { return {upper_case(input), upper_case(output), upper_case(backup)}; }
+};
+
 // The screen of one run. Every message stands on a line of its own.
 class Screen {
  public:
@@ -55,17 +66,28 @@ class Screen {
   bool line_open_ = false;
 };
 
-// The names of one formatting job: the input as given, and the ".000"
-// output and ".bak" backup beside it, spelt as typed (messages show them
-// in upper case).
-struct JobNames {
-  std::string input, output, backup;
-  static JobNames of(const InputName& n) {
-    return {n.name + n.extension, n.name + ".000", n.name + ".bak"};
-  }
-};
 
 std::string reason(dos::DosError error) { return dos::describe(error); }
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && upper_case(a) == upper_case(b);
+}
+
+// The input name spelt as the file is stored. Names are found ignoring
+// case; the formatted file must take exactly the name the source had.
+InputName stored_spelling(dos::FileSystem& fs, const InputName& typed) {
+  const std::string full = typed.name + typed.extension;
+  const auto [directory, last] = dos::split_dos_name(full);
+  if (last.find_first_of("*?") != std::string::npos) return typed;
+  auto entries = fs.search(full);
+  if (!entries) return typed;
+  for (const dos::DirEntry& entry : *entries) {
+    if (!same_ignoring_case(entry.name, last)) continue;
+    const size_t stem = entry.name.size() - typed.extension.size();
+    return {directory + entry.name.substr(0, stem), entry.name.substr(stem)};
+  }
+  return typed;
+}
 
 class Run {
  public:
@@ -86,7 +108,8 @@ class Run {
   Screen screen_;
   Configuration cnf_;
   InputName name_;
-  int status_ = 0;
+  JobFiles files_;  // spelt as stored
+  JobFiles shown_;  // as typed, in upper case, for the messages
 };
 
 int Run::operator()(const std::vector<std::string>& args) {
@@ -138,15 +161,18 @@ std::optional<std::unique_ptr<dos::File>> Run::open_input(std::string typed) {
     }
     name_ = split_input_name(typed, cnf_.default_ext);
     auto file = fs_.open(name_.name + name_.extension, dos::Access::read);
-    if (file) return std::move(*file);
+    if (file) {
+      shown_ = JobFiles::of(name_).upper();
+      files_ = JobFiles::of(stored_spelling(fs_, name_));
+      return std::move(*file);
+    }
     typed.clear();
   }
 }
 
 int Run::format(std::unique_ptr<dos::File> input) {
-  const JobNames files = JobNames::of(name_);
-  const JobNames shown{upper_case(files.input), upper_case(files.output),
-                       upper_case(files.backup)};
+  const JobFiles& files = files_;
+  const JobFiles& shown = shown_;
   screen_.text("\n  Formatting ");
   screen_.text(shown.input);
   screen_.text("\n");

@@ -103,12 +103,14 @@ TEST_F(SorelRunTest, TheDefaultExtensionApplies) {
 }
 
 TEST_F(SorelRunTest, FileNamesKeepTheirSpelling) {
-  fs_.put("Mixed.Ada", kSource);
-  EXPECT_EQ(run({"Mixed.Ada"}), 0);
-  EXPECT_NE(screen_.find("  Formatting MIXED.ADA\n"), std::string::npos);
-  const std::vector<std::string> names = fs_.names();
-  EXPECT_NE(std::find(names.begin(), names.end(), "Mixed.Ada"), names.end());
-  EXPECT_NE(std::find(names.begin(), names.end(), "Mixed.bak"), names.end());
+  fs_.put("src\\Mixed.Ada", kSource);
+  EXPECT_EQ(run({"src\\MIXED.ADA"}), 0);
+  EXPECT_NE(screen_.find("  Formatting SRC\\MIXED.ADA\n"), std::string::npos);
+  std::vector<std::string> names = fs_.names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"sorel.cnf", "src\\Mixed.Ada", "src\\Mixed.bak",
+                                             "x.ada"}));
+  EXPECT_EQ(fs_.contents("src\\Mixed.Ada"), kFormatted);
 }
 
 TEST_F(SorelRunTest, WithoutANameTheBannerIsShownAndTheNameAsked) {
