@@ -300,7 +300,9 @@ void Editor::message_write(std::string_view format, std::initializer_list<Messag
     message_col_ = 0;
     return;
   }
-  const std::string text = format_message(format, args);
+  std::string text = format_message(format, args);
+  // A line feed ends what the message line can show.
+  text.resize(std::min(text.size(), text.find('\n')));
   dos::CellGrid& grid = screen_.grid();
   grid.fill(last_row, 0, last_row, grid.cols() - 1, dos::Cell{});
   grid.write(last_row, 0, std::string_view(text).substr(0, std::min<size_t>(text.size(), cols)), dos::attr::normal);

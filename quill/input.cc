@@ -20,7 +20,6 @@ int grow_argument(int n, int digit) { return std::min(kArgumentMax, n * 10 + dig
 
 // A key turned back into the character it stands for in typed text.
 int key_character(uint16_t key) {
-  if (key & KEY_SPEC) return key & 0xFF;
   if (key & KEY_CTRL) return (key & 0xFF) ^ 0x40;
   return key & 0xFF;
 }
@@ -319,7 +318,7 @@ Command Editor::read_command_name() {
   };
   for (;;) {
     const uint16_t key = read_key();
-    if (key == ctrl('M') || key == ctrl('J')) return find_command_by_name(typed);
+    if (key == ctrl('M')) return find_command_by_name(typed);
     if (key == abort_key) {
       abort_command();
       return nullptr;

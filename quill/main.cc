@@ -1,4 +1,5 @@
 // quill: the programmable full-screen text editor.
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -16,8 +17,15 @@ int main(int argc, char** argv) {
     std::cerr << "quill: " << error << "\n";
     return 1;
   }
-  quill::Editor editor(*terminal->screen, *terminal->keys, dos::host_file_system(), dos::process_environment());
-  if (!editor.start()) return 1;
-  quill::apply_command_line(editor, std::vector<std::string>(argv + 1, argv + argc));
-  return editor.run();
+  try {
+    quill::Editor editor(*terminal->screen, *terminal->keys, dos::host_file_system(), dos::process_environment());
+    if (!editor.start()) return 1;
+    quill::apply_command_line(editor, std::vector<std::string>(argv + 1, argv + argc));
+    return editor.run();
+  } catch (const std::exception& failure) {
+    // The terminal went away (or another host failure): give it back first.
+    terminal.reset();
+    std::cerr << "quill: " << failure.what() << "\n";
+    return 1;
+  }
 }
