@@ -272,3 +272,49 @@ TEST_F(ReadTest, ShortLastBlockReadsAsZeros) {
 
 }  // namespace
 }  // namespace library
+
+namespace library {
+namespace {
+
+// A unit as Bytes::unit() describes it.
+UnitEntry* plain_unit(LoadedLibrary& lib, const std::string& name) {
+  UnitEntry* u = lib.new_unit();
+  u->unit_name = name;
+  u->source_file = name + ".ada";
+  u->host_file_name = name + ".obj";
+  u->entered = u->changed = DateStamp{300, 0, 0};
+  lib.add_unit(u);
+  return u;
+}
+
+TEST(Writer, SharedTargetIsWrittenOnceInFullThenByReference) {
+  dos::FakeFileSystem fs;
+  dos::FakeEnvironment env;
+  Store store(fs, env);
+  LibraryHeader header;
+  header.created = header.locked_on = DateStamp{100, 0, 0};
+  header.updated = DateStamp{200, 0, 0};
+  header.created_by = 0;
+  store.create_library("ada.lib", header);
+  LoadedLibrary& lib = *store.main_library;
+  // Chains 17, 19 and 21: written in the order x, y, z.
+  UnitEntry* z = plain_unit(lib, "z");
+  testing::depend(plain_unit(lib, "y")->dependencies, z, 1);
+  testing::depend(plain_unit(lib, "x")->dependencies, z);
+  lib.user_list.push_back({1, -1, "u", -1, ""});
+
+  testing::Bytes b;
+  b.header(11);
+  b.i(CODE_UNIT).unit(11, 1, "x").i(CODE_DEPENDENCY).i(0);
+  b.i(CODE_UNIT).unit(11, 3, "z").i(CODE_END).i(CODE_END);  // z in full, no dependencies, no body
+  b.i(CODE_END).i(CODE_END);
+  b.i(CODE_UNIT).unit(11, 2, "y").i(CODE_DEPENDENCY).i(1).i(CODE_UNIT_REF).i(3).i(CODE_END).i(CODE_END);
+  b.i(CODE_UNIT_REF).i(3);
+  b.i(CODE_END);
+  b.i(CODE_USER).i(1).raw(unhex("83 00 FF FF")).s("u").raw(unhex("83 00 FF FF")).s("").i(CODE_END);
+  b.i(CODE_END).i(CODE_END).i(CODE_END);
+  EXPECT_EQ(hex(testing::encode(store)), hex(b.out));
+}
+
+}  // namespace
+}  // namespace library
