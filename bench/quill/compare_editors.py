@@ -215,7 +215,7 @@ def main():
     for name, argv, _ in found:
         first, mean_bytes, median = typing_in_big_buffer(name, argv, big)
         print(f"   {name:14} first key {first[0]:5d} bytes {first[1] * 1000:6.1f} ms;"
-              f" later keys {mean_bytes:6.1f} bytes, median {median * 1000:5.1f} ms (incl. 20 ms quiet wait)")
+              f" later keys {mean_bytes:6.1f} bytes, median {median * 1000:5.1f} ms to the last byte")
     return 0
 
 
