@@ -69,12 +69,23 @@ std::vector<UnitEntry*> Lister::sorted(std::vector<UnitEntry*> units) const {
   return units;
 }
 
-void Lister::line(int indent, const std::string& text) {
-  out_ << std::string(size_t(indent), ' ') << text << '\n';
+void Lister::blanks(int count) {
+  static const std::string many(256, ' ');
+  for (; count > 0; count -= int(many.size())) out_.write(many.data(), std::min<long>(count, long(many.size())));
 }
 
-void Lister::quoted_line(int indent, const std::string& label, const std::string& value) {
-  line(indent, label + "\"" + value + "\".");
+void Lister::line(int indent, std::string_view text) {
+  blanks(indent);
+  out_.write(text.data(), long(text.size()));
+  out_.put('\n');
+}
+
+void Lister::quoted_line(int indent, std::string_view label, std::string_view value) {
+  blanks(indent);
+  out_.write(label.data(), long(label.size()));
+  out_.put('"');
+  out_.write(value.data(), long(value.size()));
+  out_.write("\".\n", 3);
 }
 
 std::string Lister::by_clause(int user_number) const {
@@ -132,7 +143,7 @@ void Lister::unit_listing(const UnitEntry& top, int top_indent) {
       reported = true;
       continue;
     }
-    std::string head(size_t(p.indent), ' ');
+    std::string head;
     if (p.unit->generic) head += "Generic ";
     switch (p.unit->unit_kind) {
       case library::KIND_SUBPROGRAM: head += "Subprogram "; break;
@@ -142,7 +153,7 @@ void Lister::unit_listing(const UnitEntry& top, int top_indent) {
     }
     head += p.unit->unit_name;
     if (p.unit->obsolete) head += " (obsolete)";
-    out_ << head << '\n';
+    line(p.indent, head);
     if (options_.empty()) continue;
     unit_details(*p.unit, p.indent);
     if (options_.list_body && p.unit->body && !p.unit->body->subunits.empty()) {

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/loader.h"
@@ -33,8 +34,9 @@ class Lister {
   void unit_details(const library::UnitEntry& unit, int indent);
   std::string by_clause(int user_number) const;
   std::string dependency_line(const std::vector<library::Dependency>& dependencies) const;
-  void line(int indent, const std::string& text);
-  void quoted_line(int indent, const std::string& label, const std::string& value);
+  void blanks(int count);
+  void line(int indent, std::string_view text);
+  void quoted_line(int indent, std::string_view label, std::string_view value);
   bool users_shown() const { return store_.main_header.created_by != 1; }
 
   library::Store& store_;
