@@ -17,11 +17,11 @@ Word make_word(std::string_view text) {
 
 const Keyword* Configuration::find(const Word& word) const {
   size_t low = 0;
-  size_t high = keywords.size();
+  size_t high = keyword_table.size();
   while (low < high) {
     const size_t middle = low + (high - low) / 2;
-    const int order = std::memcmp(keywords[middle].word.data(), word.data(), kWordLength);
-    if (order == 0) return &keywords[middle];
+    const int order = std::memcmp(keyword_table[middle].word.data(), word.data(), kWordLength);
+    if (order == 0) return &keyword_table[middle];
     if (order < 0) {
       low = middle + 1;
     } else {
@@ -133,7 +133,7 @@ ConfigurationResult parse_configuration(std::string_view text) {
   while (!reader.at_end() && reader.current().empty()) reader.skip_line();
   reader.skip_line();  // heading
   reader.skip_line();  // comment
-  cnf.title = reader.fixed_field(kTitleLength);
+  cnf.cnf_title = reader.fixed_field(kTitleLength);
   cnf.default_ext = reader.fixed_field(kExtensionLength);
 
   auto step = reader.integer_line();
@@ -168,8 +168,8 @@ ConfigurationResult parse_configuration(std::string_view text) {
       keyword.category = 24;
     }
     keyword.special = *class_flag == 2;
-    if (cnf.keywords.size() == kMaxKeywords) return ConfigurationError::improper;
-    cnf.keywords.push_back(keyword);
+    if (cnf.keyword_table.size() == kMaxKeywords) return ConfigurationError::improper;
+    cnf.keyword_table.push_back(keyword);
   }
   return cnf;
 }

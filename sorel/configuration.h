@@ -50,13 +50,13 @@ struct Keyword {
 };
 
 struct Configuration {
-  std::string title = std::string(kTitleLength, ' ');        // blank padded
+  std::string cnf_title = std::string(kTitleLength, ' ');    // blank padded
   std::string default_ext = std::string(kExtensionLength, ' ');  // blank padded
   int16_t indent_step = 0;
   std::array<CaseMode, 5> case_modes{CaseMode::unchanged, CaseMode::unchanged,
                                      CaseMode::unchanged, CaseMode::unchanged,
                                      CaseMode::unchanged};
-  std::vector<Keyword> keywords;  // in file order, which must be ascending
+  std::vector<Keyword> keyword_table;  // in file order, which must be ascending
 
   // Binary search over the words as listed, compared byte by byte.
   const Keyword* find(const Word& word) const;

@@ -26,7 +26,7 @@ Configuration parsed(const std::string& text) {
 
 TEST(SorelConfigurationTest, ReadsHeadFieldsAndModes) {
   const Configuration cnf = parsed(cnf_file("end        14 0\r\n"));
-  EXPECT_EQ(cnf.title, " Test title that is ");
+  EXPECT_EQ(cnf.cnf_title, " Test title that is ");
   EXPECT_EQ(cnf.default_ext, ".adb    ");
   EXPECT_EQ(cnf.indent_step, -3);
   EXPECT_EQ(cnf.case_modes[keyword_case], CaseMode::lower);
@@ -53,7 +53,7 @@ TEST(SorelConfigurationTest, KeywordLinesGiveCategoriesAndClasses) {
   const Expected expected[] = {
       {"begin", 0, false}, {"end", 13, false}, {"or", 24, false},
       {"then", kNoCategory, true}, {"when", 22, false}};
-  ASSERT_EQ(cnf.keywords.size(), std::size(expected));
+  ASSERT_EQ(cnf.keyword_table.size(), std::size(expected));
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.word);
     const Keyword* keyword = cnf.find(make_word(e.word));
@@ -102,7 +102,7 @@ TEST(SorelConfigurationTest, BadFilesGiveTheirErrors) {
 TEST(SorelConfigurationTest, TwoHundredKeywordsFit) {
   std::string lines;
   for (int i = 0; i < 200; ++i) lines += "k" + std::to_string(1000 + i) + "       0 1\r\n";
-  EXPECT_EQ(parsed(cnf_file(lines)).keywords.size(), 200u);
+  EXPECT_EQ(parsed(cnf_file(lines)).keyword_table.size(), 200u);
 }
 
 TEST(SorelConfigurationTest, SearchTriesCurrentDirectoryThenKelThenSorel) {
@@ -156,9 +156,9 @@ TEST(SorelConfigurationTest, TheKitsFileMapsEveryAda95ReservedWord) {
       "rem", "renames", "requeue", "return", "reverse", "select", "separate", "subtype",
       "tagged", "task", "terminate", "then", "type", "until", "use", "when", "while", "with",
       "xor"};
-  EXPECT_EQ(cnf.keywords.size(), std::size(reserved));
+  EXPECT_EQ(cnf.keyword_table.size(), std::size(reserved));
   for (const char* word : reserved) EXPECT_NE(cnf.find(make_word(word)), nullptr) << word;
-  EXPECT_EQ(cnf.title, " for Korvex Ada 95  ");
+  EXPECT_EQ(cnf.cnf_title, " for Korvex Ada 95  ");
   EXPECT_EQ(cnf.default_ext, ".ada    ");
   EXPECT_EQ(cnf.indent_step, 3);
 }

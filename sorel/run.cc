@@ -66,9 +66,6 @@ class Screen {
   bool line_open_ = false;
 };
 
-
-std::string reason(dos::DosError error) { return dos::describe(error); }
-
 bool same_ignoring_case(const std::string& a, const std::string& b) {
   return a.size() == b.size() && upper_case(a) == upper_case(b);
 }
@@ -133,7 +130,7 @@ int Run::operator()(const std::vector<std::string>& args) {
   }
   cnf_ = std::move(std::get<Configuration>(loaded));
   if (interactive) {
-    screen_.text(cnf_.title);
+    screen_.text(cnf_.cnf_title);
     screen_.text("\n");
     screen_.text(kCredit);
     screen_.text("\n\n");
@@ -189,7 +186,7 @@ int Run::format(std::unique_ptr<dos::File> input) {
   auto output = fs_.create(files.output);
   if (!output) {
     input->close();
-    screen_.message(" Cannot create " + shown.output + ": " + reason(output.error()) + "; " +
+    screen_.message(" Cannot create " + shown.output + ": " + dos::describe(output.error()) + "; " +
                     shown.input + " is unchanged");
     return 1;
   }
@@ -207,10 +204,10 @@ int Run::format(std::unique_ptr<dos::File> input) {
   if (source.error() != dos::DosError::none || write_error != dos::DosError::none) {
     fs_.remove(files.output);
     if (source.error() != dos::DosError::none) {
-      screen_.message(" Cannot read " + shown.input + ": " + reason(source.error()) + "; " +
+      screen_.message(" Cannot read " + shown.input + ": " + dos::describe(source.error()) + "; " +
                       shown.input + " is unchanged");
     } else {
-      screen_.message(" Cannot write " + shown.output + ": " + reason(write_error) + "; " +
+      screen_.message(" Cannot write " + shown.output + ": " + dos::describe(write_error) + "; " +
                       shown.input + " is unchanged");
     }
     return 1;
@@ -218,13 +215,13 @@ int Run::format(std::unique_ptr<dos::File> input) {
 
   fs_.remove(files.backup);  // a backup that cannot go makes the rename below fail
   if (dos::DosError e = fs_.rename(files.input, files.backup); e != dos::DosError::none) {
-    screen_.message(" Cannot rename " + shown.input + " to " + shown.backup + ": " + reason(e) +
+    screen_.message(" Cannot rename " + shown.input + " to " + shown.backup + ": " + dos::describe(e) +
                     "; " + shown.input + " is unchanged, the formatted text is in " +
                     shown.output);
     return 1;
   }
   if (dos::DosError e = fs_.rename(files.output, files.input); e != dos::DosError::none) {
-    screen_.message(" Cannot rename " + shown.output + " to " + shown.input + ": " + reason(e) +
+    screen_.message(" Cannot rename " + shown.output + " to " + shown.input + ": " + dos::describe(e) +
                     "; the original text is in " + shown.backup + ", the formatted text in " +
                     shown.output);
     return 1;
