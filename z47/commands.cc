@@ -16,6 +16,8 @@ constexpr uint8_t kEsc = 0x1B;
 // still reach the editor.
 constexpr int kLinesPerKeyCheck = 64;
 constexpr uint8_t kEnterKey = 0x0D;
+// The length of a file name field; the screen shows what fits.
+constexpr size_t kNameLength = 65;
 
 char upper(uint8_t c) { return static_cast<char>(std::toupper(c)); }
 
@@ -221,10 +223,7 @@ void Editor::block_operations() {
           store_.erase(first, last - first + 1);
           store_.ensure_one_line();
           if (!starts_line(store_.at(0))) store_.at(0)[0] = kStartMarker;
-          clear_marks();
           mark_count_ = 0;
-          for (int r = 0; r < store_.text_lines(); ++r)
-            if (is_marked(store_.at(r))) store_.at(r)[0] = plain_marker(store_.at(r)[0]);
         }
         return;
       }
@@ -286,9 +285,9 @@ void Editor::move_or_copy(bool move, int first, int last) {
     int target = 0;
     if (!position_target(target)) return;
     if ((target > first && target <= last) || target > store_.text_lines()) {
-      box(12, {" BLOCK MAY NOT BE MOVED ", "OR COPIED ONTO ITSELF OR", " INTO MEMORY FREE SPACE ",
-               "Press Esc. to return to ", "EDIT. Any other to cont."});
-      // The box's key: Esc abandons, any other resumes positioning.
+      dos::PcKey key = box(12, {" BLOCK MAY NOT BE MOVED ", "OR COPIED ONTO ITSELF OR", " INTO MEMORY FREE SPACE ",
+                                 "Press Esc. to return to ", "EDIT. Any other to cont."});
+      if (!key.extended() && key.ch == kEsc) return;
       continue;
     }
     const int n = last - first + 1;
@@ -511,7 +510,7 @@ void Editor::files_command() {
                            "all the .BAS files in \\DOS\\SAMPLES dir.", "HINT: use *.* to list all files in dir."};
     for (int i = 0; i < 6; ++i) message(3 + i, 40, lines[i]);
     message(11, 40, "Use?");
-    std::string answer = read_field(11, 45, 65 > 34 ? 34 : 65);
+    std::string answer = read_field(11, 45, kNameLength);
     std::string pattern = "*.*";
     if (!answer.empty()) {
       bool wildcard = false;
@@ -536,7 +535,7 @@ void Editor::change_command() {
     message(4, 40, file_name_.substr(0, 39));
     message(6, 40, "Enter new:  [d:] [path] filename [.ext]");
     message(12, 40, "Press ENTER to return with no change.");
-    std::string answer = read_field(7, 40, 39);
+    std::string answer = read_field(7, 40, kNameLength);
     if (answer.empty()) return;
     std::string name;
     bool wildcard = false;
@@ -567,7 +566,7 @@ void Editor::merge_command() {
     message(1, 51, "FILE MERGE WINDOW");
     message(6, 40, "Enter the:  [d:] [path] filename [.ext]");
     message(12, 40, "Press ENTER to return with no change.");
-    std::string answer = read_field(7, 40, 39);
+    std::string answer = read_field(7, 40, kNameLength);
     if (answer.empty()) return;
     std::string name;
     bool wildcard = false;

@@ -118,10 +118,10 @@ void Editor::close_window() {
   redraw();
 }
 
-void Editor::box(int row, const std::vector<std::string>& lines) {
+dos::PcKey Editor::box(int row, const std::vector<std::string>& lines) {
   for (size_t i = 0; i < lines.size(); ++i) message(row + static_cast<int>(i), 0, lines[i]);
   host_.screen.update();
-  wait_key();
+  return wait_key();
 }
 
 void Editor::beep(bool) {

@@ -64,7 +64,8 @@ class Editor {
   void message(int row, int col, const std::string& text);
   void open_window(int mode);
   void close_window();
-  void box(int row, const std::vector<std::string>& lines);
+  // Writes a message box over the text and waits for a key, which it returns.
+  dos::PcKey box(int row, const std::vector<std::string>& lines);
   void beep(bool short_beep = false);
   dos::PcKey wait_key();
   std::string read_field(int row, int col, size_t length);

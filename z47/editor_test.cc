@@ -190,6 +190,12 @@ TEST(Z47, BlockTransferAppendsAndCopyClearsMarks) {
   c2.fs.put("a.txt", "one\r\ntwo\r\nthree\r\n");
   c2.run({"a.txt"}, "<C-b><Down><C-b><F1>DCx<Down><Enter>n" + kSave);
   EXPECT_EQ(c2.file("a.txt"), "one\r\ntwo\r\none\r\ntwo\r\nthree\r\n\x1a");
+
+  Session move;
+  move.fs.put("a.txt", "one\r\ntwo\r\nthree\r\n");
+  // Onto itself is refused (any key goes on positioning), then after the text.
+  move.run({"a.txt"}, "<C-b><Down><C-b><F1>DMx<Enter>x<Down><Down><Enter>" + kSave);
+  EXPECT_EQ(move.file("a.txt"), "three\r\none\r\ntwo\r\n\x1a");
 }
 
 TEST(Z47, PrintsALongLineAsOneLine) {

@@ -16,7 +16,7 @@ std::string round_trip(const std::string& bytes, WriteOptions options = {}) {
   return write_text(store, 0, store.text_lines(), options);
 }
 
-TEST(TextStore, LongLineTakesContinuationRecordsAndIsWrittenAsOneLine) {
+TEST(Z47TextStore, LongLineTakesContinuationRecordsAndIsWrittenAsOneLine) {
   TextStore store(1000);
   const std::string line(200, 'x');
   load_text(store, line + "\r\n");
@@ -28,7 +28,7 @@ TEST(TextStore, LongLineTakesContinuationRecordsAndIsWrittenAsOneLine) {
   EXPECT_EQ(write_text(store, 0, 3, {}), line + "\r\n\x1a");
 }
 
-TEST(TextStore, RoundTrips) {
+TEST(Z47TextStore, RoundTrips) {
   struct Case {
     const char* name;
     std::string in;
@@ -48,7 +48,7 @@ TEST(TextStore, RoundTrips) {
   for (const Case& c : cases) EXPECT_EQ(round_trip(c.in), c.out) << c.name;
 }
 
-TEST(TextStore, WriteOptions) {
+TEST(Z47TextStore, WriteOptions) {
   WriteOptions tabs;
   tabs.tab_compression = true;
   EXPECT_EQ(round_trip("a\tb\r\n\t\tc\r\n", tabs), "a\tb\r\n\t\tc\r\n\x1a");
@@ -58,7 +58,7 @@ TEST(TextStore, WriteOptions) {
   EXPECT_EQ(round_trip("ab\ncd\n", no_end), "ab\ncd");
 }
 
-TEST(TextStore, LoadingStopsWhenMemoryIsFull) {
+TEST(Z47TextStore, LoadingStopsWhenMemoryIsFull) {
   TextStore store(2);
   EXPECT_EQ(load_text(store, "a\r\nb\r\n"), LoadResult::loaded);
   EXPECT_EQ(store.free_count(), 0);
@@ -68,7 +68,7 @@ TEST(TextStore, LoadingStopsWhenMemoryIsFull) {
   EXPECT_EQ(text_of(small.at(1))[0], 'b');
 }
 
-TEST(TextStore, EmptyFileLoadsNoLine) {
+TEST(Z47TextStore, EmptyFileLoadsNoLine) {
   TextStore store(10);
   load_text(store, "");
   EXPECT_EQ(store.text_lines(), 0);
@@ -76,7 +76,7 @@ TEST(TextStore, EmptyFileLoadsNoLine) {
   EXPECT_EQ(store.shown(3)[0], kFreeMarker);
 }
 
-TEST(CommandLine, SwitchesComeBeforeTheName) {
+TEST(Z47CommandLine, SwitchesComeBeforeTheName) {
   CommandLine a = parse_command_line({"/t", "/I", "notes.txt"});
   EXPECT_TRUE(a.switches.tab_compression);
   EXPECT_TRUE(a.switches.auto_indent);
