@@ -122,3 +122,23 @@ TEST(QuillDisplay, TypingRedrawsOnlyTheDotRow) {
 
 }  // namespace
 }  // namespace quill
+
+namespace quill {
+namespace {
+
+TEST(QuillDisplay, ShrinkingTheScreenRemovesWindowsBelowIt) {
+  EditorHarness h;
+  h.type("text<C-x>2");
+  ASSERT_EQ(h.editor.window_list.size(), 2u);
+  EXPECT_EQ(h.editor.window_list[1]->top_row, 12);
+  h.type("<C-x>o<Esc>10<Esc><C-s>");
+  ASSERT_EQ(h.editor.window_list.size(), 1u);
+  EXPECT_EQ(h.editor.current_window, h.editor.window_list[0].get());
+  EXPECT_EQ(h.editor.current_window->rows, 8);
+  EXPECT_EQ(h.editor.current_buffer->window_count, 1);
+  EXPECT_EQ(h.row(8).substr(0, 8), "=*Quill-");
+  EXPECT_EQ(h.row(9), "");
+}
+
+}  // namespace
+}  // namespace quill

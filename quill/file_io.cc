@@ -94,7 +94,9 @@ int Editor::read_file_into(const std::string& name) {
   if (status != TRUE) return status;
   b.flags &= static_cast<uint8_t>(~(BUF_INVISIBLE | BUF_CHANGED));
   if (name.size() > 1 && (name.ends_with(".c") || name.ends_with(".h"))) b.modes |= MODE_CMODE;
-  b.file_name = truncated(name, kFileNameMax);
+  // A longer name (from the command line) is kept whole: cut short it
+  // would name another file.
+  b.file_name = name;
   b.line_end = dos::LineEnd::crlf;
 
   bool ok = true;
@@ -153,11 +155,18 @@ void Editor::make_name_unique(std::string& name) const {
     return std::any_of(buffer_list.begin(), buffer_list.end(), [&](const auto& b) { return b->name == n; });
   };
   while (taken(name)) {
-    if (name.empty() || name.back() < '0' || name.back() > '8') {
-      if (name.size() >= kBufferNameMax) name.pop_back();
+    if (!name.empty() && name.back() >= '0' && name.back() <= '8') {
+      ++name.back();
+    } else if (name.size() < kBufferNameMax) {
       name += '0';
     } else {
-      ++name.back();
+      // A full-width name cannot grow: number its end instead.
+      const std::string base = name;
+      for (int k = 0;; ++k) {
+        const std::string digits = std::to_string(k);
+        name = base.substr(0, kBufferNameMax - digits.size()) + digits;
+        if (!taken(name)) return;
+      }
     }
   }
 }

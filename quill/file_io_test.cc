@@ -124,6 +124,11 @@ TEST_F(QuillFiles, UniqueNamesAddDigits) {
   name = "x";
   e.make_name_unique(name);
   EXPECT_EQ(name, "x2");
+  // Full-width names are numbered at their end and never grow past 15.
+  for (const char* full : {"fifteen-chars-x", "fifteen-chars-0", "fifteen-chars-1"}) e.find_buffer(full, true, 0);
+  name = "fifteen-chars-x";
+  e.make_name_unique(name);
+  EXPECT_EQ(name, "fifteen-chars-2");
 }
 
 TEST_F(QuillFiles, InsertFileGoesBeforeTheDotLine) {

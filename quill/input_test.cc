@@ -180,3 +180,35 @@ TEST(QuillBindings, AproposFiltersNames) {
 
 }  // namespace
 }  // namespace quill
+
+namespace quill {
+namespace {
+
+TEST(QuillSelfInsert, OverwriteAndAutoSaveModes) {
+  EditorHarness h;
+  h.type("abc<Tab>d<C-a>");
+  h.editor.current_buffer->modes |= MODE_OVER;
+  // Over text the typed character replaces the one at dot; a tab is kept
+  // unless dot stands on its last column (offset mod 8 = 7).
+  h.type("XYZW");
+  EXPECT_EQ(h.text(), "XYZW\td\n");
+  h.editor.current_buffer->modes = MODE_ASAVE;
+  h.editor.current_buffer->file_name = "auto.txt";
+  h.editor.acount = 2;
+  h.type("12");
+  EXPECT_EQ(h.fs.contents("auto.txt"), "XYZW12\td\r\n");
+  EXPECT_EQ(h.editor.acount, 256);
+}
+
+TEST(QuillSelfInsert, NegativeArgumentShowsArgColon) {
+  EditorHarness h;
+  h.keys.push("<Esc>-");
+  try {
+    h.editor.run_one_command();
+  } catch (const dos::ScriptExhausted&) {
+  }
+  EXPECT_EQ(h.message(), "Arg:");
+}
+
+}  // namespace
+}  // namespace quill

@@ -33,7 +33,7 @@ void apply_command_line(Editor& e, const std::vector<std::string>& args) {
     e.make_name_unique(name);
     EditBuffer* b = e.find_buffer(name, true, 0);
     if (!b) continue;
-    b->file_name = arg.substr(0, kFileNameMax);
+    b->file_name = arg;
     b->active = false;
     if (view) b->modes |= MODE_VIEW;
     if (!key.empty()) {
