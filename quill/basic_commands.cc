@@ -124,6 +124,31 @@ int insert_c_character(Editor& e, char c, int n) {
   return e.linsert(n, c);
 }
 
+void show_matching_fence(Editor& e, char close) {
+  const char open = close == ')' ? '(' : close == '}' ? '{' : '[';
+  EditWindow& w = win(e);
+  EditBuffer& b = buf(e);
+  e.update_screen(false);
+  const LinePos saved_line = w.dot_line;
+  const size_t saved_offset = w.dot_offset;
+  if (!cmd_backward_character(e, false, 1)) return;
+  int depth = 1;
+  bool found = false;
+  while (!(w.dot_line == w.top_line && w.dot_offset == 0)) {
+    if (!cmd_backward_character(e, false, 1)) break;
+    const char c = w.dot_offset == b.line_length(w.dot_line) ? '\n' : b.text.at(w.dot_line + w.dot_offset);
+    if (c == close) ++depth;
+    if (c == open && --depth == 0) {
+      found = true;
+      break;
+    }
+  }
+  if (found)
+    for (int i = 0; i < e.pause; ++i) e.update_screen(false);
+  w.dot_line = saved_line;
+  w.dot_offset = saved_offset;
+}
+
 // ---- display ----
 
 int cmd_clear_and_redraw(Editor& e, bool f, int) {

@@ -78,5 +78,7 @@ int cmd_wrap_word(Editor& e, bool f, int n);
 
 // Characters with a C-mode rule when typed: "}" and "#".
 int insert_c_character(Editor& e, char c, int n);
+// Shows the fence that a typed ")", "}" or "]" closes, for `pause` updates.
+void show_matching_fence(Editor& e, char close);
 
 }  // namespace quill

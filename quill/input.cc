@@ -212,6 +212,7 @@ int Editor::run_key(uint16_t key, bool f, int n) {
     } else {
       result = linsert(n, static_cast<char>(key));
     }
+    if ((b.modes & MODE_CMODE) && (key == '}' || key == ')' || key == ']')) show_matching_fence(*this, static_cast<char>(key));
     if ((b.modes & MODE_ASAVE) && --acount <= 0) {
       update_screen(false);
       save_file();

@@ -200,6 +200,16 @@ TEST(QuillSelfInsert, OverwriteAndAutoSaveModes) {
   EXPECT_EQ(h.editor.acount, 256);
 }
 
+TEST(QuillSelfInsert, CModeRules) {
+  EditorHarness h;
+  h.editor.current_buffer->modes |= MODE_CMODE;
+  // "{" then newline indents one tab; "}" after blanks goes back a stop;
+  // "#" after blanks goes to column 0.
+  h.type("if (x) {<Enter>a();<Enter>}<Enter>    #define X");
+  EXPECT_EQ(h.text(), "if (x) {\n\ta();\n}\n#define X\n");
+  EXPECT_EQ(h.editor.current_window->dot_offset, 9u);
+}
+
 TEST(QuillSelfInsert, NegativeArgumentShowsArgColon) {
   EditorHarness h;
   h.keys.push("<Esc>-");
