@@ -25,22 +25,31 @@ std::string padded_number(int n) { return std::to_string(n); }
 
 // The help text: 24 rows of 78 columns.
 const char* const kHelpText[24] = {
-    " F1 = Com. window  | S-F1 = Rt. margin  | A-F1 = Help screen | C-F1..F10 = special ",
-    " F2 = Print        | A-F2 = Print with >| A-F3 = Printer str.1| A-F4 = Printer str.2",
-    " F3 = TOF/pager    | S-F3..F8 = set     | A-F5 = Row to top  | A-F6 = Last position",
-    " F4..F7 = pager    |   pager positions  | A-F7 = Rep buf.load| A-F8 = Load buffer  ",
-    " F8 = EOF/pager    | S-F9 = Quick dir.  | A-F9 = Toggle attr.| A-F10= Delete line  ",
-    " F9 = Insert line  | F10 = Insert buffer| Ctrl B = mark line | Ctrl C = clear marks",
-    " Hm = scroll 1 up  | End= scroll 1 down | PgUp/PgDn = window | ^PgUp/^PgDn = TOF/EOF",
-    " ^Hm= start of line| ^End= end of line  | Ins= insert mode   | Del= delete char    ",
-    " -> = next word    | <- = prev word     | Tab = tab sequence | BS = back space     ",
+    "  PLAIN KEYS        SHIFT KEYS         ALT KEYS           CTRL KEYS",
+    " F1 = Com. window   F1 = Rt. margin    F1 = Help screen   F1-10 = specials ",
+    " F2 = Print         F2 =               F2 = Print >       B  = mark line   ",
+    " F3 = TOF/pager     F3 = Set pager 0   F3 = Printer 1     C  = clear marks ",
+    " F4 = pager 1       F4 = Set pager 1   F4 = Printer 2     Hm = line start  ",
+    " F5 = pager 2       F5 = Set pager 2   F5 = Row to top    End= end of line ",
+    " F6 = pager 3       F6 = Set pager 3   F6 = Last place    PgU= top of file ",
+    " F7 = pager 4       F7 = Set pager 4   F7 = Rep buf.load  PgD= end of file ",
+    " F8 = EOF/pager     F8 = Set pager 5   F8 = Load buffer   -> = next word   ",
+    " F9 = Insert line   F9 = Quick dir.    F9 = Toggle attr.  <- = prev word   ",
+    " F10= Ins. buffer   F10=               F10= Delete line   Enter= auto ind. ",
     "",
-    " Shift TAB sets tab at cursor pos.     |   * Z47 CUSTOM HELP SCREEN AREA *   ",
-    " Enter will save screen & reset the    |                                     ",
-    " tab count to zero. (1 in ^AI mode)    |                                     ",
-    " Ctrl. Enter will toggle auto indent.  |                                     ",
-    " * Press Escape to exit this screen.   |                                     ",
-    "", "", "", "", "", "", "", "", ""};
+    " Hm = scroll 1 up   End= scroll 1 down  Ins= insert mode    Del= delete char",
+    " PgUp/PgDn = window Tab= tab sequence   BS = back space",
+    "",
+    " Shift TAB sets tab at cursor pos.          * Z47 CUSTOM HELP SCREEN AREA *   ",
+    " Enter will save screen & reset the        Keep your own notes here: the     ",
+    " tab count to zero. (1 in ^AI mode)        text is part of the program.      ",
+    " Ctrl. Enter will toggle auto indent.    ",
+    " * Press Escape to exit this screen.     ",
+    "                                         ",
+    "                                         ",
+    "                                         ",
+    "                                         ",
+};
 
 }  // namespace
 
@@ -150,9 +159,10 @@ void Editor::print_lines(int first, int last, const std::string& prefix, int blo
       text.append(reinterpret_cast<const char*>(store_.at(i).data()) + kFirstTextColumn, kTextColumns);
     size_t used = text.find_last_not_of(' ');
     text.resize(used == std::string::npos ? 0 : used + 1);
+    if (!text.empty() && static_cast<uint8_t>(text.back()) == kEndMark) text.pop_back();
     out += text + "\r\n";
     if (host_.printer.print(out) != dos::DosError::none) {
-      box(12, {" PRINTER NOT READY ERROR ", " PRESS ANY KEY TO RESET "});
+      printer_error();
       break;
     }
     r = end;
@@ -164,6 +174,13 @@ void Editor::print_lines(int first, int last, const std::string& prefix, int blo
   show_mode(kEdit);
 }
 
+// The printer is a character device: DOS's critical error, answered as the
+// editor's handler answers it.
+void Editor::printer_error() {
+  box(10, {"DEVICE NOT RESPONDING ERROR", "", "AN ERROR HAS OCCURED IN DOS", "THE EDIT FILE IS SAFE",
+           "PRESS ANY KEY TO CONTINUE"});
+}
+
 void Editor::print_string(const std::array<uint8_t, 8>& s) {
   std::string out;
   for (uint8_t c : s) {
@@ -171,8 +188,7 @@ void Editor::print_string(const std::array<uint8_t, 8>& s) {
     if (c == '\r') break;
   }
   out += '\r';
-  if (host_.printer.print(out) != dos::DosError::none)
-    box(12, {" PRINTER NOT READY ERROR ", " PRESS ANY KEY TO RESET "});
+  if (host_.printer.print(out) != dos::DosError::none) printer_error();
 }
 
 // ---------------------------------------------------------------- blocks

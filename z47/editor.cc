@@ -794,6 +794,7 @@ int Editor::run() {
         insert_ = false;
       mode_ = insert_ ? kInsert : kEdit;
       clamp_top();
+      if (host_.screen.take_resize()) host_.screen.invalidate();
       redraw();
       dos::PcKey key = host_.keys.read_key();
       if (insert_ && !switches_.stay_insert && (key.extended() || key.ch == kEnter || key.ch == kTab))

@@ -113,6 +113,7 @@ class Editor {
   void help_screen();
   void print_lines(int first, int last, const std::string& prefix, int block_first, int block_last);
   void print_string(const std::array<uint8_t, 8>& s);
+  void printer_error();
   void block_operations();
   bool block_range(int& first, int& last) const;
   void move_or_copy(bool move, int first, int last);
