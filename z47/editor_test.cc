@@ -226,5 +226,88 @@ TEST(Z47, SaveFailureKeepsTheOldFileAndTheText) {
   EXPECT_EQ(s.file("a.txt"), "old\r\n");
 }
 
+
+// Keys and commands judged by the files they leave: each case starts on
+// "A.TXT" holding `text`, types `keys` and compares the file `name`.
+TEST(Z47, KeysAndCommandsByTheFilesTheyWrite) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string keys;
+    std::string name;
+    std::string expected;
+  };
+  const std::string three = "one two\r\nthree\r\nfour\r\n";
+  const Case cases[] = {
+      {"Ctrl+Right to the next word", three, "<C-Right>X" + kSave, "A.TXT", "one Xwo\r\nthree\r\nfour\r\n\x1a"},
+      {"Ctrl+Left back over a word", three, "<Down><C-Left>X" + kSave, "A.TXT", "one Xwo\r\nthree\r\nfour\r\n\x1a"},
+      {"Alt+F9 joins a line to the one above", three, "<Down><A-F9>" + kSave, "A.TXT",
+       "one two" + std::string(71, ' ') + "three\r\nfour\r\n\x1a"},
+      {"Ctrl+End then typing appends", three, "<C-End>!" + kSave, "A.TXT", "one two!\r\nthree\r\nfour\r\n\x1a"},
+      {"Enter at the last line adds a line", "a\r\n", "<Enter>b" + kSave, "A.TXT", "a\r\nb\r\n\x1a"},
+      {"Enter never splits a line", "abc\r\n", "<Right><Enter>" + kSave, "A.TXT", "abc\r\n\r\n\x1a"},
+      {"Backspace blanks the character before", "abc\r\n", "<Right><Right><BS>" + kSave, "A.TXT", "a c\r\n\x1a"},
+      {"Ctrl+F1 types the first special character", "a\r\n", "<C-F1>" + kSave, "A.TXT", "\xDA\r\n\x1a"},
+      {"BACKUP writes NAME.BAK", three, "X<F1>B<F1>Q<Esc>", "A.BAK", "Xne two\r\nthree\r\nfour\r\n\x1a"},
+      {"KEY writes the settings to NAME.PGR", three, "<S-F1><F1>K<F1>Q<Esc>", "A.PGR", ""},
+      {"CHANGE saves under the new name", three, "<F1>CB.TXT<Enter><F1>E", "B.TXT", three + "\x1a"},
+      {"MERGE appends another file", three, "<F1>MM.TXT<Enter>" + kSave, "A.TXT", three + "merged\r\n\x1a"},
+      {"block DELETE", three, "<C-b><Down><C-b><F1>DD<Enter>" + kSave, "A.TXT", "four\r\n\x1a"},
+      {"LOAD saves and starts over on another file", three, "X<F1>LYM.TXT<Enter>Z" + kSave, "M.TXT",
+       "Zerged\r\n\x1a"},
+      {"PROGRAM sets the extension and saves Z47SETUP.DEF", three,
+       "<F1>P<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>ADA<Enter>Y<F1>Q<Esc>",
+       "Z47SETUP.DEF", ""},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.fs.put("A.TXT", c.text);
+    s.fs.put("M.TXT", "merged\r\n");
+    s.run({"A.TXT"}, c.keys);
+    if (c.expected.empty()) {
+      EXPECT_EQ(s.fs.contents(c.name).value_or("").size(), kSettingsSize) << c.what;
+    } else {
+      EXPECT_EQ(s.file(c.name), c.expected) << c.what;
+    }
+  }
+}
+
+TEST(Z47, SettingsFilesAreReadBack) {
+  Session s;
+  s.fs.put("A.TXT", "x\r\n");
+  Settings pgr;
+  pgr.right_margin = 40;
+  pgr.default_extension = {'.', 'A', 'D', 'A'};
+  s.fs.put("A.PGR", pgr.encode());
+  Settings setup;
+  setup.tab_columns[0] = 30;
+  s.fs.put("Z47SETUP.DEF", setup.encode());
+  s.run({"A.TXT"}, "<Tab>");
+  EXPECT_EQ(s.editor->settings().right_margin, 40);
+  EXPECT_EQ(s.col(), 12);  // NAME.PGR, read last, holds the default tabs
+  EXPECT_NE(s.row(0).find("RtMar.=40"), std::string::npos);
+
+  Session ext;
+  ext.fs.put("Z47SETUP.DEF", pgr.encode());
+  ext.fs.put("HELLO.ADA", "hi\r\n");
+  ext.run({"HELLO"}, "");
+  EXPECT_EQ(ext.row(0).substr(0, 11), "C:HELLO.ADA");
+  EXPECT_EQ(ext.screen.bytes(1).substr(0, 4), "\xAF hi");
+}
+
+TEST(Z47, PagerPositionsAfterLoading) {
+  Session s;
+  std::string text;
+  for (int i = 0; i < 124; ++i) text += "line " + std::to_string(i) + "\r\n";
+  s.fs.put("A.TXT", text);
+  s.run({"A.TXT"}, "<F8>");
+  EXPECT_EQ(s.editor->top_line(), 100);
+  Session third;
+  third.fs.put("A.TXT", text);
+  third.run({"A.TXT"}, "<F5>");
+  EXPECT_EQ(third.editor->top_line(), 40);
+  EXPECT_EQ(third.screen.bytes(1).substr(0, 9), "\xAF line 40");
+}
+
 }  // namespace
 }  // namespace z47
