@@ -154,12 +154,12 @@ RunOutput run(const std::string& program, const std::vector<std::string>& args, 
 
 std::string program_path(const std::string& name) {
   const char* dir = std::getenv("KX_BIN_DIR");
-  return std::string(dir ? dir : "build/bin") + "/" + name;
+  return std::string(dir && *dir ? dir : KX_DEFAULT_BIN_DIR) + "/" + name;
 }
 
 std::string source_path(const std::string& relative) {
   const char* dir = std::getenv("KX_SOURCE_DIR");
-  return std::string(dir ? dir : ".") + "/" + relative;
+  return std::string(dir && *dir ? dir : KX_DEFAULT_SOURCE_DIR) + "/" + relative;
 }
 
 namespace {
