@@ -309,5 +309,40 @@ TEST(Z47, PagerPositionsAfterLoading) {
   EXPECT_EQ(third.screen.bytes(1).substr(0, 9), "\xAF line 40");
 }
 
+
+// Random keys, menus and commands included, on a small memory: the editor
+// never fails, the first record always starts a line and every record of
+// the text is a line start or a continuation.
+TEST(Z47, RandomKeysKeepTheTextWellFormed) {
+  const char* const keys[] = {"a", " ", "-", "<Enter>", "<Tab>", "<S-Tab>", "<BS>", "<Del>", "<Ins>", "<Up>",
+                              "<Down>", "<Left>", "<Right>", "<Home>", "<End>", "<PgUp>", "<PgDn>", "<C-PgUp>",
+                              "<C-PgDn>", "<C-Home>", "<C-End>", "<C-Left>", "<C-Right>", "<C-b>", "<C-c>",
+                              "<C-Enter>", "<F9>", "<F10>", "<A-F7>", "<A-F8>", "<A-F9>", "<A-F10>", "<A-F5>",
+                              "<A-F6>", "<F3>", "<S-F4>", "<F4>", "<S-F1>", "<C-F2>", "<F1>D", "<F1>S", "<Esc>",
+                              "x", "<F2>", "<A-F3>"};
+  const int count = sizeof keys / sizeof keys[0];
+  unsigned seed = 12345;
+  for (int run = 0; run < 60; ++run) {
+    std::string script;
+    for (int i = 0; i < 600; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      script += keys[(seed >> 16) % count];
+    }
+    Session s;
+    if (run % 2 == 0) s.env.set("KXMEM", "49");  // eleven records
+    s.fs.put("A.TXT", std::string(100, 'w') + "\r\nshort line\r\n\tx y z\r\n");
+    ASSERT_NO_THROW(s.run({"A.TXT"}, script)) << script;
+    const TextStore& store = s.editor->store();
+    ASSERT_GE(store.text_lines(), 1);
+    ASSERT_LE(store.text_lines(), store.max_lines());
+    EXPECT_TRUE(starts_line(store.at(0))) << script;
+    for (int r = 0; r < store.text_lines(); ++r) {
+      const uint8_t m = store.at(r)[0];
+      EXPECT_TRUE(m == kStartMarker || m == kContinuationMarker || m == kMarkedStart || m == kMarkedContinuation)
+          << "record " << r << " of run " << run;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace z47
