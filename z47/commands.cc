@@ -459,7 +459,7 @@ void Editor::search_replace() {
     }
     if (ended) break;
     if (!do_replace) {
-      start_pos = found + std::max<int>(1, static_cast<int>(replacement.size()));
+      start_pos = found + std::clamp<int>(static_cast<int>(replacement.size()), 1, n);
       show_searching();
       continue;
     }

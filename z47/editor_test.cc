@@ -169,6 +169,13 @@ TEST(Z47, SearchAndReplace) {
   shrink.run({"a.txt"}, "<F1>Saa<Enter>a<Enter>+" + kSave);
   EXPECT_EQ(shrink.file("a.txt"), "a\r\n\x1a");
 
+  // Space skips a match, Return replaces one; the search goes on after the
+  // skipped match even when the replacement is longer than the string.
+  Session ask;
+  ask.fs.put("a.txt", "ab ab ab\r\n");
+  ask.run({"a.txt"}, "<F1>Sab<Enter>xyz<Enter>x <Enter><Esc>" + kSave);
+  EXPECT_EQ(ask.file("a.txt"), "ab xyz ab\r\n\x1a");
+
   Session grow;
   grow.fs.put("a.txt", "a-b-c\r\n");
   grow.run({"a.txt"}, "<F1>S-<Enter>--<Enter>x<Enter><Enter>" + kSave);
