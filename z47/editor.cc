@@ -1,6 +1,7 @@
 #include "z47/editor.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace z47 {
 
@@ -755,7 +756,7 @@ bool Editor::write_file(const std::string& name, int first, int last, bool whole
   if (error == dos::DosError::none) return true;
   if (error == dos::DosError::path_not_found || error == dos::DosError::access_denied ||
       error == dos::DosError::file_not_found)
-    message(24 > text_rows_ ? text_rows_ : 24, 0, kInvalidName);
+    message(24, 0, kInvalidName);
   box(10, {"  ERROR WRITING TO DISK  ", "  PRESS ANY KEY TO RESET "});
   return false;
 }
