@@ -101,6 +101,7 @@ void ActionEngine::make() {
 void ActionEngine::make_part(UnitNode& unit, int column) {
   UnitNode* saved_unit = state_.current_unit;
   int saved_column = state_.current_column;
+  walked_.clear();
   make_walk(unit, column);
   if (!make_go_ && !state_.keep_screen) ui_.press_return();
   state_.current_unit = saved_unit;
@@ -108,12 +109,9 @@ void ActionEngine::make_part(UnitNode& unit, int column) {
 }
 
 void ActionEngine::make_walk(UnitNode& unit, int c) {
-  unit.on_path = true;
+  if (!walked_.insert(&unit).second) return;
   if (unit.cell(c) == Status::none && make_go_) unit.cell(c) = Status::pending;
-  for (size_t i = 0; i < unit.withs.size(); ++i) {
-    UnitNode& withed = *unit.withs.links()[i].unit;
-    if (!withed.on_path) make_walk(withed, c);
-  }
+  for (size_t i = 0; i < unit.withs.size(); ++i) make_walk(*unit.withs.links()[i].unit, c);
   if (make_go_ && unit.cell(c) == Status::pending) {
     state_.current_column = c;
     state_.current_unit = &unit;
@@ -126,7 +124,6 @@ void ActionEngine::make_walk(UnitNode& unit, int c) {
     }
   }
   for (size_t i = 0; i < unit.subunits.size(); ++i) make_walk(*unit.subunits[i], c);
-  unit.on_path = false;
 }
 
 bool ActionEngine::new_pair(const UnitNode* a, const UnitNode* b) { return visited_pairs_.emplace(a, b).second; }
@@ -260,15 +257,16 @@ void ActionEngine::set_all_na() {
 }
 
 void ActionEngine::mark_all_done(UnitNode& unit) {
-  unit.on_path = true;
+  walked_.clear();
+  mark_walk(unit);
+}
+
+void ActionEngine::mark_walk(UnitNode& unit) {
+  if (!walked_.insert(&unit).second) return;
   for (int col = 1; col <= state_.column_count; ++col)
     if (unit.cell(col) != Status::na) unit.cell(col) = Status::done;
-  for (size_t i = 0; i < unit.withs.size(); ++i) {
-    UnitNode& withed = *unit.withs.links()[i].unit;
-    if (!withed.on_path) mark_all_done(withed);
-  }
-  for (size_t i = 0; i < unit.subunits.size(); ++i) mark_all_done(*unit.subunits[i]);
-  unit.on_path = false;
+  for (size_t i = 0; i < unit.withs.size(); ++i) mark_walk(*unit.withs.links()[i].unit);
+  for (size_t i = 0; i < unit.subunits.size(); ++i) mark_walk(*unit.subunits[i]);
 }
 
 }  // namespace kel

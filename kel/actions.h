@@ -2,7 +2,7 @@
 // order, and how the statuses of the unit and of its dependants change.
 #pragma once
 
-#include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "kel/shell_state.h"
@@ -52,6 +52,7 @@ class ActionEngine {
   void make();
   void make_part(UnitNode& unit, int column);
   void make_walk(UnitNode& unit, int column);
+  void mark_walk(UnitNode& unit);
   void invalidate(UnitNode& unit, int lo, int hi);
   void propagate(UnitNode& from, UnitNode& target);
   bool new_pair(const UnitNode* a, const UnitNode* b);
@@ -63,7 +64,16 @@ class ActionEngine {
   bool make_go_ = false;
   // One run of after_step: the transition of the mode and the pairs walked.
   Status from_ = Status::done, to_ = Status::pending;
-  std::set<std::pair<const UnitNode*, const UnitNode*>> visited_pairs_;
+  struct PairHash {
+    size_t operator()(const std::pair<const UnitNode*, const UnitNode*>& p) const {
+      return std::hash<const UnitNode*>()(p.first) * 31 + std::hash<const UnitNode*>()(p.second);
+    }
+  };
+  std::unordered_set<std::pair<const UnitNode*, const UnitNode*>, PairHash> visited_pairs_;
+  // The units one walk of make or of mark_all_done has entered. A unit
+  // reached again along another path has nothing left to do, so it is not
+  // walked again: a shared dependency costs one visit, not one per path.
+  std::unordered_set<const UnitNode*> walked_;
 };
 
 }  // namespace kel

@@ -190,6 +190,28 @@ TEST(ActionsTest, MakeCompilesDependenciesFirst) {
   EXPECT_EQ(e.state.current_column, kBodyEdit);
 }
 
+TEST(ActionsTest, SharedDependenciesAreWalkedOnce) {
+  // Forty diamonds in a row: 2^40 paths from the top to the bottom.
+  Engine e;
+  UnitNode* top = &e.unit("D0", "1001");
+  for (int i = 1; i <= 40; ++i) {
+    UnitNode& left = e.unit("L" + std::to_string(i), "1001");
+    UnitNode& right = e.unit("R" + std::to_string(i), "1001");
+    UnitNode& bottom = e.unit("D" + std::to_string(i), "1001");
+    top->withs.append(&left, false);
+    top->withs.append(&right, false);
+    left.withs.append(&bottom, false);
+    right.withs.append(&bottom, false);
+    top = &bottom;
+  }
+  e.state.current_unit = e.state.tree_root;
+  e.engine.execute_action(ActionKind::make);
+  EXPECT_EQ(e.ran.size(), 2u * 121);  // each unit's spec and body once
+  EXPECT_EQ(e.ran.front(), "kelmake D40");
+  e.engine.mark_all_done(*e.state.tree_root);
+  EXPECT_EQ(statuses(*top), "1111111111");
+}
+
 TEST(ActionsTest, MakeStopsAtTheFirstFailure) {
   Engine e;
   UnitNode& m = e.unit("M", "1000000");

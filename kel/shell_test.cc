@@ -131,6 +131,18 @@ TEST(ShellTest, SessionStatusesAndMarks) {
   EXPECT_FALSE(r.run());
 }
 
+TEST(ShellTest, TallerGridsFromTheSession) {
+  ShellRun r;
+  r.fs.put("kel.000", dos_text({"12", " 0-MAIN 0000000000$", "/", " 1-PKG 0000000000$", ".", "."}));
+  r.step("", [&] {
+    EXPECT_EQ(r.screen.rows(), 48);
+    EXPECT_EQ(r.cells(46, 1, 16), "================");
+  });
+  r.step("E");
+  EXPECT_TRUE(r.run());
+  EXPECT_EQ(r.fs.contents("kel.000")->substr(0, 4), "12\r\n");
+}
+
 TEST(ShellTest, ScrollModeAndCursorWrap) {
   ShellRun r;
   std::string with_clause = "with U1";
