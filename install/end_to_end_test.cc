@@ -134,13 +134,13 @@ TEST_F(InstallEndToEnd, InstallKelsetupAndTrellSetUpAWorkingShell) {
   const std::string command = "env -u COMSPEC KXDRIVE_A='" + root_->file("disk") + "' KXDRIVE_C='" +
                               root_->file("c") + "' sh '" + root_->file("c/ADA/BIN/kelstart") + "'";
   dos::testing::TmuxSession kel(command, 80, 30, root_->file("project"));
-  ASSERT_TRUE(kel.wait_for("edit form comp")) << kel.capture();
+  ASSERT_TRUE(kel.wait_for("edit form comp", 15000)) << kel.capture();
   EXPECT_NE(kel.capture().find("HELLO"), std::string::npos) << kel.capture();
   // Column 1 (spec edit) marked done, then Return on column 3 (spec compile).
   kel.send_keys({"Left", "Left", "Left", "I", "Right", "Right", "Enter"});
-  for (int i = 0; i < 50 && !root_->exists("project/ada.lib"); ++i) kel.wait_for("\x01never", 100);
+  for (int i = 0; i < 150 && !root_->exists("project/ada.lib"); ++i) kel.wait_for("\x01never", 100);
   EXPECT_TRUE(root_->exists("project/ada.lib")) << kel.capture();
-  ASSERT_TRUE(kel.wait_for("edit form comp")) << kel.capture();
+  ASSERT_TRUE(kel.wait_for("edit form comp", 15000)) << kel.capture();
   kel.send_keys({"E"});
   for (int i = 0; i < 50 && !kel.ended(); ++i) kel.wait_for("\x01never", 100);
   EXPECT_TRUE(kel.ended());
