@@ -31,37 +31,66 @@ Sym* BuildOrder::find_sym(const Unit* unit, bool is_library_unit, bool want_body
   return n;
 }
 
+// A depth-first visit with an explicit stack, so that long dependency
+// chains need no deep recursion. Each frame lists the visits its node makes,
+// in the order the recursive form would make them.
 void BuildOrder::visit(Sym* parent, const Unit* unit, bool is_library_unit, bool want_body) {
-  if (!unit) return;
-  Sym* n = find_sym(unit, is_library_unit, want_body);
-  if (n->on_path) {
-    messages_.report("dependency cycle rooted at " +
-                     quoted(unit->unit_name.empty() ? "<<UNKNOWN>>" : unit->unit_name));
-    return;
-  }
-  if (parent) parent->children.push_back(n);
-  if (n->visited) return;
-  n->visited = true;
-  n->on_path = true;
-  if (want_body) {
-    if (is_library_unit) {
-      n->pending = false;
-      visit(n, unit, true, false);
+  struct Call {
+    const Unit* unit;
+    bool is_library_unit;
+    bool want_body;
+  };
+  struct Frame {
+    Sym* sym;
+    std::vector<Call> calls;
+    size_t next = 0;
+  };
+  auto add_dependencies = [](std::vector<Call>& calls, const std::vector<Dependency>& dependencies) {
+    for (const Dependency& dependency : dependencies) {
+      calls.push_back({dependency.target, true, false});
+      if (dependency.dep_class != 0) calls.push_back({dependency.target, true, true});
     }
-    if (unit->body) {
-      visit_dependencies(n, unit->body->dependencies);
-      for (const Unit* subunit : unit->body->subunits) visit(n, subunit, false, true);
+  };
+  std::vector<Frame> stack;
+  // Enters a node; its frame is pushed unless it was visited before.
+  auto enter = [&](Sym* from, const Call& call) {
+    if (!call.unit) return;
+    Sym* n = find_sym(call.unit, call.is_library_unit, call.want_body);
+    if (n->on_path) {
+      messages_.report("dependency cycle rooted at " +
+                       quoted(call.unit->unit_name.empty() ? "<<UNKNOWN>>" : call.unit->unit_name));
+      return;
     }
-  } else {
-    visit_dependencies(n, unit->dependencies);
-  }
-  n->on_path = false;
-}
-
-void BuildOrder::visit_dependencies(Sym* n, const std::vector<Dependency>& dependencies) {
-  for (const Dependency& dependency : dependencies) {
-    visit(n, dependency.target, true, false);
-    if (dependency.dep_class != 0) visit(n, dependency.target, true, true);
+    if (from) from->children.push_back(n);
+    if (n->visited) return;
+    n->visited = true;
+    n->on_path = true;
+    Frame frame{n, {}};
+    if (call.want_body) {
+      if (call.is_library_unit) {
+        n->pending = false;
+        frame.calls.push_back({call.unit, true, false});
+      }
+      if (call.unit->body) {
+        add_dependencies(frame.calls, call.unit->body->dependencies);
+        for (const Unit* subunit : call.unit->body->subunits) frame.calls.push_back({subunit, false, true});
+      }
+    } else {
+      add_dependencies(frame.calls, call.unit->dependencies);
+    }
+    stack.push_back(std::move(frame));
+  };
+  enter(parent, {unit, is_library_unit, want_body});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.calls.size()) {
+      top.sym->on_path = false;
+      stack.pop_back();
+      continue;
+    }
+    Sym* from = top.sym;
+    Call call = top.calls[top.next++];
+    enter(from, call);
   }
 }
 
@@ -114,25 +143,56 @@ void BuildOrder::label(Sym* root) {
   }
 }
 
-void BuildOrder::emit(Sym* n) {
-  if (n->emitted) return;
-  if (n->is_library_unit && !n->is_body && !n->body_tried) {
-    n->body_tried = true;
-    if (try_body_first(n)) return;
+// Places nodes children first, with an explicit stack. A specification
+// node first tries to have its body placed (which places the
+// specification at once, as the body's child); a frame whose body was
+// placed for it is done when the body's frame is.
+void BuildOrder::emit(Sym* root) {
+  struct Frame {
+    Sym* sym;
+    size_t children_left;
+    bool started;
+  };
+  std::vector<Frame> stack{{root, 0, false}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    Sym* n = top.sym;
+    if (!top.started) {
+      top.started = true;
+      if (n->emitted) {
+        stack.pop_back();
+        continue;
+      }
+      if (n->is_library_unit && !n->is_body && !n->body_tried) {
+        n->body_tried = true;
+        if (body_first_possible(n)) {
+          // The body's frame replaces this one.
+          top.sym = n->body_sym;
+          top.started = false;
+          continue;
+        }
+      }
+      n->emitted = true;
+      top.children_left = n->children.size();
+    }
+    if (top.children_left > 0) {
+      Sym* child = n->children[--top.children_left];
+      stack.push_back({child, 0, false});
+      continue;
+    }
+    if (n->is_library_unit && !(n->is_body && (!n->unit || !n->unit->body))) order_.push_back(n);
+    stack.pop_back();
   }
-  n->emitted = true;
-  for (auto child = n->children.rbegin(); child != n->children.rend(); ++child) emit(*child);
-  if (!n->is_library_unit) return;
-  if (n->is_body && (!n->unit || !n->unit->body)) return;
-  order_.push_back(n);
 }
 
-bool BuildOrder::try_body_first(Sym* spec) {
+// Whether a specification's body can be placed first: it exists, is not
+// placed yet, and none of its other children leads back to the
+// specification.
+bool BuildOrder::body_first_possible(Sym* spec) {
   Sym* body = spec->body_sym;
   if (!body || body->emitted) return false;
   for (Sym* child : body->children)
     if (child != spec && reaches(child, spec)) return false;
-  emit(body);
   return true;
 }
 

@@ -24,7 +24,7 @@ struct Sym {
   bool emitted = false;
   bool body_tried = false;
   bool pending = false;          // still in the list of bodies to visit
-  // Reachability labels of the finished graph, for try_body_first.
+  // Reachability labels of the finished graph, for placing bodies first.
   int post = 0;                  // depth-first finishing number
   int height = 0;                // longest path to a node without children
   unsigned search_mark = 0;
@@ -45,9 +45,8 @@ class BuildOrder {
   Sym* find_sym(const Unit* unit, bool is_library_unit, bool want_body);
   Sym* new_sym(const Unit* unit, bool is_library_unit, bool is_body);
   void visit(Sym* parent, const Unit* unit, bool is_library_unit, bool want_body);
-  void visit_dependencies(Sym* n, const std::vector<Dependency>& dependencies);
-  void emit(Sym* n);
-  bool try_body_first(Sym* spec);
+  void emit(Sym* root);
+  bool body_first_possible(Sym* spec);
   bool reaches(Sym* from, const Sym* target);
   void label(Sym* root);
 

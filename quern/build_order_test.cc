@@ -126,5 +126,27 @@ TEST(BuildOrder, DeepChainsAndWideFansKeepTheOrder) {
   EXPECT_EQ(order_of(f.view(), "main"), expected + "main main+");
 }
 
+TEST(BuildOrder, VeryLongChainsNeedNoDeepRecursion) {
+  ViewFixture f;
+  const Unit* previous = nullptr;
+  for (int i = 0; i < 30000; ++i) {
+    Unit& u = f.spec("c" + std::to_string(i));
+    f.body(u);
+    if (previous) f.with(u.dependencies, *previous);
+    previous = &u;
+  }
+  Unit& main = f.main_procedure("main");
+  f.with(main.dependencies, *previous);
+  std::ostringstream out;
+  Messages m(out);
+  BuildOrder order(m);
+  ASSERT_TRUE(order.build(&main));
+  ASSERT_EQ(order.order().size(), 60002u);
+  EXPECT_EQ(order.order().front()->unit->unit_name, "c0");
+  EXPECT_EQ(order.order()[1]->unit->unit_name, "c0");
+  EXPECT_TRUE(order.order()[1]->is_body);
+  EXPECT_EQ(order.order().back()->unit, &main);
+}
+
 }  // namespace
 }  // namespace quern

@@ -26,10 +26,7 @@ Stamp stamp_of(dos::DosDateTime when) {
 }
 
 std::optional<dos::DosDateTime> Decisions::file_time(const std::string& name) {
-  if (name.empty()) return std::nullopt;
-  auto when = fs_.file_time(name);
-  if (!when) return std::nullopt;
-  return *when;
+  return dates_.time_of(name);
 }
 
 bool Decisions::source_newer(const std::string& directory, const std::string& file,

@@ -10,6 +10,7 @@
 
 #include "dos/clock.h"
 #include "quern/build_order.h"
+#include "quern/file_dates.h"
 #include "quern/make_view.h"
 #include "quern/messages.h"
 
@@ -28,7 +29,7 @@ using CompileSource = std::function<bool(const std::string& directory, const std
 class Decisions {
  public:
   Decisions(const MakeView& view, dos::FileSystem& fs, Messages& messages)
-      : view_(view), fs_(fs), messages_(messages) {}
+      : view_(view), dates_(fs), messages_(messages) {}
 
   // Walks the order and compiles the first unit that needs it; true when a
   // unit was compiled. Ends the run on a failed compile, an obsolete unit of
@@ -51,7 +52,7 @@ class Decisions {
   std::optional<dos::DosDateTime> file_time(const std::string& name);
 
   const MakeView& view_;
-  dos::FileSystem& fs_;
+  FileDates dates_;
   Messages& messages_;
 };
 

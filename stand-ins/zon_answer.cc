@@ -20,7 +20,12 @@ bool write_zon_answer(dos::FileSystem& fs, const std::string& file, const std::s
   std::string bin = directory;
   if (bin.size() > 1 && (bin.back() == '/' || bin.back() == '\\')) bin.pop_back();
   std::string text = dos::join_lines({"bin = " + bin, directory + definitions_file_name});
-  return dos::write_file_replacing(fs, file, text) == dos::DosError::none;
+  // The answer file is the caller's temporary file: written directly.
+  auto out = fs.create(file);
+  if (!out) return false;
+  dos::DosError written = (*out)->write(text);
+  dos::DosError closed = (*out)->close();
+  return written == dos::DosError::none && closed == dos::DosError::none;
 }
 
 }  // namespace standins

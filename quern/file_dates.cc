@@ -1,0 +1,47 @@
+#include "quern/file_dates.h"
+
+#include "dos/files.h"
+
+namespace quern {
+
+namespace {
+
+std::string folded(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
+}  // namespace
+
+void FileDates::search(const std::string& directory, Directory& entries) {
+  entries.searched = true;
+  auto found = fs_.search(directory + "*");
+  if (!found) return;
+  entries.entries = std::move(*found);
+  entries.exact.reserve(entries.entries.size());
+  for (const dos::DirEntry& entry : entries.entries) entries.exact.emplace(entry.name, entry.time);
+}
+
+std::optional<dos::DosDateTime> FileDates::time_of(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  auto [directory, file] = dos::split_dos_name(name);
+  Directory& entries = directories_[directory];
+  if (!entries.searched && ++entries.lookups > lookups_before_search) search(directory, entries);
+  if (!entries.searched || file.empty() || file == "." || file == "..") {
+    auto when = fs_.file_time(name);
+    if (!when) return std::nullopt;
+    return *when;
+  }
+  auto exact = entries.exact.find(file);
+  if (exact != entries.exact.end()) return exact->second;
+  if (entries.folded.empty()) {
+    entries.folded.reserve(entries.entries.size());
+    for (const dos::DirEntry& entry : entries.entries) entries.folded.emplace(folded(entry.name), entry.time);
+  }
+  auto blind = entries.folded.find(folded(file));
+  if (blind != entries.folded.end()) return blind->second;
+  return std::nullopt;
+}
+
+}  // namespace quern

@@ -1,0 +1,43 @@
+// File dates for one pass of the make: looked up one by one, or, once a
+// directory has been asked often, taken for the whole directory from one
+// directory search, so that a large program costs one entry read per file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "dos/clock.h"
+#include "dos/files.h"
+
+namespace quern {
+
+class FileDates {
+ public:
+  explicit FileDates(dos::FileSystem& fs) : fs_(fs) {}
+
+  // The DOS date and time of an existing file (found ignoring case as DOS
+  // does), or nothing.
+  std::optional<dos::DosDateTime> time_of(const std::string& name);
+
+  // Lookups in one directory before it is read as a whole.
+  static constexpr int lookups_before_search = 32;
+
+ private:
+  struct Directory {
+    int lookups = 0;
+    bool searched = false;
+    std::vector<dos::DirEntry> entries;
+    std::unordered_map<std::string_view, dos::DosDateTime> exact;
+    // Lower-case names, made when a name is first missed.
+    std::unordered_map<std::string, dos::DosDateTime> folded;
+  };
+  void search(const std::string& directory, Directory& entries);
+
+  dos::FileSystem& fs_;
+  std::unordered_map<std::string, Directory> directories_;
+};
+
+}  // namespace quern
