@@ -49,8 +49,7 @@ void read_labels(CharReader& reader, WordReader& words, Configuration& config) {
     std::string word;
     if (words.read_word(word, k == 0)) continue;
     config.has_label[static_cast<size_t>(k)] = true;
-    config.tool_labels.replace(static_cast<size_t>(5 * k + 1), std::min<size_t>(word.size(), 4),
-                               word.substr(0, 4));
+    config.tool_labels.replace(static_cast<size_t>(5 * k + 1), std::min<size_t>(word.size(), 4), word.substr(0, 4));
   }
   if (!reader.end_of_file()) reader.skip_line();
 }
@@ -117,29 +116,29 @@ Configuration parse_configuration(std::vector<std::string> lines, UnitTable& tab
   WordReader words(reader);
   Configuration config;
   while (!reader.end_of_file() && reader.end_of_line()) reader.skip_line();
-    std::string unused;
-    for (std::string* header : {&config.spec_ext, &config.body_ext, &unused}) {
-      words.read_word(*header, true);
-      if (!reader.end_of_file()) reader.skip_line();
-    }
-    read_option_block(reader, config);
-    read_labels(reader, words, config);
-    while (!reader.end_of_file()) {
-      std::string name;
-      UnitNode fields;
-      bool named = read_unit_fields(words, name, fields);
-      if (!reader.end_of_file()) reader.skip_line();
-      if (!named) continue;
-      UnitNode& unit = table.make_unit(name, visible_rows);
-      unit.spec_file = std::move(fields.spec_file);
-      unit.body_file = std::move(fields.body_file);
-      unit.spec_dir = std::move(fields.spec_dir);
-      unit.body_dir = std::move(fields.body_dir);
-      unit.extra_1 = std::move(fields.extra_1);
-      unit.extra_2 = std::move(fields.extra_2);
-      unit.extra_3 = std::move(fields.extra_3);
-      table.append(&unit);
-    }
+  std::string unused;
+  for (std::string* header : {&config.spec_ext, &config.body_ext, &unused}) {
+    words.read_word(*header, true);
+    if (!reader.end_of_file()) reader.skip_line();
+  }
+  read_option_block(reader, config);
+  read_labels(reader, words, config);
+  while (!reader.end_of_file()) {
+    std::string name;
+    UnitNode fields;
+    bool named = read_unit_fields(words, name, fields);
+    if (!reader.end_of_file()) reader.skip_line();
+    if (!named) continue;
+    UnitNode& unit = table.make_unit(name, visible_rows);
+    unit.spec_file = std::move(fields.spec_file);
+    unit.body_file = std::move(fields.body_file);
+    unit.spec_dir = std::move(fields.spec_dir);
+    unit.body_dir = std::move(fields.body_dir);
+    unit.extra_1 = std::move(fields.extra_1);
+    unit.extra_2 = std::move(fields.extra_2);
+    unit.extra_3 = std::move(fields.extra_3);
+    table.append(&unit);
+  }
   if (table.empty()) throw Fatal{{" ERROR  .KCF file names no units"}};
   return config;
 }

@@ -33,7 +33,8 @@ void Grid::settle() {
 }
 
 const Grid::Entry& Grid::entry_at(int row) const {
-  if (scrolling() && row == state_.visible_rows) return entries_[static_cast<size_t>(state_.display_root->scroll_top - 1)];
+  if (scrolling() && row == state_.visible_rows)
+    return entries_[static_cast<size_t>(state_.display_root->scroll_top - 1)];
   return entries_[static_cast<size_t>(row - 1)];
 }
 

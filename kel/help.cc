@@ -10,8 +10,7 @@ namespace {
 constexpr int kPageLines = 20;
 
 bool is_missing(dos::DosError e) {
-  return e == dos::DosError::file_not_found || e == dos::DosError::path_not_found ||
-         e == dos::DosError::invalid_drive;
+  return e == dos::DosError::file_not_found || e == dos::DosError::path_not_found || e == dos::DosError::invalid_drive;
 }
 
 void page_header(Painter& p) {

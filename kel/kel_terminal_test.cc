@@ -14,9 +14,14 @@ using dos::testing::TmuxSession;
 void write_tool(const TempDir& dir, const std::string& name) {
   dir.write("bin/" + name,
             "#!/bin/sh\n"
-            "echo \"" + name + " $*\" >> tools.log\n"
-            "echo \"" + name + " ran for $1\"\n"
-            "if [ -e fail." + name + " ]; then echo \"" + name + " failed\"; : > kelnotok.000; fi\n");
+            "echo \"" +
+                name +
+                " $*\" >> tools.log\n"
+                "echo \"" +
+                name +
+                " ran for $1\"\n"
+                "if [ -e fail." +
+                name + " ]; then echo \"" + name + " failed\"; : > kelnotok.000; fi\n");
   dir.make_executable("bin/" + name);
 }
 

@@ -23,8 +23,11 @@ int main() {
   {
     dos::Console console(*terminal->screen, *terminal->keys);
     kel::ConsoleTty tty(console);
-    kel::ShellHost host{dos::host_file_system(), dos::process_environment(), dos::host_process_runner(),
-                        *terminal->screen, tty,
+    kel::ShellHost host{dos::host_file_system(),
+                        dos::process_environment(),
+                        dos::host_process_runner(),
+                        *terminal->screen,
+                        tty,
                         [](std::string_view prompt) { dos::wait_for_return_on_terminal(prompt); }};
     try {
       kel::Shell(host).main_loop();

@@ -8,8 +8,7 @@ namespace kel {
 namespace {
 
 bool is_missing(dos::DosError e) {
-  return e == dos::DosError::file_not_found || e == dos::DosError::path_not_found ||
-         e == dos::DosError::invalid_drive;
+  return e == dos::DosError::file_not_found || e == dos::DosError::path_not_found || e == dos::DosError::invalid_drive;
 }
 
 // The context clauses: every with clause before the first unit keyword.

@@ -111,11 +111,11 @@ TEST(SessionFileTest, HeaderSettings) {
 
 TEST(SessionFileTest, MalformedFilesEndTheShell) {
   const std::vector<std::vector<std::string>> bad = {
-      {"0", " 0-M 0000400000$", "."},     // status digit 4
-      {"0", " 0-M 00000"},                // too few digits
-      {"0", " 0-M 0000000000$", "$"},     // ends inside the tree
-      {"0", " 0 M 0000000000$", "."},     // no minus sign
-      {},                                 // empty file
+      {"0", " 0-M 0000400000$", "."},  // status digit 4
+      {"0", " 0-M 00000"},             // too few digits
+      {"0", " 0-M 0000000000$", "$"},  // ends inside the tree
+      {"0", " 0 M 0000000000$", "."},  // no minus sign
+      {},                              // empty file
   };
   for (const auto& lines : bad) {
     ShellState state;

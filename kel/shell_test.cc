@@ -74,14 +74,18 @@ struct ShellRun {
     for (size_t i = 0; i < text.size();) {
       size_t len = 1;
       auto b = static_cast<unsigned char>(text[i]);
-      if (b >= 0xF0) len = 4;
-      else if (b >= 0xE0) len = 3;
-      else if (b >= 0xC0) len = 2;
+      if (b >= 0xF0)
+        len = 4;
+      else if (b >= 0xE0)
+        len = 3;
+      else if (b >= 0xC0)
+        len = 2;
       glyphs.push_back(text.substr(i, len));
       i += len;
     }
     std::string out;
-    for (int c = x - 1; c < x - 1 + width && c < static_cast<int>(glyphs.size()); ++c) out += glyphs[static_cast<size_t>(c)];
+    for (int c = x - 1; c < x - 1 + width && c < static_cast<int>(glyphs.size()); ++c)
+      out += glyphs[static_cast<size_t>(c)];
     return out;
   }
   // Their attributes, two hex digits a cell.
@@ -119,14 +123,14 @@ TEST(ShellTest, FirstRunRebuildsShowsTheGridAndSavesOnLeaving) {
 
 TEST(ShellTest, SessionStatusesAndMarks) {
   ShellRun r;
-  r.fs.put("kel.000", dos_text({"1", " 0-MAIN 3331201000$", "#", " 1-PKG 1110000000$", "$", " 2-SUB 0000000000$",
-                                ".", ".", "."}));
+  r.fs.put("kel.000",
+           dos_text({"1", " 0-MAIN 3331201000$", "#", " 1-PKG 1110000000$", "$", " 2-SUB 0000000000$", ".", ".", "."}));
   r.step("", [&] {
     EXPECT_EQ(r.cells(3, 1, 57), "MAIN            │····│····│····│☺☺☺☺│◄◄◄◄│    │↕↕↕↕│    │");
     EXPECT_EQ(r.looks(3, 38, 4), "0F0F0F0F");  // pending in bold
     EXPECT_EQ(r.cells(5, 1, 57), "PKG             *☺☺☺☺│◄◄◄◄│♦♦♦♦│    │    │    │    │    ├");
     EXPECT_EQ(r.cells(22, 1, 17), "================ ");  // keep-screen mode
-    EXPECT_EQ(r.looks(22, 1, 2), "0101");               // underlined
+    EXPECT_EQ(r.looks(22, 1, 2), "0101");                // underlined
   });
   EXPECT_FALSE(r.run());
 }
@@ -297,7 +301,7 @@ TEST(ShellTest, SubunitSwitchListingSaveTabAndMake) {
     EXPECT_EQ(r.fs.contents("kel.000"), dos_text({"0", " 0-MAIN 0001000000", "/", " 1-PKG 1000000000$", ".", "."}));
   });
   r.step("<Tab>", [&] { EXPECT_EQ(r.screen.bells(), 2); });  // nothing pending
-  r.step("<Esc><Esc>M", [&] {  // the specs, dependencies first, then the bodies
+  r.step("<Esc><Esc>M", [&] {                                // the specs, dependencies first, then the bodies
     ASSERT_EQ(r.runner.calls.size(), 4u);
     EXPECT_EQ(r.runner.calls[0].program, "kelmake PKG PKG .ADS     ");
     EXPECT_EQ(r.runner.calls[1].program, "kelmake MAIN MAIN .ADS     ");

@@ -27,8 +27,8 @@ enum class Status : uint8_t {
 
 constexpr int kColumns = 10;
 // Columns of the grid.
-constexpr int kSpecEdit = 1, kSpecFormat = 2, kSpecCompile = 3, kBodyEdit = 4, kBodyFormat = 5,
-              kBodyCompile = 6, kLink = 7;
+constexpr int kSpecEdit = 1, kSpecFormat = 2, kSpecCompile = 3, kBodyEdit = 4, kBodyFormat = 5, kBodyCompile = 6,
+              kLink = 7;
 
 struct UnitNode;
 
