@@ -697,7 +697,8 @@ Editor::Opened Editor::open_edit_file() {
   return Opened::yes;
 }
 
-bool Editor::start_file() {
+bool Editor::start_file(int& code) {
+  code = 0;
   auto& grid = host_.screen.grid();
   std::string answer = given_name_;
   given_name_.clear();
@@ -736,6 +737,7 @@ bool Editor::start_file() {
         return true;
       case Opened::out_of_memory:
         wait_key();
+        code = 1;
         return false;
       case Opened::retry:
         wait_key();
@@ -773,11 +775,12 @@ int Editor::run() {
   read_settings(host_.fs, "\\Z47SETUP.DEF", settings_);
   read_settings(host_.fs, "Z47SETUP.DEF", settings_);
   for (;;) {
-    if (!start_file()) {
+    int code = 0;
+    if (!start_file(code)) {
       host_.screen.grid().clear(dos::attr::normal);
       host_.screen.set_cursor(0, 0);
       host_.screen.update();
-      return 0;
+      return code;
     }
     read_settings(host_.fs, name_with_extension(".PGR"), settings_);
     top_ = 0;

@@ -46,7 +46,9 @@ class Editor {
   enum class Opened { yes, retry, out_of_memory };
 
   // Start-up and files.
-  bool start_file();  // false: back to DOS
+  // Asks for the file and loads it. Back to DOS: nothing to edit, with the
+  // exit code in `code` (1 when the file did not fit in memory).
+  bool start_file(int& code);
   bool check_name(const std::string& name, std::string& opened, bool& wildcard);
   Opened open_edit_file();
   bool write_file(const std::string& name, int first, int last, bool whole_file);

@@ -77,6 +77,18 @@ TEST(Z47, EmptyNameAtThePromptReturnsToDos) {
   EXPECT_NE(bad.screen.dump().find("DISK ERROR OR FILESPEC INVALID PLEASE TRY AGAIN"), std::string::npos);
 }
 
+TEST(Z47, FileTooLargeForMemoryIsRefused) {
+  Session s;
+  s.env.set("KXMEM", "49");  // eleven records
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "x\r\n";
+  s.fs.put("BIG.TXT", text);
+  s.run({"BIG.TXT"}, "<Enter>");
+  EXPECT_EQ(s.code, 1);
+  EXPECT_EQ(s.screen.bells(), 20);
+  EXPECT_EQ(s.file("BIG.TXT"), text);
+}
+
 TEST(Z47, TabSequenceAndShiftTab) {
   std::vector<int> cols;
   for (int presses = 1; presses <= 5; ++presses) {
