@@ -27,12 +27,18 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
 
 std::string batch_command_line(const std::string& program,
                                const std::vector<std::string>& arguments) {
+  // Besides an empty word and one holding a blank, a word holding a
+  // character the command interpreter gives a meaning (redirection, pipes,
+  // command separators) is quoted, and "%" is doubled, so that the command
+  // gets the word as it was.
   std::string line;
   auto add = [&](const std::string& word) {
-    if (word.empty() || word.find(' ') != std::string::npos)
-      line += "\"" + word + "\"";
+    std::string text;
+    for (char c : word) text += c == '%' ? std::string("%%") : std::string(1, c);
+    if (word.empty() || word.find_first_of(" &|<>^") != std::string::npos)
+      line += "\"" + text + "\"";
     else
-      line += word;
+      line += text;
     line += ' ';
   };
   add(program);

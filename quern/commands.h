@@ -66,7 +66,8 @@ class Commands {
 };
 
 // A command as the batch file holds it: each word followed by a blank, an
-// empty word or one holding a blank between double quotes.
+// empty word or one holding a blank or a character of the command
+// interpreter between double quotes, "%" doubled.
 std::string batch_command_line(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace quern

@@ -43,6 +43,7 @@ TEST(Commands, BatchLinesQuoteEmptyWordsAndWordsWithBlanks) {
   EXPECT_EQ(batch_command_line("C:\\TOOLS\\ada.exe", {"-q", "src\\main.ada"}),
             "C:\\TOOLS\\ada.exe -q src\\main.ada ");
   EXPECT_EQ(batch_command_line("ada", {"", "a b"}), "ada \"\" \"a b\" ");
+  EXPECT_EQ(batch_command_line("ada", {"x>y", "a&b", "50%"}), "ada \"x>y\" \"a&b\" 50%% ");
 }
 
 struct Fixture {
