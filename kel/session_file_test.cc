@@ -95,6 +95,29 @@ TEST(SessionFileTest, ReadingGivesTheSameGraph) {
   EXPECT_EQ(format_session(state), kSharedText);
 }
 
+TEST(SessionFileTest, SharedSubunitStaysOneUnit) {
+  ShellState state;
+  UnitNode& m = add_unit(state, "M");
+  UnitNode& a = add_unit(state, "A");
+  UnitNode& s = add_unit(state, "S");
+  state.set_roots(&m);
+  add_subunit(m, s, false);
+  m.withs.append(&a, true);
+  add_subunit(a, s, false);  // two bodies with a stub of the same name
+  const std::string text = format_session(state);
+  EXPECT_EQ(text, dos_text({"0", " 0-M 0000000000$", "$", " 1-S 0000000000$", ".", "/", " 2-A 0000000000$", "$",
+                            " 1-", ".", ".", "."}));
+  ShellState loaded;
+  parse_session(dos::split_text(text).lines, loaded);
+  UnitNode& lm = *loaded.tree_root;
+  EXPECT_EQ(lm.withs.links()[0].unit->subunits.at(0), lm.subunits.at(0));
+
+  // A hand-made file that makes a unit its own subunit: the link is refused.
+  ShellState cyclic;
+  parse_session({"0", " 0-M 0000000000$", "$", " 0-", ".", "."}, cyclic);
+  EXPECT_TRUE(cyclic.tree_root->subunits.empty());
+}
+
 TEST(SessionFileTest, HeaderSettings) {
   struct Case {
     const char* header;
