@@ -222,6 +222,17 @@ TEST(Z47, PrintsALongLineAsOneLine) {
   s.fs.put("a.txt", std::string(200, 'p') + "\r\nq\r\n");
   s.run({"a.txt"}, "<F2>");
   EXPECT_EQ(s.printer.printed, "  " + std::string(200, 'p') + "\r\n  q\r\n");
+
+  Session strings;
+  strings.fs.put("a.txt", "a\r\n");
+  strings.run({"a.txt"}, "<A-F3><A-F4><A-F2>");
+  EXPECT_EQ(strings.printer.printed, "\f       \r\x1b@      \r> a\r\n");
+
+  Session not_ready;
+  not_ready.printer.ready = false;
+  not_ready.fs.put("a.txt", "a\r\n");
+  not_ready.run({"a.txt"}, "<F2>");
+  EXPECT_NE(not_ready.screen.dump().find("DEVICE NOT RESPONDING ERROR"), std::string::npos);
 }
 
 TEST(Z47, QuitWithoutSavingAndHelp) {
