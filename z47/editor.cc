@@ -12,6 +12,8 @@ const char* const kStatusTemplate =
 const char* const kModeWords[] = {"EDIT", "PRINT", "? EXIT ?", "HELP", "COMMAND", "X-FILE", "EDIT^INS", "MERGE",
                                   "BLOCK OP"};
 const char* const kInvalidName = "DISK ERROR OR FILESPEC INVALID PLEASE TRY AGAIN";
+// The length of the file name field of the start screen.
+constexpr size_t kNameField = 65;
 
 constexpr uint8_t kEnter = 0x0D;
 constexpr uint8_t kCtrlEnter = 0x0A;
@@ -697,38 +699,43 @@ Editor::Opened Editor::open_edit_file() {
   return Opened::yes;
 }
 
+void Editor::draw_start_screen() {
+  auto& grid = host_.screen.grid();
+  grid.clear(text_attr());
+  grid.fill(0, 0, 0, 79, {' ', status_attr()});
+  grid.write(0, 0, " THE Z47 TEXT EDITOR - version 4.22  * * *  ", status_attr());
+  const char* lines[] = {"* Start Z47 by entering the filename of the file you want to edit. ",
+                         "* Use standard DOS notation.  [d:] [path] filename [.ext] ",
+                         "* If the file does not exist it will be created upon saving.",
+                         "* FUNCTION KEY [F1] provides access to the MASTER COMMAND screen. ",
+                         "* Press [ENTER] with no filename to QUIT now.",
+                         "* Use an asterisk (*) in the filename to display a directory.  ie. \\path\\*.*"};
+  for (int i = 0; i < 6; ++i) grid.write(3 + i, 2, lines[i], text_attr());
+}
+
 bool Editor::start_file(int& code) {
   code = 0;
-  auto& grid = host_.screen.grid();
   std::string answer = given_name_;
   given_name_.clear();
+  const std::string ext(settings_.default_extension.begin() + 1, settings_.default_extension.end());
+  const std::string prompt = "Enter the filename [" + ext + " ]  ";
+  draw_start_screen();
   for (;;) {
-    grid.clear(text_attr());
-    grid.fill(0, 0, 0, 79, {' ', status_attr()});
-    grid.write(0, 0, " THE Z47 TEXT EDITOR - version 4.22  * * *  ", status_attr());
-    const char* lines[] = {"* Start Z47 by entering the filename of the file you want to edit. ",
-                           "* Use standard DOS notation.  [d:] [path] filename [.ext] ",
-                           "* If the file does not exist it will be created upon saving.",
-                           "* FUNCTION KEY [F1] provides access to the MASTER COMMAND screen. ",
-                           "* Press [ENTER] with no filename to QUIT now.",
-                           "* Use an asterisk (*) in the filename to display a directory.  ie. \\path\\*.*"};
-    for (int i = 0; i < 6; ++i) grid.write(3 + i, 2, lines[i], text_attr());
-    std::string ext(settings_.default_extension.begin() + 1, settings_.default_extension.end());
-    const std::string prompt = "Enter the filename [" + ext + " ]  ";
-    grid.write(12, 2, prompt, text_attr());
-    if (answer.empty()) answer = read_field(12, 2 + static_cast<int>(prompt.size()), 65);
+    host_.screen.grid().write(12, 2, prompt, text_attr());
+    if (answer.empty()) answer = read_field(12, 2 + static_cast<int>(prompt.size()), kNameField);
     if (answer.empty()) return false;
     std::string name;
     bool wildcard = false;
-    if (!check_name(answer, name, wildcard)) {
+    const bool valid = check_name(answer, name, wildcard);
+    answer.clear();
+    // A message stays on row 14 while the name is asked for again.
+    if (!valid) {
       message(14, 0, kInvalidName);
-      answer.clear();
-      wait_key();
       continue;
     }
-    answer.clear();
     if (wildcard) {
       directory_listing(name, " Any key exits...Listing:", 26);
+      draw_start_screen();
       continue;
     }
     file_name_ = name;
@@ -740,7 +747,6 @@ bool Editor::start_file(int& code) {
         code = 1;
         return false;
       case Opened::retry:
-        wait_key();
         break;
     }
   }

@@ -49,6 +49,7 @@ class Editor {
   // Asks for the file and loads it. Back to DOS: nothing to edit, with the
   // exit code in `code` (1 when the file did not fit in memory).
   bool start_file(int& code);
+  void draw_start_screen();
   bool check_name(const std::string& name, std::string& opened, bool& wildcard);
   Opened open_edit_file();
   bool write_file(const std::string& name, int first, int last, bool whole_file);
