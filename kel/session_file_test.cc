@@ -105,8 +105,8 @@ TEST(SessionFileTest, SharedSubunitStaysOneUnit) {
   m.withs.append(&a, true);
   add_subunit(a, s, false);  // two bodies with a stub of the same name
   const std::string text = format_session(state);
-  EXPECT_EQ(text, dos_text({"0", " 0-M 0000000000$", "$", " 1-S 0000000000$", ".", "/", " 2-A 0000000000$", "$",
-                            " 1-", ".", ".", "."}));
+  EXPECT_EQ(text, dos_text({"0", " 0-M 0000000000$", "$", " 1-S 0000000000$", ".", "/", " 2-A 0000000000$", "$", " 1-",
+                            ".", ".", "."}));
   ShellState loaded;
   parse_session(dos::split_text(text).lines, loaded);
   UnitNode& lm = *loaded.tree_root;

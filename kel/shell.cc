@@ -43,14 +43,20 @@ void Shell::fit_screen() {
 void Shell::main_loop() {
   start_up();
   fit_screen();
-  do {
-    Painter p(state_.config.glyphs);
-    p.attribute(look::normal).clear().send(host_.tty);
-    draw_panel_and_header();
-  } while (command_loop());
-  if (dos::DosError e = save_session(host_.fs, state_); e != dos::DosError::none)
-    throw Fatal{{std::string(" ERROR  ") + kSessionFile + " could not be written (" + dos::describe(e) +
-                 "); the old one is kept"}};
+  for (;;) {
+    do {
+      Painter p(state_.config.glyphs);
+      p.attribute(look::normal).clear().send(host_.tty);
+      draw_panel_and_header();
+    } while (command_loop());
+    dos::DosError e = save_session(host_.fs, state_);
+    if (e == dos::DosError::none) break;
+    // The session stays open rather than losing its statuses: the user can
+    // make room and leave again, or abandon.
+    show_message(std::string(kSessionFile) + " NOT SAVED: " + dos::describe(e), look::bold);
+    bell();
+    host_.tty.read_key();
+  }
   Painter(state_.config.glyphs).attribute(look::normal).clear().send(host_.tty);
 }
 

@@ -334,6 +334,19 @@ TEST(ShellTest, FatalErrorsLeaveFilesAlone) {
   EXPECT_FALSE(r.fs.exists("kel.000"));
 }
 
+TEST(ShellTest, AFailedSaveKeepsTheShellOpen) {
+  ShellRun r;
+  r.fs.put("kel.000", dos_text(kSession));
+  r.step("<Ins>", [&] { r.fs.fail_nth(dos::FakeFileSystem::Operation::write, 1); });
+  r.step("E", [&] {
+    EXPECT_EQ(r.cells(1, 1, 18), "kel.000 NOT SAVED:");
+    EXPECT_EQ(r.fs.contents("kel.000"), dos_text(kSession));
+  });
+  r.step("xE");
+  EXPECT_TRUE(r.run());
+  EXPECT_EQ(r.fs.contents("kel.000"), dos_text({"0", " 0-MAIN 0001000000$", "/", " 1-PKG 0000000000$", ".", "."}));
+}
+
 TEST(ShellTest, ManyUnitsKeepWorking) {
   ShellRun r;
   std::string with_clause = "with U0";
