@@ -41,8 +41,8 @@ TEST(KelTerminal, RunsStepsThroughTheToolsAndSavesTheSession) {
   TmuxSession session(kel_command(dir), 80, 25, dir.path());
   ASSERT_TRUE(session.wait_for("edit form comp edit form comp link")) << session.capture();
   ASSERT_TRUE(session.wait_for("? = help")) << session.capture();
-  session.send_keys({"Enter"});  // edit the body of MAIN
-  ASSERT_TRUE(session.wait_for("? = help")) << session.capture();
+  session.send_keys({"Enter"});  // edit the body of MAIN: the spec cells no longer apply
+  ASSERT_TRUE(session.wait_for("MAIN            │····│····│····│")) << session.capture();
   session.send_keys({"Right", "Right", "Enter"});  // compile the body: the tool fails
   ASSERT_TRUE(session.wait_for("press <return> to continue")) << session.capture();
   EXPECT_NE(session.capture().find("kelcomp failed"), std::string::npos) << session.capture();
