@@ -25,9 +25,10 @@ Editor::Editor(dos::Screen& screen, dos::KeySource& keys, dos::FileSystem& files
   for (auto& row : vscreen_) row.text.assign(col_limit, ' ');
   last_row = std::min(screen.rows(), row_limit + 1) - 1;
   cols = std::min(screen.cols(), col_limit);
-  margin = cols / 10;
-  scroll_size = cols - 2 * margin;
-  if (cols == col_limit) margin = 8, scroll_size = 64;
+  if (cols < col_limit) {
+    margin = cols / 10;
+    scroll_size = cols - 2 * margin;
+  }
   install_default_bindings();
 }
 
