@@ -162,9 +162,14 @@ std::vector<std::string> read_template(dos::FileSystem& fs) {
   return std::move(content->lines);
 }
 
-// Writes the batch file and returns the copy command.
-std::string write_batch_file(const std::vector<std::string>& args, dos::FileSystem& fs,
-                             std::istream& in, std::ostream& out, std::string& directory) {
+struct CopyStep {
+  std::string command;
+  std::string directory;  // the installation directory
+};
+
+// Writes the batch file and returns the copy step that follows it.
+CopyStep write_batch_file(const std::vector<std::string>& args, dos::FileSystem& fs, std::istream& in,
+                          std::ostream& out) {
   const std::vector<std::string> lines = read_template(fs);
   size_t block = 0;
   while (block < lines.size() && lines[block].rfind("set", 0) != 0) ++block;
@@ -178,25 +183,23 @@ std::string write_batch_file(const std::vector<std::string>& args, dos::FileSyst
     written.push_back(std::move(line));
   written.insert(written.end(), lines.begin() + block + kSetBlockLines, lines.end());
   result.commit(written);
-  directory = procedure.directory();
-  return procedure.copy_command();
+  return {procedure.copy_command(), procedure.directory()};
 }
 
 }  // namespace
 
 int run_kelsetup(const std::vector<std::string>& args, dos::FileSystem& fs,
                  dos::ProcessRunner& runner, std::istream& in, std::ostream& out) {
-  std::string directory;
-  std::string command;
+  CopyStep step;
   try {
-    command = write_batch_file(args, fs, in, out, directory);
+    step = write_batch_file(args, fs, in, out);
   } catch (const SetupFailure& failure) {
     out << " " << failure.text << "\n"
         << "Exception never handled: " << failure.exception << "\n";
     return 1;
   }
   out.flush();
-  const dos::ExitStatus status = runner.run_command_line(command);
+  const dos::ExitStatus status = runner.run_command_line(step.command);
   if (!status.started) {
     out << "           KEL INSTALLATION ERROR\n"
            "  The COMMAND.COM processor could not be found\n"
@@ -207,10 +210,10 @@ int run_kelsetup(const std::vector<std::string>& args, dos::FileSystem& fs,
   }
   if (status.code != 0) {
     out << "           KEL INSTALLATION ERROR\n"
-        << "  The copy step \"" << command << "\" failed (exit code " << status.code << ").\n";
+        << "  The copy step \"" << step.command << "\" failed (exit code " << status.code << ").\n";
     return 1;
   }
-  out << " Be sure to include " << directory << " in the command PATH, plus\n"
+  out << " Be sure to include " << step.directory << " in the command PATH, plus\n"
       << " DEVICE=<optional path>ANSI.SYS in CONFIG.SYS\n"
          "\n"
          " The manual also gives other details of how\n"
