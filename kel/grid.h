@@ -18,7 +18,6 @@ class Grid {
   // makes the cursor row's unit the current unit.
   explicit Grid(ShellState& state);
 
-  int count() const { return count_; }  // 1 + subunits + withs
   int shown() const;                    // rows on the screen
   bool scrolling() const { return count_ > state_.visible_rows; }
   // The unit on screen row `row` (the window row shows entry scroll_top).

@@ -17,7 +17,6 @@ class RecordingTty : public Tty {
   explicit RecordingTty(std::string_view keys = "") : keys_(keys) {}
   void write(std::string_view bytes) override { output += bytes; }
   dos::PcKey read_key() override { return keys_.read_key(); }
-  void push_keys(std::string_view keys) { keys_.push(keys); }
   size_t keys_left() const { return keys_.remaining(); }
   std::string output;
 

@@ -31,6 +31,9 @@ WithLink* WithList::find(std::string_view name) {
   return it == by_name_.end() ? nullptr : &links_[it->second];
 }
 
+namespace {
+
+// True when `from` reaches `target` through subunit links (or is it).
 bool reaches_by_subunits(const UnitNode& from, const UnitNode& target) {
   std::vector<const UnitNode*> stack{&from};
   std::unordered_set<const UnitNode*> seen{&from};
@@ -43,6 +46,8 @@ bool reaches_by_subunits(const UnitNode& from, const UnitNode& target) {
   }
   return false;
 }
+
+}  // namespace
 
 bool add_subunit(UnitNode& unit, UnitNode& sub, bool at_front) {
   if (reaches_by_subunits(sub, unit)) return false;

@@ -73,9 +73,6 @@ struct UnitNode {
   bool has_children() const { return !subunits.empty() || !withs.empty(); }
 };
 
-// True when `from` reaches `target` through subunit links (or is it).
-bool reaches_by_subunits(const UnitNode& from, const UnitNode& target);
-
 // Adds `sub` to the subunits of `unit` (at the front or the back) unless the
 // link would make the subunit graph cyclic (a unit its own subunit, directly
 // or through others): every walk over subunits would then never end.
