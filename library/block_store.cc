@@ -58,6 +58,7 @@ bool BlockStore::make_room() {
 }
 
 void BlockStore::close_handle(LibraryFile& file) {
+  file.ahead.clear();
   std::unique_ptr<dos::File> handle = std::move(file.handle);
   if (handle->close() != dos::DosError::none) fatal_with_name("error closing file", file.file_name);
 }
@@ -165,6 +166,31 @@ size_t BlockStore::read_block(dos::File& file, int64_t block, std::array<uint8_t
   return have;
 }
 
+size_t BlockStore::read_block_ahead(LibraryFile& file, int64_t block, std::array<uint8_t, block_size>& buffer) {
+  constexpr int64_t blocks_ahead = 128;
+  int64_t have = int64_t(file.ahead.size());
+  int64_t offset = (block - file.ahead_first) * block_size;
+  if (block < file.ahead_first || offset >= have) {
+    file.ahead.resize(size_t(blocks_ahead * block_size));
+    file.ahead_first = block;
+    size_t got = 0;
+    if (file.handle->seek(block * block_size, dos::Whence::begin).ok()) {
+      while (got < file.ahead.size()) {
+        dos::Result<size_t> n = file.handle->read(file.ahead.data() + got, file.ahead.size() - got);
+        if (!n || *n == 0) break;
+        got += *n;
+      }
+    }
+    file.ahead.resize(got);
+    have = int64_t(got);
+    offset = 0;
+  }
+  size_t count = size_t(std::min<int64_t>(block_size, std::max<int64_t>(0, have - offset)));
+  std::copy_n(file.ahead.begin() + offset, count, buffer.begin());
+  std::fill(buffer.begin() + long(count), buffer.end(), uint8_t(0));
+  return count;
+}
+
 void BlockStore::load_block(Channel& channel) {
   LibraryFile& file = *channel.file;
   if (!file.handle) {
@@ -172,8 +198,9 @@ void BlockStore::load_block(Channel& channel) {
       fatal_with_name("error reopening file", file.file_name);
     file.state = READING;
   }
-  if (read_block(*file.handle, channel.block_number, channel.buffer) == 0)
-    fatal_with_name("error reading file", file.file_name);
+  size_t got = file.state == READING ? read_block_ahead(file, channel.block_number, channel.buffer)
+                                      : read_block(*file.handle, channel.block_number, channel.buffer);
+  if (got == 0) fatal_with_name("error reading file", file.file_name);
   ++channel.block_number;
   channel.position = 0;
 }

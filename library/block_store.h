@@ -100,6 +100,9 @@ class BlockStore {
     bool held_for_update = false;  // a closed update reader keeps its user
     std::string temp_name;         // a created file is written here first
     bool write_failed = false;
+    // Blocks read ahead of a reading channel: whole blocks, many per call.
+    std::vector<uint8_t> ahead;
+    int64_t ahead_first = 0;
   };
   struct Channel {
     int32_t position = block_size;
@@ -116,6 +119,8 @@ class BlockStore {
   void load_block(Channel& channel);
   // Reads block n into `buffer`; the number of bytes the file had.
   size_t read_block(dos::File& file, int64_t block, std::array<uint8_t, block_size>& buffer);
+  // Block n of a file open for reading, through its read-ahead buffer.
+  size_t read_block_ahead(LibraryFile& file, int64_t block, std::array<uint8_t, block_size>& buffer);
   void close_handle(LibraryFile& file);
 
   dos::FileSystem& fs_;

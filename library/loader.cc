@@ -1,6 +1,7 @@
 #include "library/loader.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -86,8 +87,22 @@ bool Store::load_file(const std::string& name, bool for_update, bool read_links,
   units.reserve(reader.library_level_units().size());
   for (UnitEntry* u : reader.library_level_units()) units.emplace_back(u->ordinal, u);
   std::stable_sort(units.begin(), units.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (const auto& [ordinal, u] : units) library.add_unit(u);
-  renumber(library);
+  // Added last, a unit heads its chain; so the chains come out in ordinal
+  // order and the renumbering below can count them without walking them.
+  std::vector<uint8_t> chain_of(units.size());
+  std::array<int32_t, unit_chains + 1> first_ordinal{};
+  for (size_t n = 0; n < units.size(); ++n) {
+    chain_of[n] = uint8_t(library.add_to_chain(units[n].second));
+    ++first_ordinal[chain_of[n] + 1];
+  }
+  first_ordinal[0] = 1;
+  for (int chain = 1; chain <= unit_chains; ++chain) first_ordinal[chain] += first_ordinal[chain - 1];
+  for (size_t n = units.size(); n-- > 0;) {
+    UnitEntry* u = units[n].second;
+    u->ordinal = first_ordinal[chain_of[n]]++;
+    u->library_level = false;
+  }
+  library.renumbered_at = library.table_changes();
   ++next_index;
   if (reader.version() >= 10) reader.read_user_list(library.user_list);
   if (read_links) {

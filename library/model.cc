@@ -1,5 +1,7 @@
 #include "library/model.h"
 
+#include <algorithm>
+
 namespace library {
 
 std::string LibraryLink::joined() const { return join_path(link_directory, link_file); }
@@ -23,10 +25,9 @@ UnitEntry* LoadedLibrary::new_unit() {
   return &unit;
 }
 
-void LoadedLibrary::add_unit(UnitEntry* unit) {
-  UnitEntry*& head = unit_table[name_hash(unit->unit_name)];
-  unit->next_in_chain = head;
-  head = unit;
+int LoadedLibrary::add_to_chain(UnitEntry* unit) {
+  int chain = name_hash(unit->unit_name);
+  unit_table_[size_t(chain)].push_back(unit);
   ++unit_count;
   ++table_changes_;
   unit->unit_library = library_index;
@@ -36,23 +37,24 @@ void LoadedLibrary::add_unit(UnitEntry* unit) {
     index_.erase(at);
     index_.insert(unit);
   }
+  return chain;
 }
 
 void LoadedLibrary::remove_unit(UnitEntry* unit) {
-  UnitEntry** link = &unit_table[name_hash(unit->unit_name)];
-  while (*link != nullptr && *link != unit) link = &(*link)->next_in_chain;
-  if (*link == nullptr) return;
-  *link = unit->next_in_chain;
-  unit->next_in_chain = nullptr;
+  std::vector<UnitEntry*>& chain = unit_table_[size_t(name_hash(unit->unit_name))];
+  auto at = std::find(chain.begin(), chain.end(), unit);
+  if (at == chain.end()) return;
+  size_t place = size_t(at - chain.begin());
+  chain.erase(at);
   --unit_count;
   ++table_changes_;
   auto found = index_.find(std::string_view(unit->unit_name));
   if (found == index_.end() || *found != unit) return;
   index_.erase(found);
-  // The next unit of the same name in the chain, if any, takes its place.
-  for (UnitEntry* u = *link; u != nullptr; u = u->next_in_chain) {
-    if (u->unit_name == unit->unit_name) {
-      index_.insert(u);
+  // The next unit of the same name in chain order, if any, takes its place.
+  for (size_t n = place; n-- > 0;) {
+    if (chain[n]->unit_name == unit->unit_name) {
+      index_.insert(chain[n]);
       return;
     }
   }

@@ -108,7 +108,6 @@ struct UnitEntry {
   std::unique_ptr<BodyEntry> body;  // null: no body
 
   int unit_library = 0;                // library_index of the library it came from
-  UnitEntry* next_in_chain = nullptr;  // unit_table chain
   bool library_level = false;          // transient: read as CODE_UNIT
   uint32_t table_pass = 0;             // transient: in the table being written
   uint32_t write_pass = 0;             // transient: written mark of a write
@@ -180,7 +179,6 @@ class LoadedLibrary {
   std::string atr_archive;
   std::vector<UserEntry> user_list;
   int unit_count = 0;
-  std::array<UnitEntry*, unit_chains> unit_table{};  // heads of the chains
 
   LoadedLibrary() = default;
   LoadedLibrary(const LoadedLibrary&) = delete;
@@ -191,7 +189,9 @@ class LoadedLibrary {
   // Puts the unit at the head of its chain, counts it, sets unit_library
   // (also of its body). The unit's name must not change while it is in the
   // table (the table is indexed by name).
-  void add_unit(UnitEntry* unit);
+  void add_unit(UnitEntry* unit) { add_to_chain(unit); }
+  // add_unit, giving the chain the unit went to.
+  int add_to_chain(UnitEntry* unit);
   // Takes the unit out of the table (the record stays owned here).
   void remove_unit(UnitEntry* unit);
   // The first unit of that exact name in chain order, or null. Constant
@@ -201,8 +201,8 @@ class LoadedLibrary {
   std::vector<UnitEntry*> units() const;
   template <typename F>
   void for_each_unit(F&& f) const {
-    for (UnitEntry* head : unit_table)
-      for (UnitEntry* u = head; u != nullptr; u = u->next_in_chain) f(u);
+    for (const std::vector<UnitEntry*>& chain : unit_table_)
+      for (auto u = chain.rbegin(); u != chain.rend(); ++u) f(*u);
   }
   // The user with that number, or null (also for number 0).
   const UserEntry* find_user(int number) const;
@@ -213,6 +213,10 @@ class LoadedLibrary {
   uint64_t renumbered_at = ~uint64_t(0);  // table_changes() at the last renumbering
 
  private:
+  // The 32 chains keyed by name_hash(); each is kept with its head last, so
+  // that putting a unit at the head is an append and a walk in chain order
+  // reads memory in sequence.
+  std::array<std::vector<UnitEntry*>, unit_chains> unit_table_;
   std::deque<UnitEntry> records_;
   uint64_t table_changes_ = 0;
   // The first unit of each name in chain order, hashed by its name.

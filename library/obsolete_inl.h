@@ -7,6 +7,7 @@ namespace library {
 
 template <typename F>
 void for_each_nested_subunit(const BodyEntry& body, F&& f) {
+  if (body.subunits.empty()) return;
   std::vector<UnitEntry*> todo(body.subunits.rbegin(), body.subunits.rend());
   std::unordered_set<const UnitEntry*> seen;
   while (!todo.empty()) {

@@ -58,15 +58,28 @@ std::string system_name(int code) {
   return std::to_string(code);
 }
 
+// The keys are copied next to the units so that sorting compares compact
+// entries instead of reaching into every unit record again and again.
+template <typename Key>
+static std::vector<UnitEntry*> sort_by(const std::vector<UnitEntry*>& units, Key key, bool descending) {
+  using Entry = std::pair<decltype(key(*units.front())), UnitEntry*>;
+  std::vector<Entry> entries;
+  entries.reserve(units.size());
+  for (UnitEntry* u : units) entries.emplace_back(key(*u), u);
+  if (descending)
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.first > b.first; });
+  else
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+  std::vector<UnitEntry*> out;
+  out.reserve(entries.size());
+  for (const Entry& e : entries) out.push_back(e.second);
+  return out;
+}
+
 std::vector<UnitEntry*> Lister::sorted(std::vector<UnitEntry*> units) const {
-  if (options_.by_date) {
-    std::stable_sort(units.begin(), units.end(),
-                     [](const UnitEntry* a, const UnitEntry* b) { return a->changed > b->changed; });
-  } else {
-    std::stable_sort(units.begin(), units.end(),
-                     [](const UnitEntry* a, const UnitEntry* b) { return a->unit_name < b->unit_name; });
-  }
-  return units;
+  if (units.empty()) return units;
+  if (options_.by_date) return sort_by(units, [](const UnitEntry& u) { return u.changed; }, true);
+  return sort_by(units, [](const UnitEntry& u) { return u.unit_name; }, false);
 }
 
 void Lister::blanks(int count) {

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Times the lister on generated libraries of 1,000, 10,000 and 100,000
 # units (each with two linked libraries): tallo, tallo -l and tallo -w on
-# the most depended-on unit. Best of three runs; peak resident memory.
+# the most depended-on unit. Wall and CPU seconds are the best of five runs;
+# peak resident memory is measured by GNU time where it is installed.
 #   sh bench/tallo/run.sh BUILD_DIRECTORY
 set -eu
 build="${1:-build}"
@@ -12,21 +13,40 @@ fi
 bin="$(cd "$build/bin" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT INT TERM
-printf "%8s  %-18s %9s %10s %9s %10s\n" units command seconds peak_kb lines file_kb
 for units in 1000 10000 100000; do
-  dir="$work/lib$units"
-  most=$("$bin/tallo_bench_generate" "$dir" "$units")
-  file_kb=$(( $(wc -c < "$dir/ada.lib") / 1024 ))
-  for args in "" "-l" "-w $most"; do
-    best=""
-    peak=0
-    for attempt in 1 2 3; do
-      # shellcheck disable=SC2086
-      (cd "$dir" && /usr/bin/time -f "%e %M" -o "$work/time" "$bin/tallo" $args > "$work/out")
-      read -r seconds kb < "$work/time"
-      if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" "BEGIN { exit !(a < b) }"; then best=$seconds; fi
-      [ "$kb" -gt "$peak" ] && peak=$kb
-    done
-    printf "%8s  %-18s %9s %10s %9s %10s\n" "$units" "tallo $args" "$best" "$peak" "$(wc -l < "$work/out")" "$file_kb"
-  done
+  "$bin/tallo_bench_generate" "$work/lib$units" "$units" > "$work/most$units"
 done
+python3 - "$bin/tallo" "$work" <<'PY'
+import os, subprocess, sys, time
+tallo, work = sys.argv[1], sys.argv[2]
+print(f"{'units':>8}  {'command':<22}{'wall_s':>8}{'cpu_s':>8}{'peak_kb':>10}{'lines':>10}{'file_kb':>9}")
+for units in (1000, 10000, 100000):
+    directory = f"{work}/lib{units}"
+    most = open(f"{work}/most{units}").read().strip()
+    file_kb = os.path.getsize(f"{directory}/ada.lib") // 1024
+    for args in ([], ["-l"], ["-w", most]):
+        wall = cpu = None
+        peak = lines = 0
+        for _ in range(5):
+            with open(f"{work}/out", "wb") as out:
+                start = time.perf_counter()
+                child = subprocess.Popen([tallo] + args, cwd=directory, stdout=out)
+                _, status, usage = os.wait4(child.pid, 0)
+                elapsed = time.perf_counter() - start
+            if status != 0:
+                sys.exit(f"tallo {' '.join(args)} failed with status {status}")
+            used = usage.ru_utime + usage.ru_stime
+            wall = elapsed if wall is None else min(wall, elapsed)
+            cpu = used if cpu is None else min(cpu, used)
+            peak = max(peak, usage.ru_maxrss)
+        with open(f"{work}/out", "rb") as out:
+            lines = sum(1 for _ in out)
+        # The child of a fork starts with the script's own memory; GNU time
+        # reports the program's alone.
+        if os.path.exists("/usr/bin/time"):
+            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", f"{work}/peak", tallo] + args, cwd=directory,
+                           stdout=subprocess.DEVNULL, check=True)
+            peak = int(open(f"{work}/peak").read().split()[-1])
+        command = " ".join(["tallo"] + args)
+        print(f"{units:>8}  {command:<22}{wall:>8.3f}{cpu:>8.3f}{peak:>10}{lines:>10}{file_kb:>9}")
+PY
