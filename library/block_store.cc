@@ -301,12 +301,6 @@ void BlockStore::release(std::string_view name) {
   }
 }
 
-bool BlockStore::changed(std::string_view name) const {
-  for (const LibraryFile& file : files_)
-    if (file.file_name == name) return file.changed;
-  return false;
-}
-
 int32_t BlockStore::read_integer() {
   uint8_t first = read_byte();
   if (first < 0x80) return first;

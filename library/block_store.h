@@ -84,9 +84,6 @@ class BlockStore {
 
   int open_file_count() const;
   bool has_channel() const { return !channels_.empty(); }
-  // True when the current writer's file was opened for update and a flush
-  // found a block that differs.
-  bool changed(std::string_view name) const;
 
  private:
   enum State { CLOSED = 0, READING = 1, CREATED = 2, UPDATING = 3 };

@@ -34,8 +34,6 @@ void set_program_name(std::string_view name) {
   state().error_seen = false;
 }
 
-const std::string& program_name() { return state().program_name; }
-
 std::string format_message(std::string_view format, std::string_view text, int32_t number) {
   std::string out;
   out.reserve(format.size() + text.size() + 8);

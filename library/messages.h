@@ -23,7 +23,6 @@ struct StoreFatal : std::runtime_error {
 // Sets the name printed before every message (at most 255 characters) and
 // clears error_seen.
 void set_program_name(std::string_view name);
-const std::string& program_name();
 
 // Prints program name, ": " and the format with its directives: %d number,
 // %u its low 16 bits unsigned, %x upper-case hexadecimal, %o octal, %c the
