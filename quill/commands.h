@@ -75,6 +75,27 @@ int cmd_write_file(Editor& e, bool f, int n);
 int cmd_write_message(Editor& e, bool f, int n);
 int cmd_yank(Editor& e, bool f, int n);
 int cmd_wrap_word(Editor& e, bool f, int n);
+int cmd_case_region_lower(Editor& e, bool f, int n);
+int cmd_case_region_upper(Editor& e, bool f, int n);
+int cmd_case_word_capitalize(Editor& e, bool f, int n);
+int cmd_case_word_lower(Editor& e, bool f, int n);
+int cmd_case_word_upper(Editor& e, bool f, int n);
+int cmd_count_words(Editor& e, bool f, int n);
+int cmd_delete_blank_lines(Editor& e, bool f, int n);
+int cmd_delete_next_word(Editor& e, bool f, int n);
+int cmd_delete_previous_word(Editor& e, bool f, int n);
+int cmd_detab_line(Editor& e, bool f, int n);
+int cmd_entab_line(Editor& e, bool f, int n);
+int cmd_fill_paragraph(Editor& e, bool f, int n);
+int cmd_goto_matching_fence(Editor& e, bool f, int n);
+int cmd_insert_string(Editor& e, bool f, int n);
+int cmd_kill_paragraph(Editor& e, bool f, int n);
+int cmd_next_paragraph(Editor& e, bool f, int n);
+int cmd_next_word(Editor& e, bool f, int n);
+int cmd_previous_paragraph(Editor& e, bool f, int n);
+int cmd_previous_word(Editor& e, bool f, int n);
+int cmd_transpose_characters(Editor& e, bool f, int n);
+int cmd_trim_line(Editor& e, bool f, int n);
 
 // Characters with a C-mode rule when typed: "}" and "#".
 int insert_c_character(Editor& e, char c, int n);

@@ -36,7 +36,9 @@ TEST(QuillRandomKeys, NoSequenceBreaksTheEditor) {
       "<C-x><C-i>f.txt<Enter>", "<C-x><C-w>f.txt<Enter>", "<C-x><C-f>g.c<Enter>", "<Esc><C-s>",
       "<Esc><C-t>", "<Esc>10<Esc><C-t>", "<C-x>mover<Enter>", "<C-x>mview<Enter>", "<C-x><C-m>view<Enter>",
       "<C-x>mwrap<Enter>", "<Esc>5<C-x>f", "<C-x>?<C-a>", "<Esc>xdescribe-bindings<Enter>", "<NUL>",
-      "<F1>", "<C-x><C-c>n", "<Esc>g3<Enter>",
+      "<F1>", "<C-x><C-c>n", "<Esc>g3<Enter>", "<Esc>f", "<Esc>b", "<Esc>n", "<Esc>p", "<Esc>u", "<Esc>c",
+      "<Esc>d", "<Esc><BS>", "<Esc>q", "<Esc><C-w>", "<C-x><C-o>", "<C-x><C-t>", "<C-x><C-d>", "<C-x><C-e>",
+      "<Esc><C-f>", "<Esc><C-c>", "<C-x><C-u>", "<C-x><C-l>", "<Esc>0", "<Esc>20<C-x>f",
   };
   std::mt19937 rng(20261221);
   for (int round = 0; round < 10; ++round) {
