@@ -101,10 +101,14 @@ void Lister::quoted_line(int indent, std::string_view label, std::string_view va
   out_.write("\".\n", 3);
 }
 
-std::string Lister::by_clause(int user_number) const {
+std::string Lister::by_clause(int user_number) {
   if (user_number == 0 || !users_shown() || current_ == nullptr) return "";
-  const library::UserEntry* user = current_->find_user(user_number);
-  if (user == nullptr) return "";
+  auto [known, added] = users_.try_emplace(current_);
+  if (added)
+    for (const library::UserEntry& u : current_->user_list) known->second.try_emplace(u.user_number, &u);
+  auto found = known->second.find(user_number);
+  if (found == known->second.end()) return "";
+  const library::UserEntry* user = found->second;
   std::string text = " by <";
   if (!user->user_name.empty())
     text += user->user_name;

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "library/loader.h"
@@ -32,7 +33,7 @@ class Lister {
 
  private:
   void unit_details(const library::UnitEntry& unit, int indent);
-  std::string by_clause(int user_number) const;
+  std::string by_clause(int user_number);
   std::string dependency_line(const std::vector<library::Dependency>& dependencies) const;
   void blanks(int count);
   void line(int indent, std::string_view text);
@@ -43,6 +44,9 @@ class Lister {
   const Options& options_;
   std::ostream& out_;
   const library::LoadedLibrary* current_ = nullptr;
+  // Users by number, per library, built when first needed: a by-clause on
+  // every line of a long listing must not search the user list each time.
+  std::unordered_map<const library::LoadedLibrary*, std::unordered_map<int, const library::UserEntry*>> users_;
 };
 
 // "Generated for target" names; codes beyond the tables give their number.

@@ -292,3 +292,53 @@ TEST_F(TalloTest, LibraryWithoutUsersShowsNoByClausesTitleOrLock) {
 
 }  // namespace
 }  // namespace tallo
+
+namespace tallo {
+namespace {
+
+using library::testing::Bytes;
+
+class DamagedLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { library::set_message_output(&out); }
+  void TearDown() override { library::set_message_output(nullptr); }
+  int tallo(const std::string& bytes, std::vector<std::string> args) {
+    fs.put("ada.lib", bytes);
+    library::Store store(fs, env);
+    return run(args, store, out);
+  }
+  std::ostringstream out;
+  dos::FakeFileSystem fs;
+  dos::FakeEnvironment env;
+};
+
+TEST_F(DamagedLibraryTest, SubunitListLeadingBackEndsTheListing) {
+  Bytes b;
+  b.header(11).i(library::CODE_UNIT).unit(11, 1, "p").i(library::CODE_END);
+  b.i(library::CODE_BODY).body(11).i(library::CODE_END).i(library::CODE_UNIT_REF).i(1).i(library::CODE_END);
+  b.i(library::CODE_END).i(library::CODE_END).i(library::CODE_END).i(library::CODE_END).i(library::CODE_END);
+  EXPECT_EQ(tallo(b.out, {"-o", "b"}), 0);
+  EXPECT_EQ(out.str(),
+            "Package p\n  Body is defined.\n    Subunits: \n"
+            "tallo: bad library, subunits lead back or nest too deeply at \"p\"\n");
+}
+
+TEST_F(DamagedLibraryTest, DeeplyNestedSubunitsStopWithAReport) {
+  Bytes b;
+  b.header(11).i(library::CODE_UNIT).unit(11, 1, "p").i(library::CODE_END).i(library::CODE_BODY).body(11);
+  b.i(library::CODE_END);
+  const int depth = 150;
+  for (int n = 0; n < depth; ++n)
+    b.i(library::CODE_SUBUNIT).unit(11, 0, "s" + std::to_string(n)).i(library::CODE_END).i(library::CODE_BODY)
+        .body(11).i(library::CODE_END);
+  for (int n = 0; n <= depth; ++n) b.i(library::CODE_END);
+  b.i(library::CODE_END).i(library::CODE_END).i(library::CODE_END).i(library::CODE_END).i(library::CODE_END);
+  EXPECT_EQ(tallo(b.out, {"-o", "b"}), 0);
+  std::string text = out.str();
+  EXPECT_NE(text.find(std::string(100 * 6, ' ') + "Package s99\n"), std::string::npos);
+  EXPECT_EQ(text.find("Package s100\n"), std::string::npos);
+  EXPECT_NE(text.find("tallo: bad library, subunits lead back or nest too deeply at \"s100\"\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tallo
