@@ -721,61 +721,6 @@ int cmd_quick_exit(Editor& e, bool f, int n) {
   return cmd_exit_brisa(e, f, n);
 }
 
-// ---- windows ----
-
-int cmd_split_current_window(Editor& e, bool f, int n) { return e.split_current_window(f, n); }
-int cmd_delete_window(Editor& e, bool, int) { return e.delete_window(); }
-
-int cmd_delete_other_windows(Editor& e, bool, int) {
-  EditWindow& keep = win(e);
-  for (size_t i = 0; i < e.window_list.size();) {
-    if (e.window_list[i].get() == &keep) {
-      ++i;
-      continue;
-    }
-    e.detach_window(*e.window_list[i]);
-    e.window_list.erase(e.window_list.begin() + static_cast<long>(i));
-  }
-  EditBuffer& b = *keep.buffer;
-  for (int i = 0; i < keep.top_row && b.prev_line(keep.top_line) != b.header(); ++i)
-    keep.top_line = b.prev_line(keep.top_line);
-  keep.top_row = 0;
-  keep.rows = e.last_row - 1;
-  keep.flags |= WIN_MODE | WIN_HARD;
-  return TRUE;
-}
-
-int cmd_next_window(Editor& e, bool f, int n) {
-  const int count = static_cast<int>(e.window_list.size());
-  int index;
-  if (f) {
-    if (n < 0) n = count + n + 1;
-    if (n < 1 || n > count) {
-      e.message_write("Window number out of range");
-      return FALSE;
-    }
-    index = n - 1;
-  } else {
-    index = 0;
-    while (e.window_list[index].get() != e.current_window) ++index;
-    index = (index + 1) % count;
-  }
-  e.select_window(*e.window_list[index]);
-  e.mark_all_mode_lines();
-  return TRUE;
-}
-
-int cmd_previous_window(Editor& e, bool f, int n) {
-  if (f) return cmd_next_window(e, true, -n);
-  const int count = static_cast<int>(e.window_list.size());
-  int index = 0;
-  while (e.window_list[index].get() != e.current_window) ++index;
-  index = (index + count - 1) % count;
-  e.select_window(*e.window_list[index]);
-  e.mark_all_mode_lines();
-  return TRUE;
-}
-
 }  // namespace quill
 
 namespace quill {

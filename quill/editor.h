@@ -204,6 +204,8 @@ class Editor {
   void detach_window(EditWindow& window);
   void attach_window(EditWindow& window, EditBuffer& buffer);
   int split_current_window(bool f, int n);
+  // The window save-window remembered.
+  const EditWindow* saved_window = nullptr;
   int delete_window();
   void mark_all_mode_lines();
   // Motion with a goal column.

@@ -39,6 +39,8 @@ TEST(QuillRandomKeys, NoSequenceBreaksTheEditor) {
       "<F1>", "<C-x><C-c>n", "<Esc>g3<Enter>", "<Esc>f", "<Esc>b", "<Esc>n", "<Esc>p", "<Esc>u", "<Esc>c",
       "<Esc>d", "<Esc><BS>", "<Esc>q", "<Esc><C-w>", "<C-x><C-o>", "<C-x><C-t>", "<C-x><C-d>", "<C-x><C-e>",
       "<Esc><C-f>", "<Esc><C-c>", "<C-x><C-u>", "<C-x><C-l>", "<Esc>0", "<Esc>20<C-x>f",
+      "<C-x>bother<Enter>", "<C-x>x", "<C-x><C-b>", "<C-x>z", "<C-x><C-z>", "<C-x><C-n>", "<C-x><C-p>",
+      "<Esc><C-v>", "<Esc><C-z>", "<C-x>kmain<Enter>", "<C-x>kother<Enter>y", "<Esc>3<C-x>w", "<C-x>^",
   };
   std::mt19937 rng(20261221);
   for (int round = 0; round < 10; ++round) {

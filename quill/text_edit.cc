@@ -478,10 +478,10 @@ int Editor::split_current_window(bool f, int n) {
   } else {
     fresh->top_row = w.top_row;
     fresh->rows = upper;
-    fresh->top_line = w.top_line;
     w.top_row += upper + 1;
     w.rows = lower;
     for (int i = 0; i < upper + 1 && w.top_line != b.header(); ++i) w.top_line = b.next_line(w.top_line);
+    fresh->top_line = w.top_line;
     window_list.insert(position, std::move(fresh));
   }
   for (auto& each : window_list)
