@@ -32,70 +32,76 @@ Sym* BuildOrder::find_sym(const Unit* unit, bool is_library_unit, bool want_body
 }
 
 // A depth-first visit with an explicit stack, so that long dependency
-// chains need no deep recursion. Each frame lists the visits its node makes,
-// in the order the recursive form would make them.
+// chains need no deep recursion. A frame walks its node's visits in the
+// order the recursive form makes them: for a library unit's body its own
+// specification first, then the body's dependencies (a classed one twice:
+// the target's specification and its body), then the subunits; for a
+// specification its dependencies.
 void BuildOrder::visit(Sym* parent, const Unit* unit, bool is_library_unit, bool want_body) {
-  struct Call {
-    const Unit* unit;
-    bool is_library_unit;
-    bool want_body;
-  };
   struct Frame {
     Sym* sym;
-    std::vector<Call> calls;
-    size_t next = 0;
+    const std::vector<Dependency>* dependencies;
+    const std::vector<const Unit*>* subunits;
+    bool own_spec_pending;
+    size_t next = 0;        // into dependencies, then into subunits
+    bool body_next = false;  // the classed dependency's body comes next
   };
-  auto add_dependencies = [](std::vector<Call>& calls, const std::vector<Dependency>& dependencies) {
-    for (const Dependency& dependency : dependencies) {
-      calls.push_back({dependency.target, true, false});
-      if (dependency.dep_class != 0) calls.push_back({dependency.target, true, true});
-    }
-  };
+  static const std::vector<Dependency> no_dependencies;
+  static const std::vector<const Unit*> no_subunits;
   std::vector<Frame> stack;
   // Enters a node; its frame is pushed unless it was visited before.
-  auto enter = [&](Sym* from, const Call& call) {
-    if (!call.unit) return;
-    Sym* n = find_sym(call.unit, call.is_library_unit, call.want_body);
+  auto enter = [&](Sym* from, const Unit* u, bool library_unit, bool body) {
+    if (!u) return;
+    Sym* n = find_sym(u, library_unit, body);
     if (n->on_path) {
       messages_.report("dependency cycle rooted at " +
-                       quoted(call.unit->unit_name.empty() ? "<<UNKNOWN>>" : call.unit->unit_name));
+                       quoted(u->unit_name.empty() ? "<<UNKNOWN>>" : u->unit_name));
       return;
     }
     if (from) from->children.push_back(n);
     if (n->visited) return;
     n->visited = true;
     n->on_path = true;
-    Frame frame{n, {}};
-    if (call.want_body) {
-      if (call.is_library_unit) {
-        n->pending = false;
-        frame.calls.push_back({call.unit, true, false});
-      }
-      if (call.unit->body) {
-        add_dependencies(frame.calls, call.unit->body->dependencies);
-        for (const Unit* subunit : call.unit->body->subunits) frame.calls.push_back({subunit, false, true});
+    Frame frame{n, &no_dependencies, &no_subunits, false};
+    if (body) {
+      if (library_unit) n->pending = false;
+      frame.own_spec_pending = library_unit;
+      if (u->body) {
+        frame.dependencies = &u->body->dependencies;
+        frame.subunits = &u->body->subunits;
       }
     } else {
-      add_dependencies(frame.calls, call.unit->dependencies);
+      frame.dependencies = &u->dependencies;
     }
-    stack.push_back(std::move(frame));
+    stack.push_back(frame);
   };
-  enter(parent, {unit, is_library_unit, want_body});
+  enter(parent, unit, is_library_unit, want_body);
   while (!stack.empty()) {
     Frame& top = stack.back();
-    if (top.next == top.calls.size()) {
-      top.sym->on_path = false;
-      stack.pop_back();
-      continue;
-    }
     Sym* from = top.sym;
-    Call call = top.calls[top.next++];
-    enter(from, call);
+    if (top.own_spec_pending) {
+      top.own_spec_pending = false;
+      enter(from, from->unit, true, false);
+    } else if (top.next < top.dependencies->size()) {
+      const Dependency& dependency = (*top.dependencies)[top.next];
+      bool body = top.body_next;
+      top.body_next = !body && dependency.dep_class != 0;
+      if (!top.body_next) ++top.next;
+      enter(from, dependency.target, true, body);
+    } else if (top.next - top.dependencies->size() < top.subunits->size()) {
+      const Unit* subunit = (*top.subunits)[top.next++ - top.dependencies->size()];
+      enter(from, subunit, false, true);
+    } else {
+      from->on_path = false;
+      stack.pop_back();
+    }
   }
 }
 
-bool BuildOrder::build(const Unit* unit) {
+bool BuildOrder::build(const Unit* unit, size_t expected_units) {
   if (!unit) return false;
+  library_syms_.reserve(expected_units);
+  order_.reserve(2 * expected_units);
   Sym* root = find_sym(unit, true, false)->body_sym;
   for (Sym* body : pending_bodies_) body->pending = false;
   pending_bodies_.clear();

@@ -37,8 +37,8 @@ class BuildOrder {
   BuildOrder& operator=(const BuildOrder&) = delete;
 
   // Builds the graph rooted at the unit's body and its order. False when the
-  // unit is null.
-  bool build(const Unit* unit);
+  // unit is null. `expected_units` sizes the node index.
+  bool build(const Unit* unit, size_t expected_units = 0);
   const std::vector<const Sym*>& order() const { return order_; }
 
  private:

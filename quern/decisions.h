@@ -28,8 +28,9 @@ using CompileSource = std::function<bool(const std::string& directory, const std
 
 class Decisions {
  public:
-  Decisions(const MakeView& view, dos::FileSystem& fs, Messages& messages)
-      : view_(view), dates_(fs), messages_(messages) {}
+  // `dates` are the file dates of this pass.
+  Decisions(const MakeView& view, FileDates& dates, Messages& messages)
+      : view_(view), dates_(dates), messages_(messages) {}
 
   // Walks the order and compiles the first unit that needs it; true when a
   // unit was compiled. Ends the run on a failed compile, an obsolete unit of
@@ -52,7 +53,7 @@ class Decisions {
   std::optional<dos::DosDateTime> file_time(const std::string& name);
 
   const MakeView& view_;
-  FileDates dates_;
+  FileDates& dates_;
   Messages& messages_;
 };
 

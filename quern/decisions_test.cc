@@ -62,7 +62,8 @@ struct Make {
   std::string next(const std::string& root = "main", bool compile_ok = true) {
     BuildOrder order(messages);
     order.build(f.view().find_unit_anywhere(root));
-    Decisions decisions(f.view(), fs, messages);
+    FileDates dates(fs);
+    Decisions decisions(f.view(), dates, messages);
     std::string result;
     try {
       decisions.compile_next(order.order(), [&](const std::string& d, const std::string& file) {
@@ -236,7 +237,8 @@ struct Link : Program {
   bool up_to_date(const Words& arguments = {"main"}) {
     BuildOrder order(messages);
     order.build(main);
-    Decisions decisions(f.view(), fs, messages);
+    FileDates dates(fs);
+    Decisions decisions(f.view(), dates, messages);
     return decisions.link_up_to_date(main, arguments, order.order(), body_missing);
   }
 };

@@ -8,6 +8,7 @@
 #include "quern/command_line.h"
 #include "quern/commands.h"
 #include "quern/decisions.h"
+#include "quern/file_dates.h"
 #include "quern/messages.h"
 #include "quern/option_tables.h"
 #include "quern/settings.h"
@@ -23,15 +24,24 @@ class Driver {
       : host_(host),
         messages_(host.out),
         commands_(settings_, tables_, host.fs, host.runner, messages_),
-        tools_(host.fs, host.env, messages_,
-               [this](const std::string& program, const std::vector<std::string>& arguments) {
-                 return commands_.execute(program, arguments, false);
-               }) {}
+        tools_(
+            host.fs, host.env, messages_,
+            [this](const std::string& program, const std::vector<std::string>& arguments) {
+              return commands_.execute(program, arguments, false);
+            },
+            [this](const std::string& name) { return file_exists(name); }),
+        startup_dates_(std::in_place, host.fs) {}
 
   int run(const std::vector<std::string>& arguments) {
     try {
       get_options(arguments, host_.fs, settings_, tables_, messages_, host_.in);
-      read_makefile(host_.fs, settings_.makefile_name, tables_, messages_);
+      // The current directory is read once: it answers the questions of
+      // the start-up and gives the file dates of the first pass.
+      startup_dates_->read_directory("");
+      if (!settings_.makefile_name.empty())
+        read_makefile(host_.fs, settings_.makefile_name, tables_, messages_);
+      else if (file_exists(default_makefile_name))
+        read_makefile(host_.fs, default_makefile_name, tables_, messages_);
       make();
       return finish(exit_finished);
     } catch (const QuernExit& exit) {
@@ -47,6 +57,20 @@ class Driver {
   }
 
   [[noreturn]] void exit_with(int code) { throw QuernExit{code}; }
+
+  // The directory read at start-up holds until a program has been run that
+  // may change it.
+  bool file_exists(const std::string& name) {
+    return startup_dates_ ? startup_dates_->exists(name) : host_.fs.exists(name);
+  }
+
+  // The dates of a pass: those read at start-up for the first one.
+  FileDates pass_dates() {
+    if (!startup_dates_) return FileDates(host_.fs);
+    FileDates dates = std::move(*startup_dates_);
+    startup_dates_.reset();
+    return dates;
+  }
 
   void up_to_date_line(const std::string& name) { messages_.line("'" + name + "' is up-to-date"); }
 
@@ -93,6 +117,7 @@ class Driver {
       auto first = std::find(settings_.arg_list.begin(), settings_.arg_list.end(), name);
       if (first != settings_.arg_list.end()) settings_.arg_list.erase(first);
     }
+    startup_dates_.reset();
     if (!commands_.compile_file("", name)) fail(messages_, "can't compile " + quoted(name));
     if (settings_.one_step) exit_with(exit_step_written);
   }
@@ -116,9 +141,10 @@ class Driver {
       if (first_pass) tools_.derive_tools(settings_, view->default_compiler);
       first_pass = false;
       BuildOrder order(messages_);
-      if (!order.build(view->find_unit_anywhere(name)))
+      if (!order.build(view->find_unit_anywhere(name), view->unit_count()))
         fail(messages_, "can't find " + quoted(name) + " in library");
-      Decisions decisions(*view, host_.fs, messages_);
+      FileDates dates = pass_dates();
+      Decisions decisions(*view, dates, messages_);
       bool compiled = decisions.compile_next(
           order.order(), [&](const std::string& directory, const std::string& file) {
             // A source still out of date after its compilation would be
@@ -172,6 +198,7 @@ class Driver {
   Commands commands_;
   ToolLocator tools_;
   bool body_missing_seen_ = false;
+  std::optional<FileDates> startup_dates_;
 };
 
 }  // namespace

@@ -160,6 +160,19 @@ TEST(Driver, ErrorsThatEndTheRun) {
             "quern: can't compile 'foo.ada'\n");
 }
 
+TEST(Driver, DefaultMakefileIsFoundIgnoringCaseAndANamedOneMustExist) {
+  QuernRun r;
+  r.state.p_obsolete = true;
+  r.fs.put("quern", "compile all -q\n");
+  EXPECT_EQ(r.quern({"-s", "-n", "main"}), 2);
+  EXPECT_EQ(r.commands(), Words{"C:\\X\\ada.exe -q p.ads"});
+  QuernRun named;
+  named.state.p_obsolete = true;
+  EXPECT_EQ(named.quern({"-s", "-n", "-M", "nosuch", "main"}), 2);
+  EXPECT_EQ(named.out.str(), "quern: can't open 'nosuch'\n");
+  EXPECT_EQ(named.commands(), Words{"C:\\X\\ada.exe p.ads"});
+}
+
 TEST(Driver, NullIsSkippedAndEmptyNamesAreIgnored) {
   QuernRun r;
   EXPECT_EQ(r.quern({"null", ""}), 2);

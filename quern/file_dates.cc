@@ -23,25 +23,50 @@ void FileDates::search(const std::string& directory, Directory& entries) {
   for (const dos::DirEntry& entry : entries.entries) entries.exact.emplace(entry.name, entry.time);
 }
 
-std::optional<dos::DosDateTime> FileDates::time_of(const std::string& name) {
-  if (name.empty()) return std::nullopt;
-  auto [directory, file] = dos::split_dos_name(name);
+void FileDates::read_directory(const std::string& directory) {
   Directory& entries = directories_[directory];
-  if (!entries.searched && ++entries.lookups > lookups_before_search) search(directory, entries);
-  if (!entries.searched || file.empty() || file == "." || file == "..") {
-    auto when = fs_.file_time(name);
-    if (!when) return std::nullopt;
-    return *when;
-  }
+  if (!entries.searched) search(directory, entries);
+}
+
+const dos::DosDateTime* FileDates::listed(Directory& entries, const std::string& file) {
   auto exact = entries.exact.find(file);
-  if (exact != entries.exact.end()) return exact->second;
+  if (exact != entries.exact.end()) return &exact->second;
   if (entries.folded.empty()) {
     entries.folded.reserve(entries.entries.size());
     for (const dos::DirEntry& entry : entries.entries) entries.folded.emplace(folded(entry.name), entry.time);
   }
   auto blind = entries.folded.find(folded(file));
-  if (blind != entries.folded.end()) return blind->second;
-  return std::nullopt;
+  return blind == entries.folded.end() ? nullptr : &blind->second;
+}
+
+namespace {
+
+bool names_a_directory_entry(const std::string& file) { return !file.empty() && file != "." && file != ".."; }
+
+}  // namespace
+
+std::optional<dos::DosDateTime> FileDates::time_of(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  auto [directory, file] = dos::split_dos_name(name);
+  Directory& entries = directories_[directory];
+  if (!entries.searched && ++entries.lookups > lookups_before_search) search(directory, entries);
+  if (!entries.searched || !names_a_directory_entry(file)) {
+    auto when = fs_.file_time(name);
+    if (!when) return std::nullopt;
+    return *when;
+  }
+  const dos::DosDateTime* when = listed(entries, file);
+  if (!when) return std::nullopt;
+  return *when;
+}
+
+bool FileDates::exists(const std::string& name) {
+  if (name.empty()) return false;
+  auto [directory, file] = dos::split_dos_name(name);
+  auto found = directories_.find(directory);
+  if (found == directories_.end() || !found->second.searched || !names_a_directory_entry(file))
+    return fs_.exists(name);
+  return listed(found->second, file) != nullptr;
 }
 
 }  // namespace quern

@@ -21,6 +21,12 @@ class FileDates {
   // The DOS date and time of an existing file (found ignoring case as DOS
   // does), or nothing.
   std::optional<dos::DosDateTime> time_of(const std::string& name);
+  // Whether the file exists; from the directory's entries once it has been
+  // read as a whole.
+  bool exists(const std::string& name);
+  // Reads the directory (its DOS name with the trailing separator, "" for
+  // the current one) as a whole now.
+  void read_directory(const std::string& directory);
 
   // Lookups in one directory before it is read as a whole.
   static constexpr int lookups_before_search = 32;
@@ -35,6 +41,8 @@ class FileDates {
     std::unordered_map<std::string, dos::DosDateTime> folded;
   };
   void search(const std::string& directory, Directory& entries);
+  // The entry of a searched directory's file, or null.
+  const dos::DosDateTime* listed(Directory& entries, const std::string& file);
 
   dos::FileSystem& fs_;
   std::unordered_map<std::string, Directory> directories_;

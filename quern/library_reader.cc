@@ -24,7 +24,7 @@ std::vector<std::string> augment_texts(const std::vector<library::AugmentItem>& 
 // dependency chains need no deep recursion.
 class ViewBuilder {
  public:
-  explicit ViewBuilder(MakeView& view) : view_(view) {}
+  ViewBuilder(MakeView& view, size_t units) : view_(view) { units_.reserve(units); }
 
   Unit* unit_for(const library::UnitEntry* entry) {
     if (!entry) return nullptr;
@@ -90,13 +90,16 @@ std::unique_ptr<MakeView> view_of_store(const library::Store& store) {
   view->aux_directory = header.aux_directory;
   view->default_compiler = header.default_compiler;
   view->link_augments = augment_texts(header.link_augments);
-  ViewBuilder builder(*view);
   // The main library's units first, in name-table order, then those of the
   // linked libraries, newest first: the first unit of a name is found.
   std::vector<const library::LoadedLibrary*> libraries;
   if (store.main_library) libraries.push_back(store.main_library);
   for (const library::LoadedLibrary* library : store.library_list)
     if (library != store.main_library) libraries.push_back(library);
+  size_t units = 0;
+  for (const library::LoadedLibrary* library : libraries) units += size_t(library->unit_count);
+  view->reserve(units);
+  ViewBuilder builder(*view, units + units / 4);
   for (const library::LoadedLibrary* library : libraries) {
     view->add_library({library->library_index, library->library_file_name,
                        !library->object_archive.empty()});

@@ -2,6 +2,11 @@
 
 namespace quern {
 
+void MakeView::reserve(size_t units) {
+  by_name_.reserve(units);
+  main_units_.reserve(units);
+}
+
 Unit& MakeView::new_unit() { return units_.emplace_back(); }
 
 void MakeView::add_library_unit(const Unit& unit) {

@@ -70,8 +70,11 @@ class MakeView {
   std::string default_compiler;
   std::vector<std::string> link_augments;  // augment texts
 
+  // Room for this many library-level units.
+  void reserve(size_t units);
   // A unit record owned by the view; fill it, then register it.
   Unit& new_unit();
+  size_t unit_count() const { return units_.size(); }
   // Makes a library-level unit findable by name. Call for the main library
   // first in its name-table order, then for each linked library, newest
   // first; the first unit of a name wins.

@@ -80,13 +80,8 @@ bool is_comment_word(const std::string& word) {
 
 }  // namespace
 
-void read_makefile(dos::FileSystem& fs, const std::string& makefile_name, OptionTables& tables,
+void read_makefile(dos::FileSystem& fs, const std::string& name, OptionTables& tables,
                    Messages& messages) {
-  std::string name = makefile_name;
-  if (name.empty()) {
-    name = "QUERN";
-    if (!fs.exists(name)) return;
-  }
   auto file = fs.open(name, dos::Access::read);
   if (!file) {
     messages.report("can't open " + quoted(name));

@@ -51,8 +51,10 @@ class OptionTables {
 
 size_t option_bucket(std::string_view name);
 
-// The makefile named by -M, else "QUERN" when it exists.
-void read_makefile(dos::FileSystem& fs, const std::string& makefile_name, OptionTables& tables,
+inline constexpr const char* default_makefile_name = "QUERN";
+
+// Reads the makefile into the tables; "can't open" when it cannot be opened.
+void read_makefile(dos::FileSystem& fs, const std::string& name, OptionTables& tables,
                    Messages& messages);
 
 }  // namespace quern

@@ -29,7 +29,7 @@ struct Read {
   dos::FakeFileSystem fs;
   OptionTables tables;
   std::ostringstream out;
-  void read(const std::string& name = "") {
+  void read(const std::string& name = default_makefile_name) {
     Messages messages(out);
     read_makefile(fs, name, tables, messages);
   }
@@ -89,9 +89,6 @@ TEST(Makefile, LongLinesKeepTheirFirst255Characters) {
 }
 
 TEST(Makefile, MissingFiles) {
-  Read quiet;
-  quiet.read();  // no QUERN: nothing happens
-  EXPECT_EQ(quiet.out.str(), "");
   Read named;
   named.read("nosuch.mk");
   EXPECT_EQ(named.out.str(), "quern: can't open 'nosuch.mk'\n");

@@ -18,8 +18,8 @@ namespace quern {
 class ToolLocator {
  public:
   ToolLocator(dos::FileSystem& fs, const dos::Environment& env, Messages& messages,
-              ZonDefinitions::RunProgram run)
-      : fs_(fs), env_(env), messages_(messages), definitions_(fs, messages, std::move(run)) {}
+              ZonDefinitions::RunProgram run, ZonDefinitions::FileExists exists)
+      : fs_(fs), env_(env), messages_(messages), definitions_(fs, messages, std::move(run), std::move(exists)) {}
 
   // Fills zondefs_path, compiler_path and binder_path. `default_compiler`
   // is the one the library records ("" for none or no library). A missing

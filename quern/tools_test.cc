@@ -27,7 +27,8 @@ struct Zon {
     fs.put(arguments.at(1), *answer);
     return true;
   };
-  ZonDefinitions definitions{fs, messages, run};
+  ZonDefinitions::FileExists exists = [this](const std::string& name) { return fs.exists(name); };
+  ZonDefinitions definitions{fs, messages, run, exists};
 };
 
 TEST(ZonDefinitions, ExpansionAppendingAndLimits) {
@@ -112,7 +113,7 @@ TEST(ZonDefinitions, TemporaryNamesDoNotClashWithExistingFiles) {
 struct Locate : Zon {
   dos::FakeEnvironment env;
   Settings settings;
-  ToolLocator tools{fs, env, messages, run};
+  ToolLocator tools{fs, env, messages, run, exists};
 };
 
 TEST(ToolLocator, CompilerNamedWithMinusCIsAskedForDefinitions) {

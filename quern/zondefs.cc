@@ -75,14 +75,14 @@ bool ZonDefinitions::read_text_file(const std::string& name) {
 std::string ZonDefinitions::temporary_name() {
   for (int n = 0;; ++n) {
     std::string name = "QZ" + std::to_string(n) + ".TMP";
-    if (!fs_.exists(name)) return name;
+    if (!exists_(name)) return name;
   }
 }
 
 bool ZonDefinitions::ask_program(const std::string& program) {
   const std::string temp = temporary_name();
   if (!run_(program, {"-E", temp})) {
-    if (fs_.exists(temp)) fs_.remove(temp);
+    fs_.remove(temp);
     return false;
   }
   auto file = fs_.open(temp, dos::Access::read);

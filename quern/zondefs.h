@@ -20,9 +20,12 @@ class ZonDefinitions {
  public:
   // Runs a program with its arguments; true when it ran and exited with 0.
   using RunProgram = std::function<bool(const std::string&, const std::vector<std::string>&)>;
+  // Whether a file of that name exists, for a temporary name that clashes
+  // with none.
+  using FileExists = std::function<bool(const std::string&)>;
 
-  ZonDefinitions(dos::FileSystem& fs, Messages& messages, RunProgram run)
-      : fs_(fs), messages_(messages), run_(std::move(run)) {}
+  ZonDefinitions(dos::FileSystem& fs, Messages& messages, RunProgram run, FileExists exists)
+      : fs_(fs), messages_(messages), run_(std::move(run)), exists_(std::move(exists)) {}
 
   // Opens the definitions from a text file or the zon program ("lib" in the
   // path tries the text file first). Earlier definitions are discarded.
@@ -48,6 +51,7 @@ class ZonDefinitions {
   dos::FileSystem& fs_;
   Messages& messages_;
   RunProgram run_;
+  FileExists exists_;
   std::vector<std::pair<std::string, std::string>> definitions_;  // newest first in lookup
   bool open_ = false;
   std::string last_file_read_;

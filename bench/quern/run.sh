@@ -29,8 +29,8 @@ best_ms() {
     start=$(date +%s%N)
     "$@" >/dev/null 2>&1 || true
     end=$(date +%s%N)
-    local ms=$(( (end - start) / 1000 ))
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+    local us=$(( (end - start) / 1000 ))
+    if [ -z "$best" ] || [ "$us" -lt "$best" ]; then best=$us; fi
   done
   printf '%d.%03d' $((best / 1000)) $((best % 1000))
 }
@@ -92,6 +92,6 @@ measure() {
 
 mkdir -p "$work"
 for n in "${sizes[@]}"; do setup "$n"; done
-echo "seconds, best of $runs runs"
+echo "milliseconds, best of $runs runs"
 printf '%-8s %-22s %10s %10s %10s %12s %15s\n' "N" "case" "quern" "ninja" "gnatmake" "quern/ninja" "quern/gnatmake"
 for n in "${sizes[@]}"; do measure "$n"; done
