@@ -1,5 +1,6 @@
 // quern: the make tool of the Korvex Ada kit.
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,10 @@ int main(int argc, char** argv) {
   dos::Environment& env = dos::process_environment();
   quern::StoreLibraryReader reader(fs, env);
   quern::Host host{fs, env, dos::host_process_runner(), reader, std::cout, std::cin};
-  return quern::run_quern(arguments, host);
+  try {
+    return quern::run_quern(arguments, host);
+  } catch (const std::bad_alloc&) {
+    std::cout << "quern: out of memory" << std::endl;
+    return 1;
+  }
 }

@@ -7,7 +7,10 @@
 #             batch file for the first compile, runs nothing)
 #   ninja     ninja (no-op), ninja -n (decision: the commands it would run)
 #   gnatmake  gnatmake -q main (no-op), gnatmake -n main (decision)
-# Usage: run.sh BUILD_DIR [N...]; the trees are kept in BUILD_DIR/bench-quern.
+# Usage: run.sh BUILD_DIR [N...]; the trees are kept in BUILD_DIR/bench-quern
+# (making them the first time takes some minutes for N = 10,000: the
+# gnatmake tree is compiled once). RUNS sets the number of runs per figure.
+if [ -z "${BASH_VERSION:-}" ]; then exec bash "$0" "$@"; fi
 set -eu
 build=$(cd "${1:-build}" && pwd)
 shift || true
