@@ -29,6 +29,7 @@ struct State {
   bool readable = true;
   bool p_obsolete = false;
   bool has_main = true;
+  bool p_body_missing = false;  // p needs a body and has none
 };
 
 class FakeLibrary : public LibraryReader {
@@ -44,7 +45,8 @@ class FakeLibrary : public LibraryReader {
     Unit& p = f.spec("p");
     p.changed = noon;
     p.obsolete = state_.p_obsolete;
-    f.body(p).changed = noon;
+    p.needs_body = true;
+    if (!state_.p_body_missing) f.body(p).changed = noon;
     if (state_.has_main) {
       Unit& main = f.main_procedure("main");
       main.changed = noon;
@@ -171,6 +173,18 @@ TEST(Driver, DefaultMakefileIsFoundIgnoringCaseAndANamedOneMustExist) {
   EXPECT_EQ(named.quern({"-s", "-n", "-M", "nosuch", "main"}), 2);
   EXPECT_EQ(named.out.str(), "quern: can't open 'nosuch'\n");
   EXPECT_EQ(named.commands(), Words{"C:\\X\\ada.exe p.ads"});
+}
+
+TEST(Driver, MissingBodySeenByTheLinkTestStopsALaterLink) {
+  QuernRun r;
+  r.state.p_body_missing = true;
+  r.fs.put("main.exe", "", at(2001, 1, 1));
+  EXPECT_EQ(r.quern({"-s", "main", "foo.ada"}), 1);
+  EXPECT_EQ(r.out.str(),
+            "quern: the body of 'p' in library ada.lib must be compiled\n"
+            "'main' is up-to-date\n");
+  // foo.ada was compiled; the link after it is refused.
+  EXPECT_EQ(r.commands(), Words{"C:\\X\\ada.exe foo.ada"});
 }
 
 TEST(Driver, NullIsSkippedAndEmptyNamesAreIgnored) {

@@ -7,38 +7,14 @@
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "library/loader.h"
-#include "stand-ins/binder.h"
+#include "stand-ins/kit_fixture.h"
 
 namespace standins {
 namespace {
 
-using Words = std::vector<std::string>;
-
-struct Kit {
-  dos::FakeFileSystem fs;
-  dos::FakeEnvironment env;
-  std::ostringstream out;
-
-  int ada(const Words& arguments) {
-    CompilerRun run{arguments, "C:\\KIT\\ada", "C:\\KIT\\"};
-    return run_compiler(run, fs, env, out);
-  }
-  int drem(const Words& arguments) { return run_binder(arguments, fs, env, out); }
-  // Reads the library back.
-  std::unique_ptr<library::Store> library(const std::string& name = "ada.lib") {
-    auto store = std::make_unique<library::Store>(fs, env);
-    EXPECT_TRUE(store->open_library(name, false, false, false));
-    return store;
-  }
-};
-
-void sample(Kit& k) {
-  k.fs.put("p.ads", "package P is procedure Run; end P;");
-  k.fs.put("p.adb", "with Q; package body P is procedure Run is separate; end P;");
-  k.fs.put("p-run.adb", "separate (P) procedure Run is begin null; end Run;");
-  k.fs.put("q.ads", "package Q is end Q;");
-  k.fs.put("main.adb", "with P; procedure Main is begin P.Run; end Main;");
-}
+using testing::Kit;
+using testing::sample;
+using testing::Words;
 
 TEST(StandInCompiler, EntersUnitsBodiesAndSubunitsAndWritesObjects) {
   Kit k;
@@ -107,22 +83,6 @@ TEST(StandInCompiler, LibraryOptionAndZonAnswer) {
   EXPECT_FALSE(k.fs.exists("ada.lib"));
   ASSERT_EQ(k.ada({"-E", "answer"}), 0);
   EXPECT_EQ(k.fs.contents("answer"), "bin = C:\\KIT\r\nC:\\KIT\\zon.def\r\n");
-}
-
-TEST(StandInBinder, WritesTheExecutableOrFailsOnAMissingObject) {
-  Kit k;
-  sample(k);
-  for (const char* file : {"q.ads", "p.ads", "p.adb", "p-run.adb", "main.adb"}) k.ada({file});
-  ASSERT_EQ(k.drem({"-c", "C:\\KIT\\ada", "main"}), 0) << k.out.str();
-  EXPECT_TRUE(k.fs.exists("main.exe"));
-  ASSERT_EQ(k.drem({"-o", "prog", "main"}), 0);
-  EXPECT_TRUE(k.fs.exists("prog.exe"));
-  k.fs.remove("p_run.obj");
-  EXPECT_EQ(k.drem({"main"}), 1);
-  EXPECT_EQ(k.out.str(), "drem: object file 'p_run.obj' is missing\n");
-  k.out.str("");
-  EXPECT_EQ(k.drem({"p"}), 1);
-  EXPECT_EQ(k.out.str(), "drem: 'p' is not a main program of the library\n");
 }
 
 }  // namespace
