@@ -27,10 +27,9 @@ bool allowed_char(unsigned char c) {
 }  // namespace
 
 void ZonDefinitions::define(const std::string& name, const std::string& value, char mode) {
-  auto found = std::find_if(definitions_.begin(), definitions_.end(),
-                            [&](const auto& d) { return d.first == name; });
+  auto found = definitions_.find(name);
   if (found == definitions_.end()) {
-    definitions_.emplace_back(name, value);
+    definitions_.emplace(name, value);
     return;
   }
   if (keep_existing_) return;
@@ -125,8 +124,8 @@ void ZonDefinitions::close() {
 
 const std::string* ZonDefinitions::lookup(const std::string& name) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    for (const auto& [defined, value] : definitions_)
-      if (defined == name) return &value;
+    auto found = definitions_.find(name);
+    if (found != definitions_.end()) return &found->second;
     if (default_read_) return nullptr;
     default_read_ = true;
     keep_existing_ = true;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,7 +53,7 @@ class ZonDefinitions {
   Messages& messages_;
   RunProgram run_;
   FileExists exists_;
-  std::vector<std::pair<std::string, std::string>> definitions_;  // newest first in lookup
+  std::unordered_map<std::string, std::string> definitions_;
   bool open_ = false;
   std::string last_file_read_;
   bool default_read_ = false;
