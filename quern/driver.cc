@@ -45,7 +45,7 @@ class Driver {
       make();
       return finish(exit_finished);
     } catch (const QuernExit& exit) {
-      return exit.clean_up ? finish(exit.code) : exit.code;
+      return finish(exit.code);
     }
   }
 

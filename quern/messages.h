@@ -22,11 +22,9 @@ class Messages {
   std::ostream& out_;
 };
 
-// Ends the run with `code`. `clean_up` false ends at once, without the exit
-// routine's removal of the one-step files.
+// Ends the run with `code`, through the exit routine (main catches it).
 struct QuernExit {
   int code;
-  bool clean_up = true;
 };
 
 // The exit codes.
