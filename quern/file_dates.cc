@@ -18,9 +18,8 @@ void FileDates::search(const std::string& directory, Directory& entries) {
   entries.searched = true;
   auto found = fs_.search(directory + "*");
   if (!found) return;
-  entries.entries = std::move(*found);
-  entries.exact.reserve(entries.entries.size());
-  for (const dos::DirEntry& entry : entries.entries) entries.exact.emplace(entry.name, entry.time);
+  entries.exact.reserve(found->size());
+  for (dos::DirEntry& entry : *found) entries.exact.emplace(std::move(entry.name), entry.time);
 }
 
 void FileDates::read_directory(const std::string& directory) {
@@ -32,8 +31,8 @@ const dos::DosDateTime* FileDates::listed(Directory& entries, const std::string&
   auto exact = entries.exact.find(file);
   if (exact != entries.exact.end()) return &exact->second;
   if (entries.folded.empty()) {
-    entries.folded.reserve(entries.entries.size());
-    for (const dos::DirEntry& entry : entries.entries) entries.folded.emplace(folded(entry.name), entry.time);
+    entries.folded.reserve(entries.exact.size());
+    for (const auto& [entry, time] : entries.exact) entries.folded.emplace(folded(entry), time);
   }
   auto blind = entries.folded.find(folded(file));
   return blind == entries.folded.end() ? nullptr : &blind->second;

@@ -35,8 +35,7 @@ class FileDates {
   struct Directory {
     int lookups = 0;
     bool searched = false;
-    std::vector<dos::DirEntry> entries;
-    std::unordered_map<std::string_view, dos::DosDateTime> exact;
+    std::unordered_map<std::string, dos::DosDateTime> exact;
     // Lower-case names, made when a name is first missed.
     std::unordered_map<std::string, dos::DosDateTime> folded;
   };
