@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     std::vector<UnitEntry*> io, math;
     for (library::LoadedLibrary* lib : store.library_list) {
       if (lib == store.main_library) continue;
-      (lib->library_file_name.find("lib1") != std::string::npos ? io : math) = lib->units();
+      (lib->library_file_name == dir + "/lib1/ada.lib" ? io : math) = lib->units();
     }
     library::LoadedLibrary& lib = *store.main_library;
     add_users(lib);
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
       if (i % 2 == 0) depend(u->dependencies, base);
       int deps = 1 + int(random() % 4);
       for (int d = 0; d < deps; ++d) {
-        size_t back = random() % 8 == 0 ? random() % units.size() : std::min<size_t>(units.size(), 1 + random() % 20);
+        size_t back = random() % 8 == 0 ? 1 + random() % units.size() : std::min<size_t>(units.size(), 1 + random() % 20);
         depend(u->dependencies, units[units.size() - back], uint8_t(d == 0 ? 0 : random() % 2));
       }
       if (i % 10 == 0 && !io.empty()) depend(u->dependencies, io[random() % io.size()]);
