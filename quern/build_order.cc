@@ -9,6 +9,12 @@ Sym* BuildOrder::new_sym(const Unit* unit, bool is_library_unit, bool is_body) {
   sym.unit = unit;
   sym.is_library_unit = is_library_unit;
   sym.is_body = is_body;
+  // Room for the edges the visit adds, one per dependency for the most part.
+  if (unit) {
+    size_t edges = is_body ? (unit->body ? 1 + unit->body->dependencies.size() + unit->body->subunits.size() : 1)
+                           : unit->dependencies.size();
+    sym.children.reserve(edges);
+  }
   return &sym;
 }
 
