@@ -51,6 +51,14 @@ TEST_F(HostFiles, NameTranslation) {
   EXPECT_EQ(*relative, dir.file("work/ada.lib"));
 }
 
+TEST_F(HostFiles, CaseBlindLookupSeesNewFiles) {
+  std::string name = dir.path() + "/work/NEW.TXT";
+  EXPECT_FALSE(fs->exists(name));
+  dir.write("work/new.txt", "x");
+  EXPECT_TRUE(fs->exists(name));
+  EXPECT_EQ(*fs->host_path(name), dir.file("work/new.txt"));
+}
+
 TEST_F(HostFiles, OpenErrorsAreDosNumbers) {
   EXPECT_EQ(fs->open(dir.path() + "/work/missing.lib", Access::read).error(), DosError::file_not_found);
   EXPECT_EQ(fs->open(dir.path() + "/nodir/missing.lib", Access::read).error(), DosError::path_not_found);

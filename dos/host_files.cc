@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "dos/environment.h"
 #include "dos/files.h"
@@ -54,8 +55,6 @@ bool is_dir(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-
-bool iequal(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 std::string parent_of(const std::string& path) {
   size_t cut = path.find_last_of('/');
@@ -359,22 +358,47 @@ class HostFileSystem : public FileSystem {
       start = slash == std::string::npos ? rest.size() + 1 : slash + 1;
       if (component.empty()) continue;
       std::string next = join(path, component);
-      if (component != "." && component != ".." && !lexists(next)) {
-        std::string dir = path.empty() ? "." : path;
-        if (DIR* d = ::opendir(dir.c_str())) {
-          while (struct dirent* e = ::readdir(d)) {
-            if (iequal(component, e->d_name)) {
-              next = join(path, e->d_name);
-              break;
-            }
-          }
-          ::closedir(d);
-        }
-      }
+      if (component != "." && component != ".." && !lexists(next))
+        if (const std::string* stored = find_ignoring_case(path.empty() ? "." : path, component))
+          next = join(path, *stored);
       path = next;
     }
     if (path.empty()) return std::string(".");
     return path;
+  }
+
+  // The names of a directory by their lower-case form, kept while the
+  // directory is unchanged, so repeated lookups of missing names in a large
+  // directory do not read it again each time.
+  struct Listing {
+    struct timespec mtime {};
+    ino_t inode = 0;
+    off_t size = 0;
+    std::unordered_map<std::string, std::string> by_lower_name;
+  };
+
+  static std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+
+  const std::string* find_ignoring_case(const std::string& dir, const std::string& component) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    Listing& listing = listings_[dir];
+    if (listing.mtime.tv_sec != st.st_mtim.tv_sec || listing.mtime.tv_nsec != st.st_mtim.tv_nsec ||
+        listing.inode != st.st_ino || listing.size != st.st_size || listing.by_lower_name.empty()) {
+      listing.by_lower_name.clear();
+      listing.mtime = st.st_mtim;
+      listing.inode = st.st_ino;
+      listing.size = st.st_size;
+      if (DIR* d = ::opendir(dir.c_str())) {
+        while (struct dirent* e = ::readdir(d)) listing.by_lower_name.emplace(lower(e->d_name), e->d_name);
+        ::closedir(d);
+      }
+    }
+    auto it = listing.by_lower_name.find(lower(component));
+    return it == listing.by_lower_name.end() ? nullptr : &it->second;
   }
 
   static std::string join(const std::string& path, const std::string& component) {
@@ -391,6 +415,7 @@ class HostFileSystem : public FileSystem {
   }
 
   Environment& env_;
+  std::unordered_map<std::string, Listing> listings_;
 };
 
 }  // namespace
