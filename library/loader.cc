@@ -89,6 +89,7 @@ bool Store::load_file(const std::string& name, bool for_update, bool read_links,
   std::stable_sort(units.begin(), units.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   // Added last, a unit heads its chain; so the chains come out in ordinal
   // order and the renumbering below can count them without walking them.
+  library.reserve_units(units.size());
   std::vector<uint8_t> chain_of(units.size());
   std::array<int32_t, unit_chains + 1> first_ordinal{};
   for (size_t n = 0; n < units.size(); ++n) {

@@ -30,8 +30,10 @@ int LoadedLibrary::add_to_chain(UnitEntry* unit) {
   unit_table_[size_t(chain)].push_back(unit);
   ++unit_count;
   ++table_changes_;
-  unit->unit_library = library_index;
-  if (unit->body) unit->body->unit_library = library_index;
+  if (unit->unit_library != library_index) {
+    unit->unit_library = library_index;
+    if (unit->body) unit->body->unit_library = library_index;
+  }
   auto [at, added] = index_.insert(unit);
   if (!added) {
     index_.erase(at);

@@ -77,7 +77,13 @@ struct BodyEntry {
 };
 
 struct UnitEntry {
-  int32_t ordinal = 0;  // see the note on ordinals in format.h
+  // The fields a load touches for every unit come first, together.
+  int32_t ordinal = 0;                 // see the note on ordinals in format.h
+  int unit_library = 0;                // library_index of the library it came from
+  bool library_level = false;          // transient: read as CODE_UNIT
+  uint32_t table_pass = 0;             // transient: in the table being written
+  uint32_t write_pass = 0;             // transient: written mark of a write
+  std::string unit_name;  // compared exactly
   int32_t unit_kind = KIND_PACKAGE;
   bool uses_tasking = false;
   bool obsolete = false;
@@ -98,7 +104,6 @@ struct UnitEntry {
   int16_t changed_by = 0;
   std::string source_directory;
   std::string source_file;
-  std::string unit_name;
   std::string internal_link_name;
   std::string host_file_name;
   std::string host_body_file_name;
@@ -106,11 +111,6 @@ struct UnitEntry {
   std::vector<AugmentItem> object_augments;
   std::vector<Dependency> dependencies;
   std::unique_ptr<BodyEntry> body;  // null: no body
-
-  int unit_library = 0;                // library_index of the library it came from
-  bool library_level = false;          // transient: read as CODE_UNIT
-  uint32_t table_pass = 0;             // transient: in the table being written
-  uint32_t write_pass = 0;             // transient: written mark of a write
 };
 
 struct UserEntry {
@@ -186,6 +186,8 @@ class LoadedLibrary {
 
   // A new empty unit owned by this library (not yet in the table).
   UnitEntry* new_unit();
+  // Room for this many units in the name index.
+  void reserve_units(size_t count) { index_.reserve(count); }
   // Puts the unit at the head of its chain, counts it, sets unit_library
   // (also of its body). The unit's name must not change while it is in the
   // table (the table is indexed by name).

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Times the lister on generated libraries of 1,000, 10,000 and 100,000
 # units (each with two linked libraries): tallo, tallo -l and tallo -w on
-# the most depended-on unit. Wall and CPU seconds are the best of five runs;
+# the most depended-on unit. Wall and CPU seconds are the best of nine runs;
 # peak resident memory is measured by GNU time where it is installed.
 #   sh bench/tallo/run.sh BUILD_DIRECTORY
 set -eu
@@ -27,7 +27,7 @@ for units in (1000, 10000, 100000):
     for args in ([], ["-l"], ["-w", most]):
         wall = cpu = None
         peak = lines = 0
-        for _ in range(5):
+        for _ in range(9):
             with open(f"{work}/out", "wb") as out:
                 start = time.perf_counter()
                 child = subprocess.Popen([tallo] + args, cwd=directory, stdout=out)
