@@ -21,6 +21,7 @@
 #include "quill/cipher.h"
 #include "quill/keycode.h"
 #include "quill/line_store.h"
+#include "quill/search.h"
 
 namespace quill {
 
@@ -258,6 +259,9 @@ class Editor {
   int acount = 256, asave = 256;
 
   int get_char();
+  // Makes `c` the next character get_char returns (a key that ended a
+  // search and is then run as a command).
+  void push_back_char(int c) { pushed_back_.push_back(c); }
   bool type_ahead();
   uint16_t read_key();
   uint16_t read_command_key();
@@ -275,6 +279,16 @@ class Editor {
   int prompt_yes_no(std::string_view question);
   int abort_command();
   int build_binding_list(const std::string* apropos);
+
+  // ---- search and replace ----
+  SearchState search;
+  int read_pattern(std::string_view prompt, std::string& pattern, bool is_search);
+  int prepare_pattern();
+  // One scan from dot; on success dot moves and WIN_MOVE is set.
+  bool scan(bool reverse, bool leave_at_end);
+  int search_command(bool reverse, int n, bool prompt);
+  int replace_command(bool query, bool f, int n);
+  int incremental_search(int n);
 
   // ---- files ----
   Cipher cipher;
@@ -320,6 +334,7 @@ class Editor {
   std::vector<ScreenRow> vscreen_;
   int pending_scan_ = -1;
   int message_col_ = 0;
+  std::vector<int> pushed_back_;
   std::vector<int16_t> binding_index_;  // key code -> index in bindings, -1 when unbound
 };
 

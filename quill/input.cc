@@ -27,6 +27,11 @@ int key_character(uint16_t key) {
 }  // namespace
 
 int Editor::get_char() {
+  if (!pushed_back_.empty()) {
+    const int c = pushed_back_.back();
+    pushed_back_.pop_back();
+    return c;
+  }
   if (macro_state == 1) {
     if (macro_play >= macro_keys.size() && --macro_repeat >= 1 && !macro_keys.empty()) macro_play = 0;
     if (macro_play < macro_keys.size()) return macro_keys[macro_play++];
@@ -53,7 +58,7 @@ int Editor::get_char() {
   return c;
 }
 
-bool Editor::type_ahead() { return pending_scan_ >= 0 || keys_.key_ready(); }
+bool Editor::type_ahead() { return !pushed_back_.empty() || pending_scan_ >= 0 || keys_.key_ready(); }
 
 uint16_t Editor::read_key() {
   int c = get_char();

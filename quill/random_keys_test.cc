@@ -41,6 +41,9 @@ TEST(QuillRandomKeys, NoSequenceBreaksTheEditor) {
       "<Esc><C-f>", "<Esc><C-c>", "<C-x><C-u>", "<C-x><C-l>", "<Esc>0", "<Esc>20<C-x>f",
       "<C-x>bother<Enter>", "<C-x>x", "<C-x><C-b>", "<C-x>z", "<C-x><C-z>", "<C-x><C-n>", "<C-x><C-p>",
       "<Esc><C-v>", "<Esc><C-z>", "<C-x>kmain<Enter>", "<C-x>kother<Enter>y", "<Esc>3<C-x>w", "<C-x>^",
+      "<C-s>a<Esc>", "<C-r>b<Esc>", "<C-x>sab<Esc>", "<C-x>rx<BS>y<Esc>", "<Esc>rx<Esc>y<Esc>",
+      "<Esc><C-r>a<Esc>b<Esc>yun!", "<A-s>", "<A-r>", "<C-x>mmagic<Enter>", "<C-s>[a-z]*<Esc>",
+      "<C-s>^.$<Esc>", "<Esc>rb*<Esc>c<Esc>",
   };
   std::mt19937 rng(20261221);
   for (int round = 0; round < 10; ++round) {

@@ -21,7 +21,11 @@ void apply_command_line(Editor& e, const std::vector<std::string>& args) {
         case 'e': view = false; break;
         case 'v': view = true; break;
         case 'g': go = true; goto_line = std::atoi(rest.c_str()); break;
-        case 's': search = true; break;
+        case 's':
+          search = true;
+          e.search.search_pattern = rest.substr(0, 127);
+          e.search.reversed_pattern = std::string(e.search.search_pattern.rbegin(), e.search.search_pattern.rend());
+          break;
         case 'k': key = rest.substr(0, 127); break;
         case 'r': e.restricted_mode = true; break;
         default: break;
@@ -56,8 +60,7 @@ void apply_command_line(Editor& e, const std::vector<std::string>& args) {
       e.message_write("[Bogus goto argument]");
     }
   } else if (search) {
-    e.update_screen(false);
-    e.message_write("[hunt-forward is not available]");
+    if (cmd_hunt_forward(e, false, 1) != TRUE) e.update_screen(false);
   }
 }
 

@@ -40,6 +40,17 @@ TEST(QuillStartup, GotoLineSwitch) {
   EXPECT_EQ(bogus.message(), "[Bogus goto argument]");
 }
 
+TEST(QuillStartup, SearchSwitchFindsThePattern) {
+  EditorHarness h;
+  h.fs.put("f", "alpha\nbeta\n");
+  apply_command_line(h.editor, {"-sbet", "f"});
+  EXPECT_EQ(h.editor.current_buffer->line_text(h.editor.current_window->dot_line), "beta");
+  EXPECT_EQ(h.editor.current_window->dot_offset, 3u);
+  EditorHarness both;
+  apply_command_line(both.editor, {"-sx", "-g2"});
+  EXPECT_EQ(both.message(), "[Can not search and goto at the same time!]");
+}
+
 TEST(QuillStartup, KeySwitchReadsEncipheredFiles) {
   EditorHarness writer;
   apply_command_line(writer.editor, {"-ksesame", "secret.txt"});

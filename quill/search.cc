@@ -1,0 +1,634 @@
+// Searching the buffer as one stream of characters (each line end a
+// newline), literally or with "MAGIC" patterns, and the replace and
+// incremental search commands built on it.
+#include "quill/search.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "quill/commands.h"
+
+namespace quill {
+
+namespace {
+
+constexpr size_t kPatternRoom = 128;  // at most 127 characters
+
+// A position moving through the buffer one character at a time.
+struct Cursor {
+  const EditBuffer* b;
+  LinePos line;
+  size_t offset;
+  size_t length;
+
+  Cursor(const EditBuffer& buffer, LinePos l, size_t o) : b(&buffer), line(l), offset(o), length(buffer.line_length(l)) {}
+
+  int next(bool reverse) {
+    if (!reverse) {
+      if (offset == length) {
+        line = b->next_line(line);
+        length = b->line_length(line);
+        offset = 0;
+        return '\n';
+      }
+      return static_cast<unsigned char>(b->text.at(line + offset++));
+    }
+    if (offset == 0) {
+      line = b->prev_line(line);
+      length = b->line_length(line);
+      offset = length;
+      return '\n';
+    }
+    return static_cast<unsigned char>(b->text.at(line + --offset));
+  }
+
+  bool at_edge(bool reverse) const {
+    if (!reverse) return offset == length && b->next_line(line) == b->header();
+    return offset == 0 && b->prev_line(line) == b->header();
+  }
+};
+
+int upper(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+int other_case(int c) {
+  if (c >= 'a' && c <= 'z') return c - 32;
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  return c;
+}
+
+class Matcher {
+ public:
+  Matcher(Editor& e, const EditBuffer& b) : e_(e), exact_(b.modes & MODE_EXACT) {}
+
+  bool chars_equal(int a, int b) const { return exact_ ? a == b : upper(a) == upper(b); }
+
+  bool element_matches(int c, const PatternElement& m) const {
+    switch (m.kind()) {
+      case PatternElement::literal: return chars_equal(c, static_cast<unsigned char>(m.c));
+      case PatternElement::any: return c != '\n';
+      case PatternElement::char_class:
+        if (c > 255) return false;
+        return m.members[c] || (!exact_ && m.members[other_case(c)]);
+      case PatternElement::negated_class:
+        if (c > 255) return false;
+        return !m.members[c] && (exact_ || !m.members[other_case(c)]);
+      default:
+        e_.message_write("mceq: what is %d?", {m.type});
+        return false;
+    }
+  }
+
+  // One attempt at `elements[i..]` from `at`; on success `at` is where the
+  // scan stopped and `length` has grown by the characters matched.
+  bool match_here(const std::vector<PatternElement>& elements, size_t i, Cursor& at, bool reverse,
+                  long long& length) const {
+    Cursor c = at;
+    if (i == 0 && i < elements.size() && elements[i].kind() == PatternElement::line_start) {
+      if (c.offset != 0) return false;
+      ++i;
+    }
+    if (i <= 1 && i < elements.size() && elements[i].kind() == PatternElement::line_end) {
+      if (c.offset != c.length) return false;
+      ++i;
+    }
+    for (; i < elements.size(); ++i) {
+      const PatternElement& m = elements[i];
+      int ch = c.next(reverse);
+      if (m.type & PatternElement::closure) {
+        long long count = 0;
+        while (ch != '\n' && element_matches(ch, m)) {
+          ch = c.next(reverse);
+          ++count;
+        }
+        for (;;) {
+          c.next(!reverse);
+          long long rest = 0;
+          Cursor attempt = c;
+          if (match_here(elements, i + 1, attempt, reverse, rest)) {
+            length += count + rest;
+            at = attempt;
+            return true;
+          }
+          if (count-- == 0) return false;
+        }
+      }
+      if (m.kind() == PatternElement::line_start) {
+        if (ch != '\n') return false;
+        c.next(!reverse);
+        at = c;
+        return true;
+      }
+      if (m.kind() == PatternElement::line_end) {
+        if (c.offset != 0) return false;
+        c.next(!reverse);
+        at = c;
+        return true;
+      }
+      if (!element_matches(ch, m)) return false;
+      ++length;
+    }
+    at = c;
+    return true;
+  }
+
+  bool match_literal(const std::string& pattern, Cursor& at, bool reverse) const {
+    Cursor c = at;
+    for (char p : pattern)
+      if (!chars_equal(c.next(reverse), static_cast<unsigned char>(p))) return false;
+    at = c;
+    return true;
+  }
+
+ private:
+  Editor& e_;
+  bool exact_;
+};
+
+bool build_class(Editor& e, const std::string& p, size_t& i, PatternElement& m) {
+  ++i;  // past "["
+  m.type = PatternElement::char_class;
+  if (i < p.size() && p[i] == '^') {
+    m.type = PatternElement::negated_class;
+    ++i;
+  }
+  if (i < p.size() && p[i] == ']') {
+    e.message_write("%%No characters in character class");
+    return false;
+  }
+  int previous = -1;
+  while (i < p.size() && p[i] != ']') {
+    if (p[i] == '\\' && i + 1 < p.size()) {
+      previous = static_cast<unsigned char>(p[++i]);
+      m.members.set(previous);
+    } else if (p[i] == '-' && previous >= 0 && i + 1 < p.size() && p[i + 1] != ']') {
+      const int last = static_cast<unsigned char>(p[++i]);
+      for (int c = previous; c <= last; ++c) m.members.set(c);
+      previous = -1;
+    } else {
+      previous = static_cast<unsigned char>(p[i]);
+      m.members.set(previous);
+    }
+    ++i;
+  }
+  if (i >= p.size()) {
+    e.message_write("%%Character class not ended");
+    return false;
+  }
+  return true;
+}
+
+bool closure_allowed(const std::vector<PatternElement>& elements) {
+  if (elements.empty()) return false;
+  const PatternElement& last = elements.back();
+  if (last.type & PatternElement::closure) return false;
+  if (last.kind() == PatternElement::line_start || last.kind() == PatternElement::line_end) return false;
+  return !(last.kind() == PatternElement::literal && last.c == '\n');
+}
+
+std::string reversed(const std::string& s) { return std::string(s.rbegin(), s.rend()); }
+
+}  // namespace
+
+std::string show_pattern(const std::string& pattern, int room) {
+  std::string out;
+  for (char ch : pattern) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\n') {
+      out += "<NL>";
+      room -= 4;
+    } else if (c < 32 || c == 127) {
+      out += '^';
+      out += static_cast<char>(c ^ 0x40);
+      room -= 2;
+    } else if (c == '%') {
+      out += "%%";
+      room -= 2;
+    } else {
+      out += ch;
+      room -= 1;
+    }
+    if (room < 4) {
+      out += '$';
+      break;
+    }
+  }
+  return out;
+}
+
+int Editor::prepare_pattern() {
+  SearchState& s = search;
+  s.prepared.clear();
+  s.prepared_reversed.clear();
+  s.pattern_is_magic = false;
+  const std::string& p = s.search_pattern;
+  std::vector<PatternElement> elements;
+  for (size_t i = 0; i < p.size(); ++i) {
+    PatternElement m;
+    const char c = p[i];
+    if (c == '[') {
+      if (!build_class(*this, p, i, m)) return FALSE;
+      s.pattern_is_magic = true;
+    } else if (c == '^' && elements.empty()) {
+      m.type = PatternElement::line_start;
+      s.pattern_is_magic = true;
+    } else if (c == '$' && i + 1 == p.size()) {
+      m.type = PatternElement::line_end;
+      s.pattern_is_magic = true;
+    } else if (c == '.') {
+      m.type = PatternElement::any;
+      s.pattern_is_magic = true;
+    } else if (c == '*' && closure_allowed(elements)) {
+      elements.back().type |= PatternElement::closure;
+      s.pattern_is_magic = true;
+      continue;
+    } else if (c == '\\' && i + 1 < p.size()) {
+      m.type = PatternElement::literal;
+      m.c = p[++i];
+      s.pattern_is_magic = true;
+    } else {
+      m.type = PatternElement::literal;
+      m.c = c;
+    }
+    elements.push_back(m);
+  }
+  s.prepared = elements;
+  s.prepared_reversed.assign(elements.rbegin(), elements.rend());
+  return TRUE;
+}
+
+int Editor::read_pattern(std::string_view prompt, std::string& pattern, bool is_search) {
+  const std::string text = std::string(prompt) + " [" + show_pattern(pattern, 64) + "]<esc>: ";
+  std::string reply;
+  int status = prompt_string(text, reply, kPatternRoom, meta_key);
+  if (status == TRUE) {
+    pattern = reply;
+    if (is_search) {
+      search.match_length = static_cast<long long>(pattern.size());
+      search.reversed_pattern = reversed(pattern);
+      if (current_buffer->modes & MODE_MAGIC) {
+        status = prepare_pattern();
+      } else {
+        search.prepared.clear();
+        search.prepared_reversed.clear();
+      }
+    }
+  } else if (status == FALSE && !pattern.empty()) {
+    status = TRUE;
+  }
+  return status;
+}
+
+bool Editor::scan(bool reverse, bool leave_at_end) {
+  SearchState& s = search;
+  EditWindow& w = *current_window;
+  const EditBuffer& b = *current_buffer;
+  const bool magic = (b.modes & MODE_MAGIC) && s.pattern_is_magic && !s.prepared.empty();
+  const auto& elements = reverse ? s.prepared_reversed : s.prepared;
+  const std::string& literal = reverse ? s.reversed_pattern : s.search_pattern;
+  const Matcher matcher(*this, b);
+  // Reverse scans stop at the start of what they matched.
+  const bool at_end = leave_at_end != reverse;
+  s.previous_match_length = s.match_length;
+  Cursor c(b, w.dot_line, w.dot_offset);
+  while (!c.at_edge(reverse)) {
+    const Cursor start = c;
+    Cursor end = c;
+    long long length = 0;
+    const bool found = magic ? matcher.match_here(elements, 0, end, reverse, length) : matcher.match_literal(literal, end, reverse);
+    if (found) {
+      if (!magic) length = static_cast<long long>(literal.size());
+      s.match_length = length;
+      const Cursor& dot = at_end ? end : start;
+      w.dot_line = dot.line;
+      w.dot_offset = dot.offset;
+      w.flags |= WIN_MOVE;
+      // The matched text runs forward from whichever end the scan began at.
+      const Cursor& first = reverse ? end : start;
+      s.matched_text = b.text.copy(first.line + first.offset, static_cast<size_t>(length));
+      return true;
+    }
+    c.next(reverse);
+  }
+  return false;
+}
+
+int Editor::search_command(bool reverse, int n, bool prompt) {
+  if (n < 0) {
+    reverse = !reverse;
+    n = -n;
+  }
+  if (n == 0) n = 1;
+  if (prompt) {
+    const int status = read_pattern(reverse ? "Reverse search" : "Search", search.search_pattern, true);
+    if (status != TRUE) return status;
+  } else {
+    if ((reverse ? search.reversed_pattern : search.search_pattern).empty()) {
+      message_write("No pattern set");
+      return FALSE;
+    }
+    if ((current_buffer->modes & MODE_MAGIC) && search.prepared.empty() && prepare_pattern() != TRUE) return FALSE;
+  }
+  while (n-- > 0) {
+    if (!scan(reverse, !reverse)) {
+      message_write("Not found");
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+int cmd_search_forward(Editor& e, bool, int n) { return e.search_command(false, n, true); }
+int cmd_search_reverse(Editor& e, bool, int n) { return e.search_command(true, n, true); }
+int cmd_hunt_forward(Editor& e, bool, int n) { return e.search_command(false, n, false); }
+int cmd_hunt_backward(Editor& e, bool, int n) { return e.search_command(true, n, false); }
+
+namespace {
+
+// Deletes the match at dot and inserts the replacement; dot ends after it.
+bool replace_match(Editor& e, long long length, const std::string& text) {
+  if (!e.delete_chars(length, false)) {
+    e.message_write("%%ERROR while deleting");
+    return false;
+  }
+  for (char c : text) {
+    if (!(c == '\n' ? e.insert_newline() : e.linsert(1, c))) {
+      e.message_write("%%Out of memory while inserting");
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int Editor::replace_command(bool query, bool f, int n) {
+  if (in_view()) return refuse_in_view();
+  if (f && n < 0) return FALSE;
+  int status = read_pattern(query ? "Query replace" : "Replace", search.search_pattern, true);
+  if (status != TRUE) return status;
+  status = read_pattern("with", search.replace_pattern, false);
+  if (status == ABORT) return status;
+  const std::string pattern = search.search_pattern;
+  const std::string replacement = search.replace_pattern;
+  const bool ends_in_newline = !pattern.empty() && pattern.back() == '\n';
+  EditWindow& w = *current_window;
+  EditBuffer& b = *current_buffer;
+  const LinePos start_line = w.dot_line;
+  const size_t start_offset = w.dot_offset;
+  // Positions are kept as byte counts before them, which later edits at
+  // or after them do not change.
+  const size_t origin = start_line + start_offset;
+  std::string question = "Replace '" + show_pattern(pattern, 42) + "' with '" + show_pattern(replacement, 42) + "'? ";
+  bool asking = query;
+  int matches = 0, substitutions = 0;
+  bool have_last = false;
+  size_t last_start = 0, last_length = 0;
+  std::string last_matched;
+  while (!f || matches < n) {
+    // A scan from the end of the buffer would go round to its start and
+    // replace what was already replaced, without end.
+    if (w.dot_line == b.header()) break;
+    if (!scan(false, false)) break;
+    ++matches;
+    bool on_last_line = b.next_line(w.dot_line) == b.header();
+    bool replace = true;
+    bool show_question = true;
+    for (bool answered = !asking; !answered;) {
+      if (show_question) {
+        update_screen(true);
+        message_write(question);
+      }
+      show_question = true;
+      const int key = get_char();
+      message_erase();
+      switch (key) {
+        case 'y':
+        case ' ':
+          answered = true;
+          break;
+        case 'n':
+          cmd_forward_character(*this, false, 1);
+          replace = false;
+          answered = true;
+          break;
+        case '!':
+          asking = false;
+          answered = true;
+          break;
+        case 'u':
+          if (!have_last) {
+            beep();
+            break;
+          }
+          // Put the matched text back in place of the last replacement
+          // and ask about it again.
+          w.dot_line = b.text.line_start_before(last_start + last_length);
+          w.dot_offset = last_start + last_length - w.dot_line;
+          cmd_backward_character(*this, false, static_cast<int>(last_length));
+          if (!replace_match(*this, static_cast<long long>(last_length), last_matched)) return FALSE;
+          --substitutions;
+          cmd_backward_character(*this, false, static_cast<int>(last_matched.size()));
+          search.match_length = static_cast<long long>(last_matched.size());
+          search.matched_text = last_matched;
+          on_last_line = b.next_line(w.dot_line) == b.header();
+          have_last = false;
+          break;
+        case '.': {
+          const size_t at = std::min(origin, b.text.size());
+          w.dot_line = b.text.line_start_before(at);
+          w.dot_offset = at - w.dot_line;
+          w.flags |= WIN_MOVE;
+          message_write("Aborted!");
+          return FALSE;
+        }
+        case 7:
+          message_write("Aborted!");
+          return FALSE;
+        default:
+          if (key != '?') beep();
+          message_write("(Y)es, (N)o, (!)Do rest, (U)ndo last, (^G)Abort, (.)Abort back, (?)Help: ");
+          show_question = false;
+          break;
+      }
+    }
+    if (replace) {
+      const bool empty_match = search.match_length == 0;
+      last_matched = search.matched_text;
+      last_start = w.dot_line + w.dot_offset;
+      if (!replace_match(*this, search.match_length, replacement)) return FALSE;
+      last_length = replacement.size();
+      have_last = true;
+      ++substitutions;
+      // An empty match would be found again right here: step over one
+      // character so the replace comes to an end.
+      if (empty_match && !cmd_forward_character(*this, false, 1)) break;
+    }
+    if (ends_in_newline && on_last_line) break;
+  }
+  message_write("%d substitutions", {substitutions});
+  return TRUE;
+}
+
+int cmd_replace_string(Editor& e, bool f, int n) { return e.replace_command(false, f, n); }
+int cmd_query_replace_string(Editor& e, bool f, int n) { return e.replace_command(true, f, n); }
+
+int Editor::incremental_search(int n) {
+  SearchState& s = search;
+  const int meta_raw = (meta_key & KEY_CTRL) ? ((meta_key & 0xFF) ^ 0x40) : (meta_key & 0xFF);
+  std::vector<int> keys;  // every key of this search, for replays
+  size_t replay = 0;
+  bool replaying = false;
+  auto next_key = [&]() -> int {
+    if (replaying && replay < keys.size()) return keys[replay++];
+    replaying = false;
+    update_screen(false);
+    if (keys.size() >= 255) {
+      message_write("? command too long");
+      return meta_raw;
+    }
+    const int c = get_char();
+    keys.push_back(c);
+    return c;
+  };
+  const std::string saved_pattern = s.search_pattern;
+  EditWindow& w = *current_window;
+  const LinePos saved_line = w.dot_line;
+  const size_t saved_offset = w.dot_offset;
+  const int first_direction = n;
+  auto search_more = [&](int direction) {
+    s.reversed_pattern = reversed(s.search_pattern);
+    const bool found = !s.search_pattern.empty() && scan(direction < 0, direction >= 0);
+    if (!found) beep();
+    return found;
+  };
+  auto echo = [&](int c) {
+    if (c == '\n') {
+      message_put("<NL>");
+    } else if (c == '\t') {
+      message_put("<TAB>");
+    } else if (c == 127) {
+      message_put("^?");
+    } else if (c < 32) {
+      const char shown[2] = {'^', static_cast<char>(c + 64)};
+      message_put(std::string_view(shown, 2));
+    } else {
+      const char shown = static_cast<char>(c);
+      message_put(std::string_view(&shown, 1));
+    }
+  };
+  for (;;) {  // once, and again after every rubout
+    message_write("ISearch:  [" + show_pattern(saved_pattern, 64) + "]<esc>: ");
+    std::string pattern;
+    bool status = true;
+    int c = next_key();
+    if (c == 19 || c == 24 || c == 18) {
+      pattern = s.search_pattern;
+      for (char p : pattern) echo(static_cast<unsigned char>(p));
+      if (c == 18) {
+        n = -1;
+        cmd_backward_character(*this, false, 1);
+      } else {
+        n = 1;
+      }
+      status = search_more(n);
+      c = next_key();
+    }
+    bool restart = false;
+    for (;;) {
+      if (c == meta_raw) return TRUE;
+      if (c == 7) return FALSE;
+      if (c == 18 || c == 19 || c == 24) {
+        n = c == 18 ? -1 : 1;
+        s.search_pattern = pattern;
+        status = search_more(n);
+        c = next_key();
+        continue;
+      }
+      if (c == 13) {
+        c = '\n';
+      } else if (c == 17 || c == 22) {
+        c = next_key();
+      } else if (c == 8 || c == 127) {
+        if (keys.size() <= 1) return TRUE;
+        keys.pop_back();
+        keys.pop_back();
+        w.dot_line = saved_line;
+        w.dot_offset = saved_offset;
+        n = first_direction;
+        s.search_pattern = saved_pattern;
+        replay = 0;
+        replaying = true;
+        restart = true;
+        break;
+      } else if (c < 32 && c != '\t' && c != '\n') {
+        push_back_char(c);
+        return TRUE;
+      }
+      pattern += static_cast<char>(c);
+      if (pattern.size() >= kPatternRoom) {
+        message_write("? Search string too long");
+        return TRUE;
+      }
+      s.search_pattern = pattern;
+      echo(c);
+      if (!status) {
+        beep();
+      } else {
+        const EditBuffer& b = *current_buffer;
+        const Matcher matcher(*this, b);
+        bool extended = false;
+        if (n > 0) {
+          Cursor at(b, w.dot_line, w.dot_offset);
+          if (!(at.offset == at.length && b.next_line(at.line) == b.header())) {
+            const int next = at.next(false);
+            if (matcher.chars_equal(next, c)) {
+              w.dot_line = at.line;
+              w.dot_offset = at.offset;
+              w.flags |= WIN_MOVE;
+              extended = true;
+            }
+          }
+        } else {
+          Cursor at(b, w.dot_line, w.dot_offset);
+          extended = matcher.match_literal(pattern, at, false);
+        }
+        if (!extended) status = search_more(n);
+      }
+      c = next_key();
+    }
+    if (!restart) return TRUE;
+  }
+}
+
+namespace {
+
+int run_incremental(Editor& e, int n) {
+  EditWindow& w = *e.current_window;
+  const LinePos line = w.dot_line;
+  const size_t offset = w.dot_offset;
+  // Incremental search matches literally whatever the buffer's modes.
+  const uint16_t modes = e.current_buffer->modes;
+  e.current_buffer->modes &= static_cast<uint16_t>(~MODE_MAGIC);
+  const int status = e.incremental_search(n);
+  e.current_buffer->modes = static_cast<uint16_t>((e.current_buffer->modes & ~MODE_MAGIC) | (modes & MODE_MAGIC));
+  if (status != TRUE) {
+    w.dot_line = line;
+    w.dot_offset = offset;
+    w.flags |= WIN_MOVE;
+    e.update_screen(false);
+    e.message_write("[search failed]");
+    return status;
+  }
+  e.message_erase();
+  return TRUE;
+}
+
+}  // namespace
+
+int cmd_incremental_search(Editor& e, bool, int n) { return run_incremental(e, n); }
+
+int cmd_reverse_incremental_search(Editor& e, bool, int n) {
+  cmd_backward_character(e, false, 1);
+  return run_incremental(e, -n);
+}
+
+}  // namespace quill
