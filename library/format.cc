@@ -169,7 +169,7 @@ UnitEntry* FormatReader::start_unit(int32_t code) {
   if (code == CODE_UNIT) {
     u->library_level = true;
     enter_ordinal(u->ordinal, u);
-    library_level_.push_back(u);
+    library_level_.push_back({u->ordinal, u, name_hash(u->unit_name)});
   }
   return u;
 }

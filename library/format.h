@@ -49,7 +49,12 @@ class FormatReader {
   // Units go into records owned by `library` and are listed in
   // library_level_units(); the loader adds them to the table.
   void read_symbol_table(LoadedLibrary& library, std::vector<PendingNonlocal>& pending);
-  const std::vector<UnitEntry*>& library_level_units() const { return library_level_; }
+  struct ReadUnit {
+    int32_t ordinal;
+    UnitEntry* unit;
+    int chain;  // name_hash() of its name, taken while the name was at hand
+  };
+  const std::vector<ReadUnit>& library_level_units() const { return library_level_; }
   void read_user_list(std::vector<UserEntry>& users);
   void read_reference_table(std::vector<LibraryLink>& links);
   // Entries whose unit has the name of an earlier entry's unit are skipped.
@@ -78,7 +83,7 @@ class FormatReader {
   // with a map for the rest.
   std::vector<UnitEntry*> ordinal_table_;
   std::unordered_map<int32_t, UnitEntry*> sparse_ordinals_;
-  std::vector<UnitEntry*> library_level_;
+  std::vector<ReadUnit> library_level_;
 };
 
 }  // namespace library

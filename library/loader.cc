@@ -83,24 +83,20 @@ bool Store::load_file(const std::string& name, bool for_update, bool read_links,
   reader.read_symbol_table(library, pending_nonlocal);
   // The table's chains are rebuilt in ordinal order, so a file the writer
   // produced reads back into the same order and writes out the same bytes.
-  std::vector<std::pair<int32_t, UnitEntry*>> units;
-  units.reserve(reader.library_level_units().size());
-  for (UnitEntry* u : reader.library_level_units()) units.emplace_back(u->ordinal, u);
-  std::stable_sort(units.begin(), units.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<FormatReader::ReadUnit> units = reader.library_level_units();
+  std::stable_sort(units.begin(), units.end(), [](const auto& a, const auto& b) { return a.ordinal > b.ordinal; });
   // Added last, a unit heads its chain; so the chains come out in ordinal
   // order and the renumbering below can count them without walking them.
-  library.reserve_units(units.size());
-  std::vector<uint8_t> chain_of(units.size());
   std::array<int32_t, unit_chains + 1> first_ordinal{};
-  for (size_t n = 0; n < units.size(); ++n) {
-    chain_of[n] = uint8_t(library.add_to_chain(units[n].second));
-    ++first_ordinal[chain_of[n] + 1];
+  for (const FormatReader::ReadUnit& r : units) {
+    library.add_read_unit(r.unit, r.chain);
+    ++first_ordinal[size_t(r.chain) + 1];
   }
   first_ordinal[0] = 1;
-  for (int chain = 1; chain <= unit_chains; ++chain) first_ordinal[chain] += first_ordinal[chain - 1];
+  for (int chain = 1; chain <= unit_chains; ++chain) first_ordinal[size_t(chain)] += first_ordinal[size_t(chain) - 1];
   for (size_t n = units.size(); n-- > 0;) {
-    UnitEntry* u = units[n].second;
-    u->ordinal = first_ordinal[chain_of[n]]++;
+    UnitEntry* u = units[n].unit;
+    u->ordinal = first_ordinal[size_t(units[n].chain)]++;
     u->library_level = false;
   }
   library.renumbered_at = library.table_changes();

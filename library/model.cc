@@ -25,21 +25,28 @@ UnitEntry* LoadedLibrary::new_unit() {
   return &unit;
 }
 
-int LoadedLibrary::add_to_chain(UnitEntry* unit) {
-  int chain = name_hash(unit->unit_name);
-  unit_table_[size_t(chain)].push_back(unit);
-  ++unit_count;
-  ++table_changes_;
+void LoadedLibrary::add_unit(UnitEntry* unit) {
   if (unit->unit_library != library_index) {
     unit->unit_library = library_index;
     if (unit->body) unit->body->unit_library = library_index;
   }
+  add_read_unit(unit, name_hash(unit->unit_name));
+}
+
+void LoadedLibrary::add_read_unit(UnitEntry* unit, int chain) {
+  unit_table_[size_t(chain)].push_back(unit);
+  ++unit_count;
+  ++table_changes_;
+  if (indexed_) index_unit(unit);
+}
+
+// The unit becomes the one found under its name (it heads its chain).
+void LoadedLibrary::index_unit(UnitEntry* unit) const {
   auto [at, added] = index_.insert(unit);
   if (!added) {
     index_.erase(at);
     index_.insert(unit);
   }
-  return chain;
 }
 
 void LoadedLibrary::remove_unit(UnitEntry* unit) {
@@ -50,6 +57,7 @@ void LoadedLibrary::remove_unit(UnitEntry* unit) {
   chain.erase(at);
   --unit_count;
   ++table_changes_;
+  if (!indexed_) return;
   auto found = index_.find(std::string_view(unit->unit_name));
   if (found == index_.end() || *found != unit) return;
   index_.erase(found);
@@ -63,6 +71,13 @@ void LoadedLibrary::remove_unit(UnitEntry* unit) {
 }
 
 UnitEntry* LoadedLibrary::find_unit(std::string_view name) const {
+  if (!indexed_) {
+    // Walking the chains backwards leaves the first of each name in place.
+    index_.reserve(size_t(unit_count > 0 ? unit_count : 0));
+    for (auto chain = unit_table_.rbegin(); chain != unit_table_.rend(); ++chain)
+      for (UnitEntry* u : *chain) index_unit(u);
+    indexed_ = true;
+  }
   auto found = index_.find(name);
   return found == index_.end() ? nullptr : *found;
 }

@@ -186,18 +186,15 @@ class LoadedLibrary {
 
   // A new empty unit owned by this library (not yet in the table).
   UnitEntry* new_unit();
-  // Room for this many units in the name index.
-  void reserve_units(size_t count) { index_.reserve(count); }
   // Puts the unit at the head of its chain, counts it, sets unit_library
   // (also of its body). The unit's name must not change while it is in the
   // table (the table is indexed by name).
-  void add_unit(UnitEntry* unit) { add_to_chain(unit); }
-  // add_unit, giving the chain the unit went to.
-  int add_to_chain(UnitEntry* unit);
+  void add_unit(UnitEntry* unit);
   // Takes the unit out of the table (the record stays owned here).
   void remove_unit(UnitEntry* unit);
   // The first unit of that exact name in chain order, or null. Constant
-  // time: the chains are indexed by name.
+  // time: the chains are indexed by name (the index is made by the first
+  // lookup, so a listing that looks nothing up does not pay for it).
   UnitEntry* find_unit(std::string_view name) const;
   // Every unit of the table in chain order (chain 0 first, head first).
   std::vector<UnitEntry*> units() const;
@@ -215,6 +212,12 @@ class LoadedLibrary {
   uint64_t renumbered_at = ~uint64_t(0);  // table_changes() at the last renumbering
 
  private:
+  friend class Store;
+  // A unit read from this library's file (unit_library already set), for a
+  // chain computed by the reader.
+  void add_read_unit(UnitEntry* unit, int chain);
+  void index_unit(UnitEntry* unit) const;
+
   // The 32 chains keyed by name_hash(); each is kept with its head last, so
   // that putting a unit at the head is an append and a walk in chain order
   // reads memory in sequence.
@@ -236,7 +239,8 @@ class LoadedLibrary {
       return name(a) == name(b);
     }
   };
-  std::unordered_set<UnitEntry*, NameHash, SameName> index_;
+  mutable std::unordered_set<UnitEntry*, NameHash, SameName> index_;
+  mutable bool indexed_ = false;
 };
 
 // Splits a path at the last "/", ":" or "\": the directory keeps the
