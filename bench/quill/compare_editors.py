@@ -40,10 +40,20 @@ def make_text(path, size, seed):
             written += len(line)
 
 
+def remove_leftovers(path):
+    """Swap, lock and auto-save files a killed editor left beside `path`:
+    the next editor would stop to ask about them."""
+    directory, name = os.path.split(os.path.abspath(path))
+    for leftover in os.listdir(directory):
+        if leftover.startswith("." + name + ".sw") or leftover in ("#" + name + "#", ".#" + name):
+            os.unlink(os.path.join(directory, leftover))
+
+
 class Session:
     """One editor on a fresh pseudo-terminal of ROWS x COLS."""
 
     def __init__(self, argv):
+        remove_leftovers(argv[-1])
         self.started = time.monotonic()
         pid, fd = pty.fork()
         if pid == 0:
