@@ -173,7 +173,7 @@ int main() {
     const auto t0 = std::chrono::steady_clock::now();
     Session s(make_text(100 * 1000 * 1000, 1));
     const auto t1 = std::chrono::steady_clock::now();
-    std::printf("100 MB buffer: loaded and shown in %.0f ms\n",
+    std::printf("100 MB buffer (in-memory file system, its copy included): loaded and shown in %.0f ms\n",
                 std::chrono::duration<double, std::milli>(t1 - t0).count());
     double slowest = 0, total = 0;
     Totals bytes;
