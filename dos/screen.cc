@@ -1,6 +1,8 @@
 #include "dos/screen.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "dos/cp437.h"
 
@@ -152,30 +154,184 @@ std::string attribute_sgr(uint8_t attribute, bool monochrome) {
   return sgr + "m";
 }
 
-std::string render_changes(const CellGrid* previous, const CellGrid& next, bool monochrome) {
-  if (previous && (previous->rows() != next.rows() || previous->cols() != next.cols())) previous = nullptr;
-  std::string out;
-  // Where the terminal's cursor stands; -1 when not known.
-  int cursor_row = -1, cursor_col = -1;
-  int current_attr = -1;
-  for (int r = 0; r < next.rows(); ++r) {
-    for (int c = 0; c < next.cols(); ++c) {
-      const Cell cell = next.at(r, c);
-      if (previous && previous->at(r, c) == cell) continue;
-      if (r != cursor_row || c != cursor_col) {
-        out += "\x1b[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H";
+namespace {
+
+int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+// Builds the output of render_changes, tracking what the terminal shows.
+class Renderer {
+ public:
+  Renderer(const CellGrid& next, const RenderOptions& options) : next_(next), options_(options) {}
+
+  std::string render(const CellGrid* previous) {
+    const int cols = next_.cols();
+    std::vector<Cell> shown(static_cast<size_t>(cols));
+    std::vector<bool> known(static_cast<size_t>(cols));
+    for (int r = 0; r < next_.rows(); ++r) {
+      for (int c = 0; c < cols; ++c) {
+        if (previous) shown[c] = previous->at(r, c);
+        known[c] = previous != nullptr;
       }
-      if (cell.attr != current_attr) {
-        out += attribute_sgr(cell.attr, monochrome);
-        current_attr = cell.attr;
+      if (previous && options_.shift_cells) shift(r, shown, known);
+      draw_row(r, shown, known);
+    }
+    return std::move(out_);
+  }
+
+ private:
+  bool differs(int r, int c, const std::vector<Cell>& shown, const std::vector<bool>& known) const {
+    return !known[c] || !(shown[c] == next_.at(r, c));
+  }
+
+  // An insertion or deletion of up to 8 cells at the first difference, with
+  // enough of the row after it unchanged to be worth a shift.
+  void shift(int r, std::vector<Cell>& shown, std::vector<bool>& known) {
+    const int cols = next_.cols();
+    int p = 0;
+    while (p < cols && shown[p] == next_.at(r, p)) ++p;
+    for (int k = 1; k <= 8 && cols - p - k >= 8; ++k) {
+      bool inserted = true, deleted = true;
+      for (int i = p; i + k < cols && (inserted || deleted); ++i) {
+        if (!(next_.at(r, i + k) == shown[i])) inserted = false;
+        if (!(next_.at(r, i) == shown[i + k])) deleted = false;
       }
-      out += (monochrome && monochrome_hidden(cell.attr)) ? std::string_view(" ") : cp437_to_utf8(cell.ch);
-      cursor_row = r;
-      // After the last column the terminal's cursor waits to wrap: place it anew.
-      cursor_col = c + 1 < next.cols() ? c + 1 : -1;
+      if (!inserted && !deleted) continue;
+      move_to(r, p);
+      out_ += "\x1b[";
+      if (k > 1) out_ += std::to_string(k);
+      out_ += inserted ? '@' : 'P';
+      if (inserted) {
+        for (int i = cols - 1; i >= p + k; --i) shown[i] = shown[i - k];
+        for (int i = p; i < p + k; ++i) known[i] = false;
+      } else {
+        for (int i = p; i + k < cols; ++i) shown[i] = shown[i + k];
+        for (int i = cols - k; i < cols; ++i) known[i] = false;
+      }
+      return;
     }
   }
-  return out;
+
+  void draw_row(int r, const std::vector<Cell>& shown, const std::vector<bool>& known) {
+    const int cols = next_.cols();
+    // From blank_from on, the row is blanks of one attribute.
+    int blank_from = cols;
+    const Cell last = next_.at(r, cols - 1);
+    if (last.ch == ' ' || last.ch == 0)
+      while (blank_from > 0 && next_.at(r, blank_from - 1) == last) --blank_from;
+    for (int c = 0; c < cols; ++c) {
+      if (!differs(r, c, shown, known)) continue;
+      if (c >= blank_from && cols - c > 3 && erasable(last.attr)) {
+        move_to(r, c);
+        set_attribute(last.attr);
+        out_ += "\x1b[K";
+        return;
+      }
+      if (cursor_row_ == r && cursor_col_ >= 0 && cursor_col_ < c) write_gap(r, c, shown, known);
+      move_to(r, c);
+      put(r, c);
+    }
+  }
+
+  // Writes the unchanged cells between the cursor and `c` when that is
+  // shorter than moving over them.
+  void write_gap(int r, int c, const std::vector<Cell>& shown, const std::vector<bool>& known) {
+    const int n = c - cursor_col_;
+    const int move_cost = n == 1 ? 3 : 3 + digits(n);
+    int bytes = 0;
+    for (int i = cursor_col_; i < c; ++i) {
+      const Cell cell = next_.at(r, i);
+      if (differs(r, i, shown, known) || cell.attr != attribute_) return;
+      bytes += static_cast<int>(glyph(cell).size());
+      if (bytes > move_cost) return;
+    }
+    for (int i = cursor_col_; i < c; ++i) put(r, i);
+  }
+
+  bool erasable(uint8_t attribute) const {
+    // Erasing fills with the background colour only: no blink, and on the
+    // monochrome adapter nothing but the plain attributes.
+    if (options_.monochrome) {
+      const std::string sgr = attribute_sgr(attribute, true);
+      return sgr == "\x1b[0m";
+    }
+    return !(attribute & attr::blink);
+  }
+
+  std::string_view glyph(Cell cell) const {
+    if (options_.monochrome && monochrome_hidden(cell.attr)) return " ";
+    return cp437_to_utf8(cell.ch);
+  }
+
+  void put(int r, int c) {
+    const Cell cell = next_.at(r, c);
+    set_attribute(cell.attr);
+    out_ += glyph(cell);
+    cursor_row_ = r;
+    // After the last column the terminal's cursor waits to wrap.
+    cursor_col_ = c + 1 < next_.cols() ? c + 1 : -1;
+  }
+
+  void move_to(int r, int c) {
+    if (cursor_row_ == r && cursor_col_ == c) return;
+    std::string absolute = "\x1b[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H";
+    std::string best = absolute;
+    auto consider = [&](std::string candidate) {
+      if (candidate.size() < best.size()) best = std::move(candidate);
+    };
+    auto forward = [](int n) { return n == 0 ? std::string() : n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + "C"; };
+    if (cursor_row_ == r && cursor_col_ >= 0 && cursor_col_ < c) consider(forward(c - cursor_col_));
+    if (cursor_row_ == r) consider("\r" + forward(c));
+    // The next row of the grid is never the terminal's last, so LF never
+    // scrolls.
+    if (cursor_row_ >= 0 && cursor_row_ + 1 == r) consider("\r\n" + forward(c));
+    out_ += best;
+    cursor_row_ = r;
+    cursor_col_ = c;
+  }
+
+  void set_attribute(uint8_t attribute) {
+    if (attribute_ == attribute) return;
+    if (attribute_ < 0 || options_.monochrome) {
+      out_ += attribute_sgr(attribute, options_.monochrome);
+      attribute_ = attribute;
+      return;
+    }
+    const uint8_t old = static_cast<uint8_t>(attribute_);
+    std::string params;
+    auto add = [&](const std::string& p) {
+      if (!params.empty()) params += ';';
+      params += p;
+    };
+    const bool bright = attribute & attr::bright, was_bright = old & attr::bright;
+    const bool blink = attribute & attr::blink, was_blink = old & attr::blink;
+    if (bright != was_bright) add(bright ? "1" : "22");
+    if (blink != was_blink) add(blink ? "5" : "25");
+    if (bright != was_bright || (attribute & 7) != (old & 7))
+      add((bright ? "9" : "3") + std::to_string(ansi_colour(attribute & 7)));
+    if ((attribute >> 4 & 7) != (old >> 4 & 7)) add("4" + std::to_string(ansi_colour(attribute >> 4 & 7)));
+    out_ += "\x1b[" + params + "m";
+    attribute_ = attribute;
+  }
+
+  const CellGrid& next_;
+  RenderOptions options_;
+  std::string out_;
+  int cursor_row_ = -1, cursor_col_ = -1;
+  int attribute_ = -1;
+};
+
+}  // namespace
+
+std::string render_changes(const CellGrid* previous, const CellGrid& next, const RenderOptions& options) {
+  if (previous && (previous->rows() != next.rows() || previous->cols() != next.cols())) previous = nullptr;
+  if (next.rows() == 0 || next.cols() == 0) return {};
+  return Renderer(next, options).render(previous);
+}
+
+std::string render_changes(const CellGrid* previous, const CellGrid& next, bool monochrome) {
+  RenderOptions options;
+  options.monochrome = monochrome;
+  return render_changes(previous, next, options);
 }
 
 }  // namespace dos

@@ -136,6 +136,19 @@ class HeadlessScreen : public Screen {
 // A grid of another size than `next` counts as null. The output starts with
 // no assumption about the terminal's cursor or attribute, and leaves both
 // unspecified.
+//
+// To keep the output small it writes through short unchanged gaps instead
+// of moving the cursor, finishes a row whose rest is blank with
+// erase-to-end-of-line, changes only the SGR parameters that differ, and,
+// with `shift_cells`, turns a row whose change is an insertion or deletion
+// of a few cells into insert/delete-character sequences. Shifting moves the
+// whole terminal line, so it is only for a terminal exactly as wide as the
+// grid.
+struct RenderOptions {
+  bool monochrome = false;
+  bool shift_cells = false;
+};
+std::string render_changes(const CellGrid* previous, const CellGrid& next, const RenderOptions& options);
 std::string render_changes(const CellGrid* previous, const CellGrid& next, bool monochrome);
 
 // The SGR sequence that shows a PC attribute: on colour, the CGA colours in

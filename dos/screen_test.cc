@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "dos/cp437.h"
 
 namespace dos {
@@ -132,7 +134,7 @@ TEST(RenderChanges, FullRedrawThenOnlyTheChangedCells) {
   CellGrid before(2, 3);
   before.write(0, 0, "ab", 0x07);
   std::string full = render_changes(nullptr, before, false);
-  EXPECT_EQ(full, "\x1b[1;1H\x1b[0;37;40mab \x1b[2;1H   ");
+  EXPECT_EQ(full, "\x1b[1;1H\x1b[0;37;40mab \r\n   ");
 
   EXPECT_EQ(render_changes(&before, before, false), "");
 
@@ -142,14 +144,14 @@ TEST(RenderChanges, FullRedrawThenOnlyTheChangedCells) {
   after.put(0, 0, Cell{'A', 0x07});
   EXPECT_EQ(render_changes(&before, after, false),
             "\x1b[1;1H\x1b[0;37;40mA"
-            "\x1b[2;2H\x1b[0;1;97;44m╔x");
+            "\r\n\x1b[C\x1b[1;97;44m╔x");  // only the changed SGR parameters
 }
 
 TEST(RenderChanges, PlacesTheCursorAnewAfterTheLastColumn) {
   CellGrid before(2, 2), after(2, 2);
   after.write(0, 1, "a", 7);
   after.write(1, 0, "b", 7);
-  EXPECT_EQ(render_changes(&before, after, false), "\x1b[1;2H\x1b[0;37;40ma\x1b[2;1Hb");
+  EXPECT_EQ(render_changes(&before, after, false), "\x1b[1;2H\x1b[0;37;40ma\r\nb");
 }
 
 TEST(RenderChanges, MonochromeAndAGridOfAnotherSize) {
@@ -158,7 +160,192 @@ TEST(RenderChanges, MonochromeAndAGridOfAnotherSize) {
   g.put(0, 1, Cell{'b', 0x00});  // hidden on the MDA
   EXPECT_EQ(render_changes(nullptr, g, true), "\x1b[1;1H\x1b[0;7ma\x1b[0m \x1b[0m ");
   CellGrid bigger(1, 4);
-  EXPECT_EQ(render_changes(&g, bigger, true), "\x1b[1;1H\x1b[0m    ");
+  EXPECT_EQ(render_changes(&g, bigger, true), "\x1b[1;1H\x1b[0m\x1b[K");  // a blank row is erased
+}
+
+
+// A small model of an xterm-like terminal: enough to replay what
+// render_changes writes and compare the result with the grid it meant.
+class ModelTerminal {
+ public:
+  struct Pen {
+    bool bold = false, blink = false;
+    int fg = 7, bg = 0;  // ANSI numbers; fg 8-15 for the bright forms
+    friend bool operator==(const Pen&, const Pen&) = default;
+  };
+  struct Shown {
+    std::string glyph = "?";
+    Pen pen;
+  };
+
+  ModelTerminal(int rows, int cols) : rows_(rows), cols_(cols), cells_(rows * cols) {}
+
+  void feed(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+      unsigned char b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1b) {
+        ASSERT_LT(i + 1, bytes.size());
+        ASSERT_EQ(bytes[i + 1], '[');
+        size_t j = i + 2;
+        while (j < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[j])) && bytes[j] != '@') ++j;
+        ASSERT_LT(j, bytes.size());
+        csi(bytes.substr(i + 2, j - i - 2), bytes[j]);
+        i = j + 1;
+      } else if (b == '\r') {
+        col_ = 0, wrap_ = false, ++i;
+      } else if (b == '\n') {
+        ++row_, ++i;
+        ASSERT_LT(row_, rows_);
+      } else {
+        size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (wrap_) col_ = 0, ++row_, wrap_ = false;
+        ASSERT_LT(row_, rows_);
+        at(row_, col_) = {bytes.substr(i, n), pen_};
+        if (col_ + 1 < cols_) ++col_;
+        else wrap_ = true;
+        i += n;
+      }
+    }
+  }
+
+  // The pen an attribute is drawn with.
+  static Pen pen_of(uint8_t attribute) {
+    ModelTerminal t(1, 1);
+    t.feed(attribute_sgr(attribute, false));
+    return t.pen_;
+  }
+
+  Shown& at(int r, int c) { return cells_[r * cols_ + c]; }
+
+ private:
+  void csi(const std::string& text, char final_byte) {
+    std::vector<int> p;
+    std::string number;
+    for (char ch : text + ";") {
+      if (ch == ';') {
+        p.push_back(number.empty() ? -1 : std::stoi(number));
+        number.clear();
+      } else {
+        number += ch;
+      }
+    }
+    auto arg = [&](size_t k, int fallback) { return k < p.size() && p[k] >= 0 ? p[k] : fallback; };
+    wrap_ = false;
+    switch (final_byte) {
+      case 'H': row_ = arg(0, 1) - 1, col_ = arg(1, 1) - 1; break;
+      case 'C': col_ = std::min(cols_ - 1, col_ + arg(0, 1)); break;
+      case 'K':
+        for (int c = col_; c < cols_; ++c) at(row_, c) = {" ", pen_};
+        break;
+      case '@': {
+        int n = arg(0, 1);
+        for (int c = cols_ - 1; c >= col_ + n; --c) at(row_, c) = at(row_, c - n);
+        for (int c = col_; c < std::min(cols_, col_ + n); ++c) at(row_, c) = {" ", pen_};
+        break;
+      }
+      case 'P': {
+        int n = arg(0, 1);
+        for (int c = col_; c + n < cols_; ++c) at(row_, c) = at(row_, c + n);
+        for (int c = std::max(col_, cols_ - n); c < cols_; ++c) at(row_, c) = {" ", pen_};
+        break;
+      }
+      case 'm':
+        for (int v : p) {
+          if (v <= 0) pen_ = Pen{};
+          else if (v == 1) pen_.bold = true;
+          else if (v == 22) pen_.bold = false;
+          else if (v == 5) pen_.blink = true;
+          else if (v == 25) pen_.blink = false;
+          else if (v >= 30 && v <= 37) pen_.fg = v - 30;
+          else if (v >= 90 && v <= 97) pen_.fg = v - 90 + 8;
+          else if (v >= 40 && v <= 47) pen_.bg = v - 40;
+        }
+        break;
+      default: FAIL() << "unexpected sequence " << final_byte;
+    }
+  }
+
+  int rows_, cols_;
+  std::vector<Shown> cells_;
+  int row_ = 0, col_ = 0;
+  bool wrap_ = false;
+  Pen pen_;
+};
+
+// The terminal shows `grid`: glyphs and pens, blanks by background alone.
+void expect_shows(ModelTerminal& t, const CellGrid& grid, const std::string& context) {
+  for (int r = 0; r < grid.rows(); ++r)
+    for (int c = 0; c < grid.cols(); ++c) {
+      Cell cell = grid.at(r, c);
+      auto& shown = t.at(r, c);
+      ModelTerminal::Pen pen = ModelTerminal::pen_of(cell.attr);
+      std::string glyph(cp437_to_utf8(cell.ch));
+      ASSERT_EQ(shown.glyph, glyph) << context << " at " << r << "," << c;
+      if (glyph == " ") {
+        ASSERT_EQ(shown.pen.bg, pen.bg) << context << " at " << r << "," << c;
+        ASSERT_EQ(shown.pen.blink, pen.blink) << context << " at " << r << "," << c;
+      } else {
+        ASSERT_EQ(shown.pen, pen) << context << " at " << r << "," << c;
+      }
+    }
+}
+
+TEST(RenderChanges, ReplayedOnATerminalGivesTheGrid) {
+  std::mt19937 rng(7);
+  const int rows = 6, cols = 24;
+  const uint8_t attrs[] = {0x07, 0x70, 0x1F, 0x0F, 0x87, 0x4E};
+  auto random_cell = [&] {
+    const char glyphs[] = "ab  \xC9\xCD";
+    return Cell{static_cast<uint8_t>(glyphs[rng() % 6]), attrs[rng() % 6]};
+  };
+  for (bool shifts : {false, true}) {
+    for (int trial = 0; trial < 300; ++trial) {
+      CellGrid before(rows, cols);
+      for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) before.put(r, c, random_cell());
+      CellGrid after = before;
+      int r = static_cast<int>(rng() % rows);
+      switch (rng() % 4) {
+        case 0:  // scattered cells
+          for (int n = 0; n < 5; ++n) after.put(static_cast<int>(rng() % rows), static_cast<int>(rng() % cols), random_cell());
+          break;
+        case 1: {  // cells inserted in a row
+          int at = static_cast<int>(rng() % cols), k = 1 + static_cast<int>(rng() % 3);
+          for (int c = cols - 1; c >= at + k; --c) after.put(r, c, before.at(r, c - k));
+          for (int c = at; c < std::min(cols, at + k); ++c) after.put(r, c, random_cell());
+          break;
+        }
+        case 2: {  // cells deleted from a row
+          int at = static_cast<int>(rng() % cols), k = 1 + static_cast<int>(rng() % 3);
+          for (int c = at; c + k < cols; ++c) after.put(r, c, before.at(r, c + k));
+          for (int c = std::max(at, cols - k); c < cols; ++c) after.put(r, c, random_cell());
+          break;
+        }
+        case 3:  // a blank row end
+          after.fill(r, static_cast<int>(rng() % cols), r, cols - 1, Cell{' ', attrs[rng() % 6]});
+          break;
+      }
+      ModelTerminal terminal(rows, cols);
+      terminal.feed(render_changes(nullptr, before, false));
+      expect_shows(terminal, before, "full redraw");
+      RenderOptions options;
+      options.shift_cells = shifts;
+      terminal.feed(render_changes(&before, after, options));
+      expect_shows(terminal, after, "trial " + std::to_string(trial));
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(RenderChanges, TypingInTheMiddleOfALineShiftsTheRest) {
+  CellGrid before(1, 40), after(1, 40);
+  before.write(0, 0, "the quick brown fox jumps over the lazy", 0x07);
+  after.write(0, 0, "the quick Xbrown fox jumps over the lazy", 0x07);
+  RenderOptions options;
+  options.shift_cells = true;
+  std::string out = render_changes(&before, after, options);
+  EXPECT_EQ(out, "\x1b[1;11H\x1b[@\x1b[0;37;40mX");
+  EXPECT_GT(render_changes(&before, after, false).size(), out.size());
 }
 
 }  // namespace

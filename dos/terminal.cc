@@ -167,13 +167,17 @@ class TerminalScreen : public Screen {
     }
     if (!shown_) {
       std::optional<Size> size = terminal_size(tty_->fd());
+      terminal_cols_ = size ? size->cols : -1;
       if (size && (size->rows < grid_.rows() || size->cols < grid_.cols())) {
         tty_->write("\x1b[0m\x1b[H\x1b[2J" + too_small(*size, grid_.rows(), grid_.cols()));
         return;  // drawn in full once the terminal is large enough again
       }
     }
     std::string out = shown_ ? std::string() : std::string("\x1b[0m\x1b[H\x1b[2J");
-    out += render_changes(shown_ ? &*shown_ : nullptr, grid_, monochrome_);
+    RenderOptions options;
+    options.monochrome = monochrome_;
+    options.shift_cells = terminal_cols_ == grid_.cols();
+    out += render_changes(shown_ ? &*shown_ : nullptr, grid_, options);
     const auto [row, col] = cursor_on_grid();
     const bool cursor_moved = row != shown_row_ || col != shown_col_ || visible_ != shown_visible_;
     if (out.empty() && !cursor_moved) return;
@@ -228,6 +232,9 @@ class TerminalScreen : public Screen {
   bool monochrome_;
   // What the terminal shows; none when it must be drawn in full.
   std::optional<CellGrid> shown_;
+  // The terminal's width when last measured; shifting cells is only safe
+  // when it is the grid's.
+  int terminal_cols_ = -1;
   int row_ = 0, col_ = 0;
   bool visible_ = true;
   int shown_row_ = -1, shown_col_ = -1;

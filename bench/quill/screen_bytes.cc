@@ -1,8 +1,7 @@
 // Terminal bytes of the fixed edit sequence (type 200 characters, move down
 // 30 lines, page down 5 times) on an 80x25 screen, measured in-process: the
 // editor runs on a headless screen and every update's grid is rendered as
-// the terminal backend renders it. A second renderer shows what writing
-// through short unchanged gaps and erasing blank row ends would save.
+// the terminal backend renders it.
 // Also: the bytes and time of one keystroke in a 100 MB buffer.
 #include <chrono>
 #include <cstdio>
@@ -46,73 +45,8 @@ size_t frame_bytes(int row, int col) {
          std::string("\x1b[?25h").size();
 }
 
-// Bytes to turn row `r` of `before` into `after` by inserting (or deleting)
-// up to 8 cells at the first difference, as insert/delete-character
-// sequences do; 0 when the change is not such a shift.
-size_t shift_size(const dos::CellGrid& before, const dos::CellGrid& after, int r) {
-  const int cols = after.cols();
-  int c = 0;
-  while (c < cols && before.at(r, c) == after.at(r, c)) ++c;
-  if (c == cols) return 0;
-  for (int k = 1; k <= 8; ++k) {
-    bool inserted = true, deleted = true;
-    for (int i = c; i + k < cols && (inserted || deleted); ++i) {
-      if (!(after.at(r, i + k) == before.at(r, i))) inserted = false;
-      if (!(after.at(r, i) == before.at(r, i + k))) deleted = false;
-    }
-    const size_t move = ("\x1b[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H").size();
-    if (inserted) return move + 4 + static_cast<size_t>(k);  // CUP, "\x1b[k@", the new cells
-    if (deleted) return move + 4 + static_cast<size_t>(k);   // CUP, "\x1b[kP", the cells at the end
-  }
-  return 0;
-}
-
-// The backend's renderer with two changes: unchanged runs of up to four
-// cells of the current attribute are written instead of jumped over, and a
-// row whose rest is blank is finished with erase-to-end-of-line. With
-// `shifts`, a row changed by an insertion or deletion uses insert/delete
-// character sequences.
-size_t compact_render_size(const dos::CellGrid& before, const dos::CellGrid& after, bool shifts) {
-  size_t bytes = 0;
-  int attr = -1;
-  for (int r = 0; r < after.rows(); ++r) {
-    if (shifts) {
-      if (const size_t shifted = shift_size(before, after, r)) {
-        bytes += shifted;
-        continue;
-      }
-    }
-    int cursor = -1;
-    for (int c = 0; c < after.cols(); ++c) {
-      if (before.at(r, c) == after.at(r, c)) continue;
-      int blank_from = after.cols();
-      while (blank_from > c && after.at(r, blank_from - 1).ch == ' ' &&
-             after.at(r, blank_from - 1).attr == after.at(r, c).attr)
-        --blank_from;
-      if (cursor >= 0 && c - cursor <= 4 && c > cursor) {
-        bytes += static_cast<size_t>(c - cursor);  // write through the gap
-      } else if (cursor != c) {
-        bytes += ("\x1b[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H").size();
-      }
-      if (after.at(r, c).attr != attr) {
-        bytes += 10;  // "\x1b[0;3x;4xm"
-        attr = after.at(r, c).attr;
-      }
-      if (blank_from <= c && after.cols() - c > 3) {
-        bytes += 3;  // "\x1b[K"
-        break;
-      }
-      bytes += 1;
-      cursor = c + 1;
-    }
-  }
-  return bytes;
-}
-
 struct Totals {
   size_t backend = 0;
-  size_t compact = 0;
-  size_t shifting = 0;
 };
 
 class Session {
@@ -134,9 +68,10 @@ class Session {
     }
     const dos::CellGrid& now = screen_.grid();
     const size_t frame = frame_bytes(screen_.cursor_row(), screen_.cursor_col());
-    totals.backend += dos::render_changes(&shown_, now, false).size() + frame;
-    totals.compact += compact_render_size(shown_, now, false) + frame;
-    totals.shifting += compact_render_size(shown_, now, true) + frame;
+    // An 80-column terminal: the backend may shift cells.
+    dos::RenderOptions options;
+    options.shift_cells = true;
+    totals.backend += dos::render_changes(&shown_, now, options).size() + frame;
     shown_ = now;
   }
 
@@ -158,16 +93,12 @@ int main() {
     for (int i = 0; i < 200; ++i) s.key(std::string(1, static_cast<char>('a' + i % 26)), typing);
     for (int i = 0; i < 30; ++i) s.key("<Down>", down);
     for (int i = 0; i < 5; ++i) s.key("<PgDn>", pages);
-    std::printf("Edit sequence on 80x25, bytes: backend renderer / with gap-writing and erase-to-end /\n"
-                "  also with insert-delete-character:\n");
-    auto line = [](const char* what, const Totals& t) {
-      std::printf("  %-20s %6zu / %6zu / %6zu\n", what, t.backend, t.compact, t.shifting);
-    };
+    std::printf("Edit sequence on 80x25, bytes the terminal backend writes:\n");
+    auto line = [](const char* what, const Totals& t) { std::printf("  %-20s %6zu\n", what, t.backend); };
     line("type 200 characters", typing);
     line("down 30 lines", down);
     line("page down 5 times", pages);
-    line("total", Totals{typing.backend + down.backend + pages.backend, typing.compact + down.compact + pages.compact,
-                         typing.shifting + down.shifting + pages.shifting});
+    line("total", Totals{typing.backend + down.backend + pages.backend});
   }
   {
     const auto t0 = std::chrono::steady_clock::now();
