@@ -1,6 +1,7 @@
 #include "dos/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +108,16 @@ TEST_F(HostFiles, RenameReplaceRemoveAndSearch) {
   EXPECT_EQ(fs->search(dir.path() + "/none/*.*").error(), DosError::path_not_found);
   EXPECT_EQ(fs->remove(work + "b.txt"), DosError::none);
   EXPECT_EQ(fs->remove(work + "b.txt"), DosError::file_not_found);
+}
+
+TEST_F(HostFiles, ReplacingThroughASymbolicLinkKeepsTheLink) {
+  dir.write("work/real.txt", "old");
+  ASSERT_EQ(symlink(dir.file("work/real.txt").c_str(), dir.file("work/link.txt").c_str()), 0);
+  ASSERT_EQ(write_file_replacing(*fs, dir.path() + "/work/link.txt", "new"), DosError::none);
+  struct stat st;
+  ASSERT_EQ(lstat(dir.file("work/link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(*dir.read("work/real.txt"), "new");
 }
 
 TEST(Wildcards, MatchAsDos) {

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -259,9 +260,16 @@ class HostFileSystem : public FileSystem {
     if (!source) return source.error();
     auto target = translate(to);
     if (!target) return target.error();
+    // A symbolic link stays a link: the file it names is replaced.
+    std::string destination = *target;
     struct stat st;
-    if (::stat(target->c_str(), &st) == 0) ::chmod(source->c_str(), st.st_mode & 07777);
-    if (::rename(source->c_str(), target->c_str()) != 0) return open_error(*target, errno);
+    if (::lstat(destination.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      if (char* resolved = ::realpath(destination.c_str(), nullptr)) {
+        destination = resolved;
+        std::free(resolved);
+      }
+    if (::stat(destination.c_str(), &st) == 0) ::chmod(source->c_str(), st.st_mode & 07777);
+    if (::rename(source->c_str(), destination.c_str()) != 0) return open_error(destination, errno);
     return DosError::none;
   }
 
