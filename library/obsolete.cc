@@ -76,17 +76,24 @@ void Store::mark_dependents_obsolete(LoadedLibrary&, UnitEntry& unit, const Depe
     }
     // A subunit whose body depends on the unit is obsolete with its body;
     // the subunits below a marked one are not looked at.
-    std::vector<UnitEntry*> todo(u->body->subunits.rbegin(), u->body->subunits.rend());
+    struct Next {
+      UnitEntry* unit;
+      int depth;
+    };
+    std::vector<Next> todo;
+    for (auto s = u->body->subunits.rbegin(); s != u->body->subunits.rend(); ++s) todo.push_back({*s, 1});
     std::unordered_set<const UnitEntry*> seen;
     while (!todo.empty()) {
-      UnitEntry* s = todo.back();
+      Next next = todo.back();
       todo.pop_back();
+      UnitEntry* s = next.unit;
       if (!s->body || !seen.insert(s).second) continue;
       if (names_target(s->body->dependencies, t)) {
         s->obsolete = true;
         s->body->obsolete = true;
-      } else {
-        todo.insert(todo.end(), s->body->subunits.rbegin(), s->body->subunits.rend());
+      } else if (next.depth < max_subunit_depth) {
+        const std::vector<UnitEntry*>& below = s->body->subunits;
+        for (auto b = below.rbegin(); b != below.rend(); ++b) todo.push_back({*b, next.depth + 1});
       }
     }
   }

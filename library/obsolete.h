@@ -29,8 +29,15 @@ class DependentsIndex {
 // True when `unit` is the target of one of the dependencies.
 bool names_target(const std::vector<Dependency>& dependencies, const UnitEntry* unit);
 
+// Subunits nest a few levels in real programs. Deeper nesting comes only
+// from a damaged file (subunit lists that name library units can make
+// chains and lattices of any length); walks stop at this depth, so that
+// their cost stays bounded.
+inline constexpr int max_subunit_depth = 100;
+
 // Calls f(subunit) for every subunit reached from `body` through subunit
-// bodies, each once (subunit lists that lead back are not followed again).
+// bodies, each once (subunit lists that lead back are not followed again),
+// down to max_subunit_depth levels.
 template <typename F>
 void for_each_nested_subunit(const BodyEntry& body, F&& f);
 

@@ -8,14 +8,21 @@ namespace library {
 template <typename F>
 void for_each_nested_subunit(const BodyEntry& body, F&& f) {
   if (body.subunits.empty()) return;
-  std::vector<UnitEntry*> todo(body.subunits.rbegin(), body.subunits.rend());
+  struct Next {
+    UnitEntry* unit;
+    int depth;
+  };
+  std::vector<Next> todo;
+  for (auto s = body.subunits.rbegin(); s != body.subunits.rend(); ++s) todo.push_back({*s, 1});
   std::unordered_set<const UnitEntry*> seen;
   while (!todo.empty()) {
-    UnitEntry* s = todo.back();
+    Next next = todo.back();
     todo.pop_back();
-    if (!seen.insert(s).second) continue;
-    f(s);
-    if (s->body) todo.insert(todo.end(), s->body->subunits.rbegin(), s->body->subunits.rend());
+    if (!seen.insert(next.unit).second) continue;
+    f(next.unit);
+    if (!next.unit->body || next.depth == max_subunit_depth) continue;
+    const std::vector<UnitEntry*>& below = next.unit->body->subunits;
+    for (auto s = below.rbegin(); s != below.rend(); ++s) todo.push_back({*s, next.depth + 1});
   }
 }
 

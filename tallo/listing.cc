@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "library/messages.h"
+#include "library/obsolete.h"
 
 namespace tallo {
 
@@ -14,10 +15,6 @@ using library::LoadedLibrary;
 using library::UnitEntry;
 
 namespace {
-
-// Subunits nest a few levels in real programs; deeper nesting comes only
-// from a damaged file and would print lines of unbounded indentation.
-constexpr int max_subunit_depth = 100;
 
 std::string augmented(const std::vector<AugmentItem>& items, bool with_library_items) {
   std::string text;
@@ -148,14 +145,15 @@ void Lister::unit_listing(const UnitEntry& top, int top_indent) {
     int depth;
   };
   std::vector<Pending> todo{{&top, top_indent, 0}};
-  std::vector<const UnitEntry*> path;  // the units above the one printed
+  // A unit printed once in this listing is not printed again: subunit
+  // lists of a damaged file can lead back, or share units and so multiply
+  // the lines without end.
+  std::unordered_set<const UnitEntry*> printed;
   bool reported = false;
   while (!todo.empty()) {
     Pending p = todo.back();
     todo.pop_back();
-    path.resize(size_t(p.depth));
-    bool loop = std::find(path.begin(), path.end(), p.unit) != path.end();
-    if (loop || p.depth > max_subunit_depth) {
+    if (!printed.insert(p.unit).second || p.depth > library::max_subunit_depth) {
       if (!reported) library::error_with_name("bad library, subunits lead back or nest too deeply at", p.unit->unit_name);
       reported = true;
       continue;
@@ -174,7 +172,6 @@ void Lister::unit_listing(const UnitEntry& top, int top_indent) {
     if (options_.empty()) continue;
     unit_details(*p.unit, p.indent);
     if (options_.list_body && p.unit->body && !p.unit->body->subunits.empty()) {
-      path.push_back(p.unit);
       const std::vector<UnitEntry*>& subunits = p.unit->body->subunits;
       for (auto s = subunits.rbegin(); s != subunits.rend(); ++s)
         todo.push_back({*s, p.indent + 6, p.depth + 1});

@@ -342,3 +342,29 @@ TEST_F(DamagedLibraryTest, DeeplyNestedSubunitsStopWithAReport) {
 
 }  // namespace
 }  // namespace tallo
+
+namespace tallo {
+namespace {
+
+TEST_F(DamagedLibraryTest, SharedSubunitsArePrintedOnce) {
+  // Unit n lists units n+1 and n+2 as its subunits: printed as a tree the
+  // listing would grow like the Fibonacci numbers.
+  const int count = 60;
+  Bytes b;
+  b.header(11);
+  for (int n = count; n >= 1; --n) {
+    b.i(library::CODE_UNIT).unit(11, n, "u" + std::to_string(n)).i(library::CODE_END).i(library::CODE_BODY).body(11);
+    b.i(library::CODE_END);
+    for (int s = n + 1; s <= std::min(n + 2, count); ++s) b.i(library::CODE_UNIT_REF).i(s);
+    b.i(library::CODE_END);
+  }
+  b.i(library::CODE_END).i(library::CODE_END).i(library::CODE_END).i(library::CODE_END).i(library::CODE_END);
+  EXPECT_EQ(tallo(b.out, {"-o", "b", "u1"}), 0);
+  std::string text = out.str();
+  EXPECT_NE(text.find("Package u60\n"), std::string::npos);
+  EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 4 * count);
+  EXPECT_NE(text.find("tallo: bad library, subunits lead back or nest too deeply at \"u60\"\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tallo
