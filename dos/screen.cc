@@ -161,7 +161,11 @@ int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 // Builds the output of render_changes, tracking what the terminal shows.
 class Renderer {
  public:
-  Renderer(const CellGrid& next, const RenderOptions& options) : next_(next), options_(options) {}
+  Renderer(const CellGrid& next, const RenderOptions& options, const RenderState& state)
+      : next_(next), options_(options), cursor_row_(state.cursor_row), cursor_col_(state.cursor_col),
+        attribute_(state.attribute) {}
+
+  RenderState state() const { return {attribute_, cursor_row_, cursor_col_}; }
 
   std::string render(const CellGrid* previous) {
     const int cols = next_.cols();
@@ -175,7 +179,7 @@ class Renderer {
       if (previous && options_.shift_cells) shift(r, shown, known);
       draw_row(r, shown, known);
     }
-    return std::move(out_);
+    return out_;
   }
 
  private:
@@ -183,31 +187,38 @@ class Renderer {
     return !known[c] || !(shown[c] == next_.at(r, c));
   }
 
-  // An insertion or deletion of up to 8 cells at the first difference, with
-  // enough of the row after it unchanged to be worth a shift.
+  // An insertion or deletion of up to 8 cells at the first difference,
+  // taken when it leaves fewer cells to write than the row has changed.
   void shift(int r, std::vector<Cell>& shown, std::vector<bool>& known) {
     const int cols = next_.cols();
     int p = 0;
     while (p < cols && shown[p] == next_.at(r, p)) ++p;
-    for (int k = 1; k <= 8 && cols - p - k >= 8; ++k) {
-      bool inserted = true, deleted = true;
-      for (int i = p; i + k < cols && (inserted || deleted); ++i) {
-        if (!(next_.at(r, i + k) == shown[i])) inserted = false;
-        if (!(next_.at(r, i) == shown[i + k])) deleted = false;
+    if (p == cols) return;
+    int changed = 0;
+    for (int i = p; i < cols; ++i) changed += !(shown[i] == next_.at(r, i));
+    int best_cost = changed - 4;  // a shift costs about four bytes more
+    int best_k = 0;
+    bool best_insert = false;
+    for (int k = 1; k <= 8 && cols - p - k >= 4; ++k) {
+      for (bool insert : {true, false}) {
+        int cost = k;  // the cells the shift leaves unknown
+        for (int i = p; i + k < cols && cost < best_cost; ++i)
+          cost += insert ? !(next_.at(r, i + k) == shown[i]) : !(next_.at(r, i) == shown[i + k]);
+        if (cost < best_cost) best_cost = cost, best_k = k, best_insert = insert;
       }
-      if (!inserted && !deleted) continue;
-      move_to(r, p);
-      out_ += "\x1b[";
-      if (k > 1) out_ += std::to_string(k);
-      out_ += inserted ? '@' : 'P';
-      if (inserted) {
-        for (int i = cols - 1; i >= p + k; --i) shown[i] = shown[i - k];
-        for (int i = p; i < p + k; ++i) known[i] = false;
-      } else {
-        for (int i = p; i + k < cols; ++i) shown[i] = shown[i + k];
-        for (int i = cols - k; i < cols; ++i) known[i] = false;
-      }
-      return;
+    }
+    if (best_k == 0) return;
+    const int k = best_k;
+    move_to(r, p);
+    out_ += "\x1b[";
+    if (k > 1) out_ += std::to_string(k);
+    out_ += best_insert ? '@' : 'P';
+    if (best_insert) {
+      for (int i = cols - 1; i >= p + k; --i) shown[i] = shown[i - k];
+      for (int i = p; i < p + k; ++i) known[i] = false;
+    } else {
+      for (int i = p; i + k < cols; ++i) shown[i] = shown[i + k];
+      for (int i = cols - k; i < cols; ++i) known[i] = false;
     }
   }
 
@@ -316,16 +327,48 @@ class Renderer {
   const CellGrid& next_;
   RenderOptions options_;
   std::string out_;
-  int cursor_row_ = -1, cursor_col_ = -1;
-  int attribute_ = -1;
+  int cursor_row_, cursor_col_;
+  int attribute_;
 };
 
 }  // namespace
 
-std::string render_changes(const CellGrid* previous, const CellGrid& next, const RenderOptions& options) {
+std::string render_changes(const CellGrid* previous, const CellGrid& next, const RenderOptions& options,
+                           RenderState& state) {
   if (previous && (previous->rows() != next.rows() || previous->cols() != next.cols())) previous = nullptr;
   if (next.rows() == 0 || next.cols() == 0) return {};
-  return Renderer(next, options).render(previous);
+  Renderer renderer(next, options, state);
+  std::string out = renderer.render(previous);
+  state = renderer.state();
+  return out;
+}
+
+std::string render_changes(const CellGrid* previous, const CellGrid& next, const RenderOptions& options) {
+  RenderState state;
+  return render_changes(previous, next, options, state);
+}
+
+std::string render_update(const CellGrid* previous, const CellGrid& next, const RenderOptions& options,
+                          RenderState& state, CursorPlace cursor, bool cursor_was_visible) {
+  std::string frame;
+  if (!previous) {
+    // A full redraw starts from a cleared screen.
+    frame = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+    state = RenderState{-1, 0, 0};
+  }
+  const std::string cells = render_changes(previous, next, options, state);
+  if (!cells.empty()) frame = (frame.empty() ? "\x1b[?25l" : frame) + cells;
+  if (cursor.visible) {
+    if (state.cursor_row != cursor.row || state.cursor_col != cursor.col) {
+      frame += "\x1b[" + std::to_string(cursor.row + 1) + ";" + std::to_string(cursor.col + 1) + "H";
+      state.cursor_row = cursor.row;
+      state.cursor_col = cursor.col;
+    }
+    if (!frame.empty() || !cursor_was_visible) frame += "\x1b[?25h";
+  } else if (frame.empty() && cursor_was_visible) {
+    frame = "\x1b[?25l";
+  }
+  return frame;
 }
 
 std::string render_changes(const CellGrid* previous, const CellGrid& next, bool monochrome) {

@@ -148,7 +148,30 @@ struct RenderOptions {
   bool monochrome = false;
   bool shift_cells = false;
 };
+// What the terminal is known to stand at between two renderings: the
+// attribute it draws with and its cursor (-1 when not known; a known row
+// with column -1 is the cursor waiting to wrap after the last column).
+struct RenderState {
+  int attribute = -1;
+  int cursor_row = -1;
+  int cursor_col = -1;
+};
+// Starts from `state` and leaves in it where the output left the terminal.
+std::string render_changes(const CellGrid* previous, const CellGrid& next, const RenderOptions& options,
+                           RenderState& state);
 std::string render_changes(const CellGrid* previous, const CellGrid& next, const RenderOptions& options);
+
+// One update of the terminal: the changed cells, drawn with the cursor
+// hidden so it does not flicker over the screen, then the cursor placed and
+// shown (a move alone needs no hiding). Without `previous` the screen is
+// cleared and drawn in full. Updates `state`.
+struct CursorPlace {
+  int row = 0;
+  int col = 0;
+  bool visible = true;
+};
+std::string render_update(const CellGrid* previous, const CellGrid& next, const RenderOptions& options,
+                          RenderState& state, CursorPlace cursor, bool cursor_was_visible);
 std::string render_changes(const CellGrid* previous, const CellGrid& next, bool monochrome);
 
 // The SGR sequence that shows a PC attribute: on colour, the CGA colours in

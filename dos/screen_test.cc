@@ -522,7 +522,7 @@ TEST(Terminal, DrawsChangesReadsRawKeysAndRestores) {
   // The second update drew only the changed cell, after the first one's cursor.
   size_t last = out.find("\x1b[3;4H\x1b[?25h", first);
   ASSERT_NE(last, std::string::npos);
-  EXPECT_EQ(out.substr(last + 12), "\x1b[?25l\x1b[25;80H\x1b[0;30;47m\xe2\x95\x94\x1b[3;4H\x1b[?25h");
+  EXPECT_EQ(out.substr(last + 12), "\x1b[?25l\x1b[25;80H\x1b[30;47m\xe2\x95\x94\x1b[3;4H\x1b[?25h");
   child.send("\x1b[A\x13\x03");
   child.send("\x1b");
   usleep(200 * 1000);
@@ -567,7 +567,7 @@ TEST(Terminal, ResizeSetsAFlagAndRedrawsInFull) {
   ASSERT_TRUE(child.wait_for("abc"));
   child.resize(30, 100);
   child.send("k");
-  ASSERT_TRUE(child.wait_for("\x1b[2J\x1b[1;1H\x1b[0;37;40mabc"));
+  ASSERT_TRUE(child.wait_for("\x1b[2J\x1b[0;37;40mabc"));
   child.resize(20, 100);
   child.send("k");
   EXPECT_EQ(child.wait(), 0);

@@ -173,20 +173,15 @@ class TerminalScreen : public Screen {
         return;  // drawn in full once the terminal is large enough again
       }
     }
-    std::string out = shown_ ? std::string() : std::string("\x1b[0m\x1b[H\x1b[2J");
     RenderOptions options;
     options.monochrome = monochrome_;
     options.shift_cells = terminal_cols_ == grid_.cols();
-    out += render_changes(shown_ ? &*shown_ : nullptr, grid_, options);
     const auto [row, col] = cursor_on_grid();
-    const bool cursor_moved = row != shown_row_ || col != shown_col_ || visible_ != shown_visible_;
-    if (out.empty() && !cursor_moved) return;
-    std::string frame = "\x1b[?25l" + out;
-    if (visible_) frame += cursor_to(row, col) + "\x1b[?25h";
+    std::string frame = render_update(shown_ ? &*shown_ : nullptr, grid_, options, state_,
+                                       {row, col, visible_}, shown_visible_);
+    if (frame.empty()) return;
     tty_->write(frame);
     shown_ = grid_;
-    shown_row_ = row;
-    shown_col_ = col;
     shown_visible_ = visible_;
   }
 
@@ -235,9 +230,10 @@ class TerminalScreen : public Screen {
   // The terminal's width when last measured; shifting cells is only safe
   // when it is the grid's.
   int terminal_cols_ = -1;
+  // Where the terminal's cursor and attribute stand after the last update.
+  RenderState state_;
   int row_ = 0, col_ = 0;
   bool visible_ = true;
-  int shown_row_ = -1, shown_col_ = -1;
   bool shown_visible_ = false;
   bool suspended_ = false;
   unsigned resizes_seen_, resizes_reported_;

@@ -38,13 +38,6 @@ std::string make_text(size_t size, unsigned seed) {
   return text;
 }
 
-// The frame the terminal backend puts around every update: hide the
-// cursor, the changes, place and show the cursor.
-size_t frame_bytes(int row, int col) {
-  return std::string("\x1b[?25l").size() + ("\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H").size() +
-         std::string("\x1b[?25h").size();
-}
-
 struct Totals {
   size_t backend = 0;
 };
@@ -67,11 +60,12 @@ class Session {
     } catch (const dos::ScriptExhausted&) {
     }
     const dos::CellGrid& now = screen_.grid();
-    const size_t frame = frame_bytes(screen_.cursor_row(), screen_.cursor_col());
     // An 80-column terminal: the backend may shift cells.
     dos::RenderOptions options;
     options.shift_cells = true;
-    totals.backend += dos::render_changes(&shown_, now, options).size() + frame;
+    totals.backend += dos::render_update(&shown_, now, options, state_,
+                                         {screen_.cursor_row(), screen_.cursor_col(), true}, true)
+                          .size();
     shown_ = now;
   }
 
@@ -82,6 +76,7 @@ class Session {
   dos::FakeEnvironment env_;
   quill::Editor editor_;
   dos::CellGrid shown_;
+  dos::RenderState state_;
 };
 
 }  // namespace
