@@ -72,10 +72,11 @@ void LoadedLibrary::remove_unit(UnitEntry* unit) {
 
 UnitEntry* LoadedLibrary::find_unit(std::string_view name) const {
   if (!indexed_) {
-    // Walking the chains backwards leaves the first of each name in place.
     index_.reserve(size_t(unit_count > 0 ? unit_count : 0));
-    for (auto chain = unit_table_.rbegin(); chain != unit_table_.rend(); ++chain)
-      for (UnitEntry* u : *chain) index_unit(u);
+    std::vector<UnitEntry*> in_table = units();
+    // In reverse chain order, so that the first of each name stays in place.
+    std::reverse(in_table.begin(), in_table.end());
+    for_each_prefetched(in_table, [this](UnitEntry* u) { index_unit(u); });
     indexed_ = true;
   }
   auto found = index_.find(name);

@@ -243,6 +243,19 @@ class LoadedLibrary {
   mutable bool indexed_ = false;
 };
 
+// Calls f(unit) for each unit of the list in order, asking for the record
+// of a unit a few places ahead: walks in name or chain order meet records
+// in an order unrelated to where they lie, and a large library does not fit
+// in the caches.
+template <typename F>
+void for_each_prefetched(const std::vector<UnitEntry*>& units, F&& f) {
+  constexpr size_t ahead = 8;
+  for (size_t n = 0; n < units.size(); ++n) {
+    if (n + ahead < units.size()) __builtin_prefetch(units[n + ahead]);
+    f(units[n]);
+  }
+}
+
 // Splits a path at the last "/", ":" or "\": the directory keeps the
 // separator; with no separator it is empty and the file part is the path.
 std::string directory_part(std::string_view path);

@@ -62,7 +62,7 @@ static std::vector<UnitEntry*> sort_by(const std::vector<UnitEntry*>& units, Key
   using Entry = std::pair<decltype(key(*units.front())), UnitEntry*>;
   std::vector<Entry> entries;
   entries.reserve(units.size());
-  for (UnitEntry* u : units) entries.emplace_back(key(*u), u);
+  library::for_each_prefetched(units, [&](UnitEntry* u) { entries.emplace_back(key(*u), u); });
   if (descending)
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.first > b.first; });
   else
@@ -272,7 +272,34 @@ void Lister::library_listing(LoadedLibrary& library) {
     for (const library::LibraryLink& link : store_.link_list) line(2, link.joined());
     line(0, "");
   }
-  for (UnitEntry* u : sorted(library.units())) unit_listing(*u, 0);
+  list_units(sorted(library.units()), false);
+}
+
+// Units come in name or date order, unrelated to where their records lie;
+// a long listing would wait on memory for every unit, its lists and the
+// names of the units it depends on. So these are asked for in stages a few
+// units ahead.
+void Lister::list_units(const std::vector<UnitEntry*>& units, bool own_library) {
+  auto ask_targets = [](const std::vector<Dependency>& list) {
+    for (size_t d = 0; d < list.size() && d < 8; ++d) __builtin_prefetch(list[d].target);
+  };
+  const bool details = !options_.empty();
+  for (size_t n = 0; n < units.size(); ++n) {
+    if (n + 12 < units.size()) __builtin_prefetch(units[n + 12]);
+    if (details && n + 8 < units.size()) {
+      __builtin_prefetch(units[n + 8]->dependencies.data());
+      __builtin_prefetch(units[n + 8]->body.get());
+    }
+    if (details && n + 4 < units.size()) {
+      const UnitEntry* ahead = units[n + 4];
+      if (options_.list_deps) ask_targets(ahead->dependencies);
+      if (ahead->body) __builtin_prefetch(ahead->body->dependencies.data());
+    }
+    if (details && options_.list_deps && n + 2 < units.size() && units[n + 2]->body)
+      ask_targets(units[n + 2]->body->dependencies);
+    if (own_library) set_current_library(store_.library_by_index(units[n]->unit_library));
+    unit_listing(*units[n], 0);
+  }
 }
 
 }  // namespace tallo

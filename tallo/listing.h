@@ -24,6 +24,9 @@ class Lister {
 
   // The unit and, as the options ask, its details, body and subunits.
   void unit_listing(const library::UnitEntry& unit, int indent);
+  // unit_listing() of each unit at indent 0, in order; with `own_library`
+  // the current library becomes each unit's own.
+  void list_units(const std::vector<library::UnitEntry*>& units, bool own_library);
   // Heading, header block, links and the sorted units of one library.
   void library_listing(library::LoadedLibrary& library);
   void header_block(const library::LibraryHeader& header);

@@ -61,11 +61,22 @@ int run(const std::vector<std::string>& args, library::Store& store, std::ostrea
     } else {
       bool any = false;
       auto search = [&](const library::LoadedLibrary& library) {
-        library.for_each_unit([&](UnitEntry* u) {
-          if (!depends_directly(*u, unit)) return;
-          options.request(u->unit_name);
+        // Each test reads the unit, its dependency list, its body and the
+        // body's list: four records apart in memory, asked for in stages.
+        std::vector<UnitEntry*> units = library.units();
+        for (size_t n = 0; n < units.size(); ++n) {
+          if (n + 12 < units.size()) __builtin_prefetch(units[n + 12]);
+          if (n + 8 < units.size()) {
+            const UnitEntry* ahead = units[n + 8];
+            __builtin_prefetch(ahead->dependencies.data());
+            __builtin_prefetch(ahead->body.get());
+          }
+          if (n + 4 < units.size() && units[n + 4]->body)
+            __builtin_prefetch(units[n + 4]->body->dependencies.data());
+          if (!depends_directly(*units[n], unit)) continue;
+          options.request(units[n]->unit_name);
           any = true;
-        });
+        }
       };
       search(*store.main_library);
       if (options.all_libraries)
@@ -84,10 +95,7 @@ int run(const std::vector<std::string>& args, library::Store& store, std::ostrea
       else
         units.push_back(u);
     }
-    for (UnitEntry* u : lister.sorted(units)) {
-      lister.set_current_library(store.library_by_index(u->unit_library));
-      lister.unit_listing(*u, 0);
-    }
+    lister.list_units(lister.sorted(units), true);
   } else if (!query) {
     if (options.all_libraries) {
       for (library::LoadedLibrary* library : store.library_list) {
