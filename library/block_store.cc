@@ -221,11 +221,22 @@ void BlockStore::flush_block() {
   if (c.position == 0) return;
   std::fill(c.buffer.begin() + c.position, c.buffer.end(), uint8_t(0));
   LibraryFile& file = *c.file;
-  bool write = true;
-  if (file.state == UPDATING && !file.changed) {
+  const bool updating = file.state == UPDATING;
+  // After a failed block an update writes nothing more: the blocks already
+  // written have been put back.
+  bool write = !(updating && file.write_failed);
+  if (write && updating) {
     std::array<uint8_t, block_size> on_disk;
-    if (read_block(*file.handle, c.block_number, on_disk) > 0 && on_disk == c.buffer)
+    size_t have = read_block(*file.handle, c.block_number, on_disk);
+    if (!file.changed && have > 0 && on_disk == c.buffer) {
       write = false;
+    } else {
+      if (file.length_before_update < 0) {
+        dos::Result<int64_t> length = file.handle->size();
+        file.length_before_update = length ? *length : 0;
+      }
+      file.overwritten.emplace_back(c.block_number, std::vector<uint8_t>(on_disk.begin(), on_disk.begin() + long(have)));
+    }
   }
   if (write) {
     file.changed = true;
@@ -234,10 +245,20 @@ void BlockStore::flush_block() {
     if (!ok) {
       file.write_failed = true;
       error_with_name("error writing file", file.file_name);
+      if (updating) undo_update(file);
     }
   }
   c.position = 0;
   ++c.block_number;
+}
+
+void BlockStore::undo_update(LibraryFile& file) {
+  for (const auto& [block, bytes] : file.overwritten) {
+    if (!file.handle->seek(block * block_size, dos::Whence::begin).ok()) return;
+    if (!bytes.empty() && file.handle->write(bytes.data(), bytes.size()) != dos::DosError::none) return;
+  }
+  if (file.length_before_update >= 0) file.handle->truncate(file.length_before_update);
+  file.overwritten.clear();
 }
 
 bool BlockStore::reserve(int64_t length) {
@@ -262,6 +283,8 @@ void BlockStore::close_block_writer() {
   flush_block();
   LibraryFile& file = *channels_.back()->file;
   channels_.pop_back();
+  file.overwritten.clear();
+  file.length_before_update = -1;
   if (file.handle) close_handle(file);
   if (!file.temp_name.empty()) {
     // A created file replaces the old one only when all of it was written,

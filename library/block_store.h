@@ -97,6 +97,11 @@ class BlockStore {
     bool held_for_update = false;  // a closed update reader keeps its user
     std::string temp_name;         // a created file is written here first
     bool write_failed = false;
+    // The blocks an update overwrote, as they were, and the file's length
+    // before it: put back when a later block cannot be written, so a failed
+    // write-back leaves the library as it was.
+    std::vector<std::pair<int64_t, std::vector<uint8_t>>> overwritten;
+    int64_t length_before_update = -1;
     // Blocks read ahead of a reading channel: whole blocks, many per call.
     std::vector<uint8_t> ahead;
     int64_t ahead_first = 0;
@@ -112,6 +117,7 @@ class BlockStore {
   LibraryFile& entry(std::string_view name);
   void drop_user(LibraryFile& file);
   bool make_room();
+  void undo_update(LibraryFile& file);
   bool open_waiting(LibraryFile& file, OpenKind kind, const std::string& name);
   void load_block(Channel& channel);
   // Reads block n into `buffer`; the number of bytes the file had.

@@ -88,6 +88,24 @@ TEST_F(BlockStoreTest, ShorterRewriteInPlaceLeavesTheOldBlocksAfterIt) {
   EXPECT_EQ(*fs.contents("ada.lib"), "xy" + std::string(510, '\0') + blocks_of('b', 2));
 }
 
+TEST_F(BlockStoreTest, FailedUpdateWritePutsBackTheBlocksAlreadyWritten) {
+  const std::string before = blocks_of('a', 3);
+  for (int failing = 1; failing <= 4; ++failing) {
+    fs.put("ada.lib", before);
+    out.str("");
+    BlockStore blocks(fs, env);
+    ASSERT_TRUE(blocks.open_block_update("ada.lib"));
+    blocks.close_block_reader();
+    ASSERT_TRUE(blocks.open_block_writer("ada.lib"));
+    fs.fail_nth(dos::FakeFileSystem::Operation::write, failing);
+    blocks.write_bytes(blocks_of('k', 4));  // every block changes, and the file grows
+    blocks.close_block_writer();
+    fs.fail_nth(dos::FakeFileSystem::Operation::write, 1000000);
+    EXPECT_EQ(out.str(), "embry: error writing file \"ada.lib\"\n") << failing;
+    EXPECT_EQ(*fs.contents("ada.lib"), before) << "failing write " << failing;
+  }
+}
+
 TEST_F(BlockStoreTest, FailedCreateWriteKeepsTheOldFile) {
   fs.put("ada.lib", "old contents");
   BlockStore blocks(fs, env);
