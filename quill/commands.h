@@ -118,6 +118,11 @@ int cmd_previous_paragraph(Editor& e, bool f, int n);
 int cmd_previous_word(Editor& e, bool f, int n);
 int cmd_transpose_characters(Editor& e, bool f, int n);
 int cmd_trim_line(Editor& e, bool f, int n);
+int cmd_help(Editor& e, bool f, int n);
+int cmd_i_shell(Editor& e, bool f, int n);
+int cmd_shell_command(Editor& e, bool f, int n);
+int cmd_pipe_command(Editor& e, bool f, int n);
+int cmd_filter_buffer(Editor& e, bool f, int n);
 
 // Characters with a C-mode rule when typed: "}" and "#".
 int insert_c_character(Editor& e, char c, int n);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "dos/keys.h"
+#include "dos/process.h"
 #include "dos/screen.h"
 #include "dos/text.h"
 #include "quill/cipher.h"
@@ -152,7 +154,8 @@ struct StartOptions {
 
 class Editor {
  public:
-  Editor(dos::Screen& screen, dos::KeySource& keys, dos::FileSystem& files, dos::Environment& env);
+  Editor(dos::Screen& screen, dos::KeySource& keys, dos::FileSystem& files, dos::Environment& env,
+         dos::ProcessRunner& processes);
 
   // Creates "main", "[List]" and the first window; false when they cannot
   // be allocated (the editor then exits with 1).
@@ -308,6 +311,10 @@ class Editor {
   dos::Screen& screen() { return screen_; }
   dos::FileSystem& files() { return files_; }
   dos::Environment& environment() { return env_; }
+  dos::ProcessRunner& processes() { return processes_; }
+  // Shows `prompt` on the terminal while the screen is given back and waits
+  // for the user (after a shell command); tests replace it.
+  std::function<void(std::string_view prompt)> pause_on_terminal;
 
   // Window of a position: rows between top line and `line` (-1 when the
   // line is not within `limit` lines of the top).
@@ -331,6 +338,7 @@ class Editor {
   dos::KeySource& keys_;
   dos::FileSystem& files_;
   dos::Environment& env_;
+  dos::ProcessRunner& processes_;
   std::vector<ScreenRow> vscreen_;
   int pending_scan_ = -1;
   int message_col_ = 0;

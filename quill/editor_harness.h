@@ -4,10 +4,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "dos/keys.h"
+#include "dos/process.h"
 #include "dos/screen.h"
 #include "quill/editor.h"
 
@@ -15,7 +17,8 @@ namespace quill {
 
 class EditorHarness {
  public:
-  explicit EditorHarness(int rows = 25, int cols = 80) : screen(rows, cols), editor(screen, keys, fs, env) {
+  explicit EditorHarness(int rows = 25, int cols = 80) : screen(rows, cols), editor(screen, keys, fs, env, processes) {
+    editor.pause_on_terminal = [this](std::string_view prompt) { pauses.emplace_back(prompt); };
     editor.start();
     editor.update_screen(true);
   }
@@ -44,6 +47,9 @@ class EditorHarness {
   dos::ScriptedKeySource keys;
   dos::FakeFileSystem fs;
   dos::FakeEnvironment env;
+  dos::RecordingProcessRunner processes;
+  // What the editor wrote on the terminal before waiting for the user.
+  std::vector<std::string> pauses;
   Editor editor;
 };
 

@@ -6,6 +6,7 @@
 
 #include "dos/environment.h"
 #include "dos/files.h"
+#include "dos/process.h"
 #include "dos/terminal.h"
 #include "quill/editor.h"
 #include "quill/startup.h"
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    quill::Editor editor(*terminal->screen, *terminal->keys, dos::host_file_system(), dos::process_environment());
+    quill::Editor editor(*terminal->screen, *terminal->keys, dos::host_file_system(), dos::process_environment(),
+                         dos::host_process_runner());
     if (!editor.start()) return 1;
     quill::apply_command_line(editor, std::vector<std::string>(argv + 1, argv + argc));
     return editor.run();

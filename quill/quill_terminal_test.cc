@@ -21,4 +21,30 @@ TEST(QuillTerminal, EditsAndSavesAFileAndLeaves) {
   EXPECT_EQ(dir.read("notes.txt"), "first line\nsecond line added\n");
 }
 
+TEST(QuillTerminal, ShellCommandAndFilterRunOnTheHost) {
+  if (!dos::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  dos::testing::TempDir dir;
+  dir.write("words.txt", "pear\nfig\n");
+  dos::testing::TmuxSession session(dos::testing::program_path("quill") + " words.txt", 80, 25, dir.path());
+  ASSERT_TRUE(session.wait_for("pear")) << session.capture();
+  session.send_keys({"C-x", "!"});
+  session.send_keys({"-l", "echo shell-said-$((6*7))"});
+  session.send_keys({"Enter"});
+  ASSERT_TRUE(session.wait_for("[End]")) << session.capture();
+  EXPECT_NE(session.capture().find("shell-said-42"), std::string::npos) << session.capture();
+  session.send_keys({"Enter"});
+  ASSERT_TRUE(session.wait_for("Quill-BRISA")) << session.capture();
+  session.send_keys({"C-x", "#"});
+  session.send_keys({"-l", "sort"});
+  session.send_keys({"Enter"});
+  ASSERT_TRUE(session.wait_for("[Read 2 lines]")) << session.capture();
+  session.send_keys({"C-x", "C-s"});
+  ASSERT_TRUE(session.wait_for("[Wrote 2 lines]")) << session.capture();
+  session.send_keys({"C-x", "C-c"});
+  ASSERT_TRUE(session.wait_for("[kx-ended]")) << session.capture();
+  EXPECT_EQ(dir.read("words.txt"), "fig\npear\n");
+  EXPECT_FALSE(dir.exists("fltinp"));
+  EXPECT_FALSE(dir.exists("fltout"));
+}
+
 }  // namespace

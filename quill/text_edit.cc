@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "dos/pause.h"
 #include "quill/editor.h"
 
 namespace quill {
@@ -19,8 +20,15 @@ int advance_column(int column, unsigned char c) {
   return column + 1;
 }
 
-Editor::Editor(dos::Screen& screen, dos::KeySource& keys, dos::FileSystem& files, dos::Environment& env)
-    : screen_(screen), keys_(keys), files_(files), env_(env), binding_index_(0x1000, -1) {
+Editor::Editor(dos::Screen& screen, dos::KeySource& keys, dos::FileSystem& files, dos::Environment& env,
+               dos::ProcessRunner& processes)
+    : pause_on_terminal([](std::string_view prompt) { dos::wait_for_return_on_terminal(prompt); }),
+      screen_(screen),
+      keys_(keys),
+      files_(files),
+      env_(env),
+      processes_(processes),
+      binding_index_(0x1000, -1) {
   vscreen_.resize(row_limit + 1);
   for (auto& row : vscreen_) row.text.assign(col_limit, ' ');
   last_row = std::min(screen.rows(), row_limit + 1) - 1;
