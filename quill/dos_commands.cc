@@ -120,11 +120,18 @@ int cmd_pipe_command(Editor& e, bool, int) {
   const int status = e.prompt_reply("@", line, kCommandReplySize);
   if (status != TRUE) return status;
   if (EditBuffer* old = e.find_buffer("command", false, 0)) {
-    for (auto& w : e.window_list) {
-      if (w->buffer == old) {
-        cmd_delete_other_windows(e, false, 1);
-        break;
+    if (old->window_count > 0) {
+      // The window kept must not be one showing the old output, or the
+      // buffer could never go (a second pipe from the output window).
+      if (e.current_buffer == old) {
+        for (auto& w : e.window_list) {
+          if (w->buffer != old) {
+            e.select_window(*w);
+            break;
+          }
+        }
       }
+      cmd_delete_other_windows(e, false, 1);
     }
     if (e.destroy_buffer(*old) != TRUE) return FALSE;
   }

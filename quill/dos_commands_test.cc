@@ -81,8 +81,11 @@ TEST_F(QuillShell, PipeCommandReplacesAnEarlierCommandBuffer) {
     h.fs.put("command", call.program.substr(0, 1) + "\n");
     return dos::ExitStatus{true, 0, dos::DosError::none};
   };
-  h.type("<C-x>@a<Enter><C-x>o<C-x>@b<Enter>");
+  // The second pipe is run from the window showing the first output.
+  h.type("<C-x>@a<Enter><C-x>@b<Enter>");
   EXPECT_EQ(h.processes.calls.size(), 2u);
+  EXPECT_EQ(e.window_list.size(), 2u);
+  for (const auto& w : e.window_list) EXPECT_EQ(w->buffer->name, w.get() == e.current_window ? "command" : "main");
   EXPECT_EQ(e.current_buffer->name, "command");
   EXPECT_EQ(h.text(), "b\n");
 }
