@@ -83,7 +83,15 @@ bool BlockStore::open_waiting(LibraryFile& file, OpenKind kind, const std::strin
       file.handle = std::move(*opened);
       return true;
     }
-    if (opened.error() != dos::DosError::access_denied) return false;
+    // Only a sharing conflict is worth waiting for. Without sharing modes,
+    // or when the file cannot be opened even without one (a directory, a
+    // file without permission), access stays denied however long one waits.
+    if (opened.error() != dos::DosError::access_denied || !locking || kind == OpenKind::create) return false;
+    {
+      auto probe = fs_.open(name, kind == OpenKind::read ? dos::Access::read : dos::Access::read_write);
+      if (!probe) return false;
+      (*probe)->close();
+    }
     message_output() << "...waiting for access to file \"" << file.file_name << "\"\n";
     message_output().flush();
     waiter_(delay);

@@ -169,6 +169,18 @@ TEST_F(BlockStoreTest, AccessDeniedWaitsWithGrowingDelaysUntilTheFileIsFree) {
   EXPECT_FALSE(error_seen());
 }
 
+TEST_F(BlockStoreTest, AccessThatNoWaitCanGiveFailsAtOnce) {
+  fs.make_directory("sub");
+  for (const char* lock : {"ON", ""}) {
+    env.set("KXLOCK", lock);
+    BlockStore blocks(fs, env);
+    blocks.set_waiter([](int) { FAIL() << "waited for a directory"; });
+    EXPECT_FALSE(blocks.open_block_reader("sub"));
+    EXPECT_FALSE(blocks.open_block_update("sub"));
+  }
+  EXPECT_EQ(out.str(), "");
+}
+
 TEST_F(BlockStoreTest, WithoutLockingNoSharingModeIsAsked) {
   fs.put("ada.lib", "x");
   auto holder = fs.open("ada.lib", dos::Access::read_write, dos::Sharing::deny_read_write);
