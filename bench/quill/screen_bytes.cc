@@ -11,6 +11,7 @@
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "dos/keys.h"
+#include "dos/process.h"
 #include "dos/screen.h"
 #include "quill/editor.h"
 
@@ -44,7 +45,7 @@ struct Totals {
 
 class Session {
  public:
-  explicit Session(const std::string& text) : editor_(screen_, keys_, fs_, env_) {
+  explicit Session(const std::string& text) : editor_(screen_, keys_, fs_, env_, runner_) {
     fs_.put("file.txt", text);
     editor_.start();
     editor_.find_file("file.txt");
@@ -74,6 +75,7 @@ class Session {
   dos::ScriptedKeySource keys_;
   dos::FakeFileSystem fs_;
   dos::FakeEnvironment env_;
+  dos::RecordingProcessRunner runner_;
   quill::Editor editor_;
   dos::CellGrid shown_;
   dos::RenderState state_;
