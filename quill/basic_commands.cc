@@ -225,7 +225,7 @@ int cmd_bind_to_key(Editor& e, bool, int) {
   }
   if (e.echo_messages) e.message_put(" ");
   const bool prefix = is_prefix_command(command);
-  uint16_t key = prefix ? e.read_key() : e.read_command_key();
+  uint16_t key = prefix && !e.macro_language.executing_line ? e.read_key() : e.read_command_key();
   if (prefix) {
     for (size_t i = 0; i < e.bindings.size();) {
       if (e.bindings[i].command == command) {

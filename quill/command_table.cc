@@ -6,28 +6,9 @@ namespace quill {
 
 namespace {
 
-// Commands whose behaviour is not part of this editor yet: they exist by
-// name, can be bound and listed, and say so when run.
-#define UNAVAILABLE(function, name)                            \
-  int function(Editor& e, bool, int) {                         \
-    e.message_write("[%s is not available]", {name});          \
-    return FALSE;                                              \
-  }
-
-UNAVAILABLE(cmd_execute_buffer, "execute-buffer")
-UNAVAILABLE(cmd_execute_command_line, "execute-command-line")
-UNAVAILABLE(cmd_execute_file, "execute-file")
-UNAVAILABLE(cmd_execute_procedure, "execute-procedure")
-UNAVAILABLE(cmd_set, "set")
-UNAVAILABLE(cmd_store_macro, "store-macro")
-UNAVAILABLE(cmd_store_procedure, "store-procedure")
-
-#undef UNAVAILABLE
-
 template <int N>
-int cmd_execute_macro_n(Editor& e, bool, int) {
-  e.message_write("[execute-macro-%d is not available]", {N});
-  return FALSE;
+int cmd_execute_macro_n(Editor& e, bool, int n) {
+  return execute_macro_number(e, N, n);
 }
 
 struct DefaultBinding {

@@ -124,6 +124,17 @@ int cmd_shell_command(Editor& e, bool f, int n);
 int cmd_pipe_command(Editor& e, bool f, int n);
 int cmd_filter_buffer(Editor& e, bool f, int n);
 
+// The macro language's commands.
+int cmd_execute_buffer(Editor& e, bool f, int n);
+int cmd_execute_command_line(Editor& e, bool f, int n);
+int cmd_execute_file(Editor& e, bool f, int n);
+int cmd_execute_procedure(Editor& e, bool f, int n);
+int cmd_set(Editor& e, bool f, int n);
+int cmd_store_macro(Editor& e, bool f, int n);
+int cmd_store_procedure(Editor& e, bool f, int n);
+// Runs the stored macro `number` (1-40) n times.
+int execute_macro_number(Editor& e, int number, int n);
+
 // Characters with a C-mode rule when typed: "}" and "#".
 int insert_c_character(Editor& e, char c, int n);
 // Shows the fence that a typed ")", "}" or "]" closes, for `pause` updates.

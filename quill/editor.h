@@ -148,6 +148,32 @@ std::string format_message(std::string_view format, std::initializer_list<Messag
 // characters (below 32, and 127) two columns.
 int advance_column(int column, unsigned char c);
 
+// The state of the macro language between and during command lines.
+struct UserVariable {
+  std::string name;  // empty: a free slot
+  std::optional<std::string> value;
+};
+constexpr size_t kUserVariables = 100;
+
+struct MacroLanguage {
+  // While set, prompts take the next argument of `command_rest`.
+  bool executing_line = false;
+  std::string command_rest;
+  int skip_depth = 0;
+  std::string goto_label;
+  bool storing_macro = false;
+  std::string store_buffer;  // the name of the buffer being stored into
+  std::array<UserVariable, kUserVariables> user_variables;
+  bool debug = false;
+  bool status = true;
+  int16_t seed = 0;
+  std::string palette;
+  bool flicker = false;
+  std::string adapter = "CGA";
+  // Buffers and files being run inside each other.
+  int run_depth = 0;
+};
+
 struct StartOptions {
   bool restricted = false;
 };
@@ -281,6 +307,7 @@ class Editor {
   }
   int prompt_yes_no(std::string_view question);
   int abort_command();
+  MacroLanguage macro_language;
   int build_binding_list(const std::string* apropos);
 
   // ---- search and replace ----

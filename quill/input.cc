@@ -6,6 +6,7 @@
 
 #include "quill/commands.h"
 #include "quill/editor.h"
+#include "quill/macro.h"
 
 namespace quill {
 
@@ -72,6 +73,11 @@ uint16_t Editor::read_key() {
 }
 
 uint16_t Editor::read_command_key() {
+  if (macro_language.executing_line) {
+    std::string name;
+    next_argument(*this, name);
+    return text_to_key(name);
+  }
   const uint16_t key = read_key();
   if (key == meta_key || key == ctlx_key) {
     uint16_t next = read_key();
@@ -252,6 +258,11 @@ int Editor::abort_command() {
 }
 
 int Editor::prompt_string(std::string_view prompt, std::string& reply, size_t size, uint16_t terminator) {
+  if (macro_language.executing_line) {
+    const int status = next_argument(*this, reply);
+    if (size > 0 && reply.size() >= size) reply.resize(size - 1);
+    return status;
+  }
   message_write(prompt);
   reply.clear();
   const bool echo = echo_messages && echo_input;
@@ -318,6 +329,11 @@ int Editor::prompt_yes_no(std::string_view question) {
 }
 
 Command Editor::read_command_name() {
+  if (macro_language.executing_line) {
+    std::string name;
+    if (next_argument(*this, name) != TRUE) return nullptr;
+    return find_command_by_name(name);
+  }
   std::string typed;
   auto echo = [&](std::string_view text) {
     if (echo_messages) message_put(text);

@@ -119,7 +119,7 @@ TEST(QuillCommands, CompletionTakesAUniqueEntryAtOnce) {
   EditorHarness h;
   // "execute-macro-1" is followed by execute-macro-2, so space takes it.
   h.type("<Esc>xexecute-macro-1 ");
-  EXPECT_EQ(h.message(), "[execute-macro-1 is not available]");
+  EXPECT_EQ(h.message(), "Macro not defined");
   // "beg" + space extends to the common "begin" part only... then more.
   h.type("<Esc>xset-m ");
   EXPECT_EQ(h.message(), "[Mark set]");

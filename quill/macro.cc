@@ -1,0 +1,801 @@
+#include "quill/macro.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <new>
+
+#include "quill/commands.h"
+
+namespace quill {
+
+namespace {
+
+constexpr size_t kTokenMax = 127;
+constexpr size_t kValueMax = 127;
+constexpr size_t kResultMax = 255;
+constexpr size_t kVariableNameMax = 10;
+constexpr size_t kPaletteMax = 48;
+constexpr size_t kProcedureNameMax = 13;
+constexpr size_t kBufferReadMax = 128;
+// Buffers and files run from each other (a macro that executes itself):
+// deeper than this is a runaway, stopped before the stack runs out.
+constexpr int kRunDepthMax = 48;
+
+const char* const kError = "ERROR";
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Cuts the next token (unevaluated) from the line being executed.
+std::string cut_token(std::string& rest) {
+  std::string_view view = rest;
+  std::string token = next_token(view);
+  rest = std::string(view);
+  return token;
+}
+
+std::string_view skip_blanks(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+int16_t wrap16(long long v) { return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF)); }
+
+// Whether a token is run as a command name rather than evaluated.
+bool is_command_token(const std::string& token) {
+  if (token.empty()) return false;
+  const char c = token[0];
+  if (std::isdigit(static_cast<unsigned char>(c))) return false;
+  return std::string_view("\"!@#%$&*").find(c) == std::string_view::npos;
+}
+
+// Restores the line being executed when a command line ends, however it
+// ends.
+struct LineScope {
+  explicit LineScope(MacroLanguage& m) : m(m), executing(m.executing_line), rest(m.command_rest) {}
+  ~LineScope() {
+    m.executing_line = executing;
+    m.command_rest = rest;
+  }
+  MacroLanguage& m;
+  bool executing;
+  std::string rest;
+};
+
+struct DepthScope {
+  explicit DepthScope(MacroLanguage& m) : m(m) { ++m.run_depth; }
+  ~DepthScope() { --m.run_depth; }
+  MacroLanguage& m;
+};
+
+bool buffer_exists(const Editor& e, const EditBuffer* b) {
+  return std::any_of(e.buffer_list.begin(), e.buffer_list.end(), [&](const auto& p) { return p.get() == b; });
+}
+
+void say(Editor& e, std::string_view text) { e.message_write("%s", {text}); }
+
+std::string macro_buffer_name(int n) {
+  const char digits[3] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), 0};
+  return std::string("[Macro ") + digits + "]";
+}
+
+UserVariable* find_user_variable(Editor& e, std::string_view name) {
+  for (UserVariable& v : e.macro_language.user_variables)
+    if (!v.name.empty() && v.name == name) return &v;
+  return nullptr;
+}
+
+// ---- buffer reads ----
+
+std::string read_from_buffer(Editor& e, const std::string& name) {
+  EditBuffer* b = e.find_buffer(name, false, 0);
+  if (!b) return kError;
+  const bool current = b == e.current_buffer;
+  LinePos& line = current ? e.current_window->dot_line : b->dot_line;
+  size_t& offset = current ? e.current_window->dot_offset : b->dot_offset;
+  if (line >= b->header()) return kError;
+  const size_t length = b->line_length(line);
+  const size_t from = std::min(offset, length);
+  std::string text = b->text.copy(line + from, std::min(length - from, kBufferReadMax));
+  line = b->next_line(line);
+  offset = 0;
+  if (current) e.current_window->flags |= WIN_MOVE;
+  return text;
+}
+
+std::string read_interactively(Editor& e, const std::string& prompt) {
+  MacroLanguage& m = e.macro_language;
+  const bool executing = m.executing_line, echo = e.echo_messages;
+  m.executing_line = false;
+  e.echo_messages = true;
+  std::string reply;
+  int status;
+  try {
+    status = e.prompt_reply(prompt, reply, kValueMax + 1);
+  } catch (...) {
+    m.executing_line = executing;
+    e.echo_messages = echo;
+    throw;
+  }
+  m.executing_line = executing;
+  e.echo_messages = echo;
+  return status == ABORT ? kError : reply;
+}
+
+// ---- editor variables ----
+
+int dot_column(Editor& e) {
+  return e.column_of(*e.current_buffer, e.current_window->dot_line, e.current_window->dot_offset);
+}
+
+std::optional<std::string> editor_variable(Editor& e, const std::string& name) {
+  MacroLanguage& m = e.macro_language;
+  EditWindow& w = *e.current_window;
+  EditBuffer& b = *e.current_buffer;
+  if (name == "fillcol") return to_text(e.fill_column);
+  if (name == "pagelen") return to_text(e.last_row + 1);
+  if (name == "curcol") return to_text(dot_column(e) + 1);
+  if (name == "curline") {
+    long long number = 1;
+    for (LinePos l = b.first_line(); l != w.dot_line && l != b.header(); l = b.next_line(l)) ++number;
+    return to_text(static_cast<int>(std::min<long long>(number, 32767)));
+  }
+  if (name == "ram") return std::string("0");
+  if (name == "flicker") return std::string(logical_text(m.flicker));
+  if (name == "curwidth") return to_text(e.cols);
+  if (name == "cbufname") return b.name;
+  if (name == "cfname") return b.file_name;
+  if (name == "sres") return m.adapter;
+  if (name == "debug") return std::string(logical_text(m.debug));
+  if (name == "status") return std::string(logical_text(m.status));
+  if (name == "palette") return m.palette;
+  if (name == "asave") return to_text(e.asave);
+  if (name == "acount") return to_text(e.acount);
+  if (name == "lastkey") return to_text(e.last_key);
+  if (name == "curchar") {
+    // At a line end (and at the end of the buffer) the character is the
+    // line break.
+    if (w.dot_line >= b.header() || w.dot_offset >= b.line_length(w.dot_line)) return to_text('\n');
+    return to_text(static_cast<unsigned char>(b.text.at(w.dot_line + w.dot_offset)));
+  }
+  if (name == "discmd") return std::string(logical_text(e.echo_messages));
+  if (name == "version") return std::string("3.8l");
+  if (name == "progname") return std::string("Brisa");
+  if (name == "seed") return to_text(m.seed);
+  if (name == "disinp") return std::string(logical_text(e.echo_input));
+  if (name == "wline") return to_text(w.rows);
+  if (name == "cwline") return to_text(std::max(e.rows_to(w, w.dot_line, w.rows), 0) + 1);
+  if (name == "target") return to_text(e.goal_column);
+  if (name == "search") return e.search.search_pattern;
+  if (name == "replace") return e.search.replace_pattern;
+  if (name == "match") return e.search.matched_text;
+  if (name == "kill") return e.kill_text.substr(0, kValueMax);
+  return std::nullopt;
+}
+
+bool is_editor_variable(Editor& e, const std::string& name) { return editor_variable(e, name).has_value(); }
+
+int set_editor_variable(Editor& e, const std::string& name, const std::string& value) {
+  MacroLanguage& m = e.macro_language;
+  EditWindow& w = *e.current_window;
+  EditBuffer& b = *e.current_buffer;
+  const int number = to_integer(value);
+  if (name == "fillcol") {
+    e.fill_column = number;
+  } else if (name == "pagelen") {
+    return e.change_screen_size(number);
+  } else if (name == "curcol") {
+    const size_t length = b.line_length(w.dot_line);
+    int column = 0;
+    size_t offset = 0;
+    for (; offset < length && column < number; ++offset)
+      column = advance_column(column, static_cast<unsigned char>(b.text.at(w.dot_line + offset)));
+    w.dot_offset = offset;
+    w.flags |= WIN_MOVE;
+    if (column < number) return FALSE;
+  } else if (name == "curline") {
+    return cmd_goto_line(e, true, number);
+  } else if (name == "flicker") {
+    m.flicker = to_logical(value);
+  } else if (name == "curwidth") {
+    return e.change_screen_width(number);
+  } else if (name == "cbufname") {
+    b.name = value.substr(0, kBufferNameMax);
+    w.flags |= WIN_MODE;
+  } else if (name == "cfname") {
+    b.file_name = value.substr(0, kFileNameMax);
+    w.flags |= WIN_MODE;
+  } else if (name == "sres") {
+    if (value != "CGA" && value != "MONO" && value != "EGA") return FALSE;
+    m.adapter = value;
+  } else if (name == "debug") {
+    m.debug = to_logical(value);
+  } else if (name == "status") {
+    m.status = to_logical(value);
+  } else if (name == "palette") {
+    m.palette = value.substr(0, kPaletteMax);
+  } else if (name == "asave") {
+    e.asave = number;
+  } else if (name == "acount") {
+    e.acount = number;
+  } else if (name == "lastkey") {
+    e.last_key = number;
+  } else if (name == "curchar") {
+    if (e.in_view()) return e.refuse_in_view();
+    e.delete_chars(1, false);
+    return number == '\n' ? e.insert_newline() : e.linsert(1, static_cast<char>(number));
+  } else if (name == "discmd") {
+    e.echo_messages = to_logical(value);
+  } else if (name == "seed") {
+    m.seed = static_cast<int16_t>(number);
+  } else if (name == "disinp") {
+    e.echo_input = to_logical(value);
+  } else if (name == "wline") {
+    return cmd_resize_window(e, true, number);
+  } else if (name == "cwline") {
+    const int row = std::max(e.rows_to(w, w.dot_line, w.rows), 0) + 1;
+    return number == row ? TRUE : cmd_next_line(e, true, number - row);
+  } else if (name == "target") {
+    e.goal_column = number;
+    e.this_flags |= CF_COLUMN;
+  } else if (name == "search") {
+    e.search.search_pattern = value;
+    e.search.reversed_pattern.assign(value.rbegin(), value.rend());
+    return e.prepare_pattern();
+  } else if (name == "replace") {
+    e.search.replace_pattern = value;
+  }
+  return TRUE;
+}
+
+// ---- functions ----
+
+int next_number(Editor& e, bool& ok) {
+  std::string value;
+  if (next_argument(e, value) != TRUE) ok = false;
+  return to_integer(value);
+}
+
+std::string next_text(Editor& e, bool& ok) {
+  std::string value;
+  if (next_argument(e, value) != TRUE) ok = false;
+  return value;
+}
+
+std::string run_function(Editor& e, const std::string& token) {
+  const std::string name = lower(token.substr(1, 3));
+  bool ok = true;
+  std::string result;
+  auto number = [&] { return next_number(e, ok); };
+  auto text = [&] { return next_text(e, ok); };
+  auto logical = [&] { return to_logical(text()); };
+  auto integer = [&](long long v) { result = to_text(wrap16(v)); };
+  auto boolean = [&](bool v) { result = logical_text(v); };
+  if (name == "add") {
+    const int a = number();
+    integer(a + number());
+  } else if (name == "sub") {
+    const int a = number();
+    integer(a - number());
+  } else if (name == "tim") {
+    const int a = number();
+    integer(static_cast<long long>(a) * number());
+  } else if (name == "div" || name == "mod") {
+    const int a = number();
+    const int b = number();
+    if (b == 0) return kError;  // no defined result: the failure value
+    integer(name == "div" ? a / b : a % b);
+  } else if (name == "neg") {
+    integer(-static_cast<long long>(number()));
+  } else if (name == "cat") {
+    result = text();
+    result += text();
+  } else if (name == "lef") {
+    const std::string s = text();
+    result = s.substr(0, static_cast<size_t>(std::clamp(number(), 0, static_cast<int>(s.size()))));
+  } else if (name == "rig") {
+    const std::string s = text();
+    const int from = std::clamp(number(), 1, static_cast<int>(s.size()) + 1);
+    result = s.substr(static_cast<size_t>(from - 1));
+  } else if (name == "mid") {
+    const std::string s = text();
+    const int from = std::clamp(number(), 1, static_cast<int>(s.size()) + 1);
+    const int count = std::max(number(), 0);
+    result = s.substr(static_cast<size_t>(from - 1), static_cast<size_t>(count));
+  } else if (name == "not") {
+    boolean(!logical());
+  } else if (name == "equ" || name == "les" || name == "gre") {
+    const int a = number();
+    const int b = number();
+    boolean(name == "equ" ? a == b : name == "les" ? a < b : a > b);
+  } else if (name == "seq" || name == "sle" || name == "sgr") {
+    const std::string a = text();
+    const int order = a.compare(text());
+    boolean(name == "seq" ? order == 0 : name == "sle" ? order < 0 : order > 0);
+  } else if (name == "ind") {
+    result = value_of(e, text());
+  } else if (name == "and") {
+    const bool a = logical();
+    boolean(logical() && a);
+  } else if (name == "or") {
+    const bool a = logical();
+    boolean(logical() || a);
+  } else if (name == "len") {
+    result = to_text(static_cast<int>(text().size()));
+  } else if (name == "upp" || name == "low") {
+    result = text();
+    for (char& c : result) {
+      if (name == "upp" && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      if (name == "low" && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+  } else if (name == "tru") {
+    boolean(number() == 42);
+  } else if (name == "asc") {
+    const std::string s = text();
+    result = to_text(s.empty() ? 0 : static_cast<signed char>(s[0]));
+  } else if (name == "chr") {
+    result = std::string(1, static_cast<char>(number() & 0xFF));
+  } else if (name == "gtk") {
+    result = std::string(1, static_cast<char>(e.get_char()));
+  } else if (name == "rnd") {
+    const int n = std::abs(number());
+    if (n == 0) return kError;  // no defined result: the failure value
+    int16_t& seed = e.macro_language.seed;
+    seed = wrap16(std::abs(wrap16(static_cast<long long>(seed) * 1721 + 10007)));
+    integer(seed % n + 1);
+  } else if (name == "abs") {
+    integer(std::abs(static_cast<long long>(number())));
+  } else {
+    return kError;
+  }
+  if (!ok) return kError;
+  if (result.size() > kResultMax) result.resize(kResultMax);
+  return result;
+}
+
+// ---- directives ----
+
+int run_directive(Editor& e, std::string_view line) {
+  MacroLanguage& m = e.macro_language;
+  line.remove_prefix(1);
+  size_t word_end = 0;
+  while (word_end < line.size() && !is_blank(line[word_end])) ++word_end;
+  const std::string letters(line.substr(0, std::min<size_t>(word_end, 2)));
+  m.command_rest = std::string(line.substr(word_end));
+  const bool executing = m.skip_depth == 0;
+  if (letters == "if") {
+    if (!executing) {
+      ++m.skip_depth;
+      return TRUE;
+    }
+    std::string value;
+    const int status = next_argument(e, value);
+    if (status != TRUE) return status;
+    if (!to_logical(value)) m.skip_depth = 1;
+    return TRUE;
+  }
+  if (letters == "el") {
+    if (m.skip_depth == 1) {
+      m.skip_depth = 0;
+    } else if (m.skip_depth == 0) {
+      m.skip_depth = 1;
+    }
+    return TRUE;
+  }
+  if (letters == "en") {
+    if (m.skip_depth > 0) --m.skip_depth;
+    return TRUE;
+  }
+  if (letters == "re") return executing ? RETURN_FROM_BUFFER : TRUE;
+  if (letters == "go") {
+    if (!executing) return TRUE;
+    m.goto_label = std::string(skip_blanks(m.command_rest).substr(0, kTokenMax));
+    return GOTO_LABEL;
+  }
+  if (letters == "fo") {
+    const std::string rest = m.command_rest;
+    run_command_line(e, rest);
+    return TRUE;
+  }
+  say(e, "%Unknown Directive");
+  return FALSE;
+}
+
+int store_line(Editor& e, std::string_view line) {
+  MacroLanguage& m = e.macro_language;
+  EditBuffer* b = e.find_buffer(m.store_buffer, false, 0);
+  try {
+    if (!b) throw std::bad_alloc();
+    std::string text(line);
+    text += '\n';
+    b->text.insert(b->header(), text);
+  } catch (const std::bad_alloc&) {
+    say(e, "Out of memory while storing macro");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int run_command(Editor& e) {
+  MacroLanguage& m = e.macro_language;
+  bool f = false;
+  int n = 1;
+  e.last_flags = e.this_flags;
+  e.this_flags = 0;
+  std::string name = cut_token(m.command_rest);
+  if (!is_command_token(name)) {
+    f = true;
+    n = to_integer(value_of(e, name));
+    const int status = next_argument(e, name);
+    if (status != TRUE) return status;
+  }
+  const Command command = Editor::find_command_by_name(name);
+  if (!command) {
+    say(e, "[No such Function]");
+    return FALSE;
+  }
+  const int status = command(e, f, n);
+  m.status = status == TRUE;
+  return status;
+}
+
+int prompt_name(Editor& e, std::string_view prompt, std::string& name, size_t size) {
+  return e.prompt_reply(prompt, name, size + 1);
+}
+
+int run_buffer_times(Editor& e, EditBuffer& b, int n) {
+  int status = TRUE;
+  while (status == TRUE && n-- > 0) status = run_buffer(e, b);
+  return status;
+}
+
+}  // namespace
+
+// ---- conversions ----
+
+int to_integer(std::string_view text) {
+  text = skip_blanks(text);
+  bool negative = false;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  int16_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = wrap16(value * 10 + (c - '0'));
+  }
+  return negative ? wrap16(-static_cast<int>(value)) : value;
+}
+
+std::string to_text(int value) { return std::to_string(value); }
+
+bool to_logical(std::string_view text) {
+  if (!text.empty() && text[0] == 'F') return false;
+  if (!text.empty() && text[0] == 'T') return true;
+  return to_integer(text) != 0;
+}
+
+const char* logical_text(bool value) { return value ? "TRUE" : "FALSE"; }
+
+// ---- tokens and values ----
+
+std::string next_token(std::string_view& text) {
+  text = skip_blanks(text);
+  std::string token;
+  bool quoted = false;
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '~') {
+      if (++i == text.size()) break;
+      switch (text[i]) {
+        case 'n': c = '\n'; break;
+        case 'r': c = '\r'; break;
+        case 't': c = '\t'; break;
+        case 'b': c = '\b'; break;
+        case 'f': c = '\f'; break;
+        default: c = text[i]; break;
+      }
+    } else {
+      if (quoted ? c == '"' : is_blank(c)) break;
+      if (c == '"') quoted = true;
+    }
+    if (token.size() < kTokenMax) token += c;
+  }
+  text.remove_prefix(std::min(i + 1, text.size()));
+  return token;
+}
+
+int next_argument(Editor& e, std::string& value) {
+  value = value_of(e, cut_token(e.macro_language.command_rest));
+  return TRUE;
+}
+
+std::string value_of(Editor& e, const std::string& token) {
+  std::string value;
+  if (token.empty()) return value;
+  const std::string rest = token.substr(1);
+  switch (token[0]) {
+    case '"': value = rest; break;
+    case '!': return kError;
+    case '@': value = read_interactively(e, value_of(e, rest)); break;
+    case '#': value = read_from_buffer(e, value_of(e, rest)); break;
+    case '%': {
+      const UserVariable* v = find_user_variable(e, rest.substr(0, kVariableNameMax));
+      if (!v || !v->value) return kError;
+      value = *v->value;
+      break;
+    }
+    case '$': {
+      auto v = editor_variable(e, rest);
+      if (!v) return kError;
+      value = *v;
+      break;
+    }
+    case '&': return run_function(e, token);
+    case '*': return "1";
+    default: value = token; break;
+  }
+  if (value.size() > kValueMax) value.resize(kValueMax);
+  return value;
+}
+
+// ---- running lines, buffers and files ----
+
+int run_command_line(Editor& e, std::string_view text) {
+  MacroLanguage& m = e.macro_language;
+  if (m.debug) {
+    std::string shown = "<<<" + to_text(m.skip_depth) + ":" + std::string(text) + ">>>";
+    std::replace(shown.begin(), shown.end(), '%', ':');
+    e.message_force("%s", {shown});
+    e.update_screen(true);
+    if (e.read_key() == e.abort_key) {
+      e.message_force("%s", {"[Macro aborted]"});
+      return FALSE;
+    }
+  }
+  text = skip_blanks(text);
+  if (text.starts_with(';')) return TRUE;
+  if (text.starts_with("!endm")) {
+    m.storing_macro = false;
+    return TRUE;
+  }
+  if (m.storing_macro) return store_line(e, text);
+  if (text.starts_with('*')) return TRUE;
+  LineScope scope(m);
+  m.executing_line = true;
+  if (text.starts_with('!')) return run_directive(e, text);
+  if (m.skip_depth > 0) return TRUE;
+  m.command_rest = std::string(text);
+  return run_command(e);
+}
+
+int run_buffer(Editor& e, EditBuffer& b) {
+  MacroLanguage& m = e.macro_language;
+  if (m.run_depth >= kRunDepthMax) {
+    say(e, "%Macro nesting too deep");
+    return FALSE;
+  }
+  DepthScope depth(m);
+  m.skip_depth = 0;
+  LinePos line = b.first_line();
+  while (line < b.header()) {
+    std::string text;
+    try {
+      text = b.line_text(line);
+    } catch (const std::bad_alloc&) {
+      say(e, "%Out of Memory during macro execution");
+      return FALSE;
+    }
+    const std::string_view command = skip_blanks(text);
+    int status = TRUE;
+    if (!command.empty() && command[0] != ';') status = run_command_line(e, command);
+    if (!buffer_exists(e, &b)) {
+      // The lines ran deleted their own buffer: nothing is left to run.
+      m.skip_depth = 0;
+      return status == RETURN_FROM_BUFFER || status == GOTO_LABEL ? TRUE : status;
+    }
+    if (status == GOTO_LABEL) {
+      const std::string& label = m.goto_label;
+      LinePos found = b.header();
+      for (LinePos l = b.first_line(); l < b.header(); l = b.next_line(l)) {
+        const std::string candidate = b.line_text(l);
+        if (candidate.starts_with('*') && std::string_view(candidate).substr(1).starts_with(label)) {
+          found = l;
+          break;
+        }
+      }
+      if (found != b.header()) {
+        line = found;
+        continue;
+      }
+      say(e, "%No such label");
+      status = FALSE;
+    }
+    if (status == RETURN_FROM_BUFFER) break;
+    if (status != TRUE) {
+      for (auto& w : e.window_list) {
+        if (w->buffer != &b) continue;
+        w->dot_line = line;
+        w->dot_offset = 0;
+        w->flags |= WIN_HARD;
+      }
+      b.dot_line = line;
+      b.dot_offset = 0;
+      m.skip_depth = 0;
+      return status;
+    }
+    line = b.next_line(line);
+  }
+  m.skip_depth = 0;
+  return TRUE;
+}
+
+int run_file(Editor& e, const std::string& name) {
+  MacroLanguage& m = e.macro_language;
+  if (m.run_depth >= kRunDepthMax) {
+    say(e, "%Macro nesting too deep");
+    return FALSE;
+  }
+  // A buffer already holding something else keeps it: the file is read
+  // into a buffer of its own.
+  std::string buffer_name = Editor::buffer_name_from_file(name);
+  if (e.find_buffer(buffer_name, false, 0)) e.make_name_unique(buffer_name);
+  EditBuffer* b = e.find_buffer(buffer_name, true, 0);
+  if (!b) return FALSE;
+  b->modes = MODE_VIEW;
+  EditBuffer* const current = e.current_buffer;
+  e.current_buffer = b;
+  int status;
+  try {
+    status = e.read_file_into(name);
+  } catch (...) {
+    e.current_buffer = current;
+    throw;
+  }
+  e.current_buffer = current;
+  if (status == TRUE) status = run_buffer(e, *b);
+  if (buffer_exists(e, b) && b->window_count == 0) e.destroy_buffer(*b);
+  return status;
+}
+
+// ---- commands ----
+
+int cmd_execute_command_line(Editor& e, bool, int) {
+  std::string line;
+  const int status = e.prompt_reply(": ", line, kTokenMax + 1);
+  if (status != TRUE) return status;
+  e.macro_language.skip_depth = 0;
+  return run_command_line(e, line);
+}
+
+int cmd_execute_buffer(Editor& e, bool, int n) {
+  std::string name;
+  const int status = prompt_name(e, "Execute buffer: ", name, kBufferNameMax);
+  if (status != TRUE) return status;
+  EditBuffer* b = e.find_buffer(name, false, 0);
+  if (!b) {
+    say(e, "No such buffer");
+    return FALSE;
+  }
+  return run_buffer_times(e, *b, n);
+}
+
+int cmd_execute_file(Editor& e, bool, int n) {
+  std::string name;
+  int status = prompt_name(e, "File to execute: ", name, 126);
+  if (status != TRUE) return status;
+  while (status == TRUE && n-- > 0) status = run_file(e, name);
+  return status;
+}
+
+namespace {
+
+int start_storing(Editor& e, const std::string& name) {
+  EditBuffer* b = e.find_buffer(name, true, BUF_INVISIBLE);
+  if (!b || e.clear_buffer(*b) != TRUE) {
+    say(e, "Can not create macro");
+    return FALSE;
+  }
+  e.macro_language.store_buffer = name;
+  e.macro_language.storing_macro = true;
+  return TRUE;
+}
+
+}  // namespace
+
+int cmd_store_macro(Editor& e, bool f, int n) {
+  if (!f) {
+    say(e, "No macro specified");
+    return FALSE;
+  }
+  if (n < 1 || n > 40) {
+    say(e, "Macro number out of range");
+    return FALSE;
+  }
+  return start_storing(e, macro_buffer_name(n));
+}
+
+int cmd_store_procedure(Editor& e, bool f, int n) {
+  if (f) return cmd_store_macro(e, f, n);
+  std::string name;
+  const int status = prompt_name(e, "Procedure name: ", name, kProcedureNameMax);
+  if (status != TRUE) return status;
+  return start_storing(e, "[" + name + "]");
+}
+
+int cmd_execute_procedure(Editor& e, bool, int n) {
+  std::string name;
+  const int status = prompt_name(e, "Execute procedure: ", name, kProcedureNameMax);
+  if (status != TRUE) return status;
+  EditBuffer* b = e.find_buffer("[" + name + "]", false, 0);
+  if (!b) {
+    say(e, "No such procedure");
+    return FALSE;
+  }
+  return run_buffer_times(e, *b, n);
+}
+
+int execute_macro_number(Editor& e, int number, int n) {
+  EditBuffer* b = e.find_buffer(macro_buffer_name(number), false, 0);
+  if (!b) {
+    say(e, "Macro not defined");
+    return FALSE;
+  }
+  return run_buffer_times(e, *b, n);
+}
+
+int cmd_set(Editor& e, bool f, int n) {
+  MacroLanguage& m = e.macro_language;
+  std::string name;
+  if (m.executing_line) {
+    name = cut_token(m.command_rest);
+  } else {
+    const int status = e.prompt_reply("Variable to set: ", name, kVariableNameMax);
+    if (status != TRUE) return status;
+  }
+  if (name.size() > 1 && name[0] == '&' && lower(name.substr(1, 3)) == "ind") {
+    std::string target;
+    const int status = next_argument(e, target);
+    if (status != TRUE) return status;
+    name = target;
+  }
+  UserVariable* user = nullptr;
+  if (name.size() > 1 && name[0] == '%') {
+    const std::string user_name = name.substr(1, kVariableNameMax);
+    user = find_user_variable(e, user_name);
+    for (size_t i = 0; !user && i < m.user_variables.size(); ++i) {
+      if (m.user_variables[i].name.empty()) {
+        user = &m.user_variables[i];
+        user->name = user_name;
+      }
+    }
+    if (!user) {
+      say(e, "%Out of user variables");
+      return FALSE;
+    }
+  } else if (name.size() <= 1 || name[0] != '$' || !is_editor_variable(e, name.substr(1))) {
+    say(e, "%No such variable");
+    return FALSE;
+  }
+  std::string value;
+  if (f) {
+    value = to_text(n);
+  } else {
+    const int status = e.prompt_reply("Value: ", value, kValueMax + 1);
+    if (status == ABORT) return status;
+  }
+  if (user) {
+    user->value = value;
+    return TRUE;
+  }
+  return set_editor_variable(e, name.substr(1), value);
+}
+
+}  // namespace quill

@@ -1,0 +1,289 @@
+#include "quill/macro.h"
+
+#include <gtest/gtest.h>
+
+#include "quill/commands.h"
+#include "quill/editor_harness.h"
+
+namespace quill {
+namespace {
+
+// The value of the first argument of `line`, as a command would read it.
+std::string evaluate(EditorHarness& h, const std::string& line) {
+  MacroLanguage& m = h.editor.macro_language;
+  m.command_rest = line;
+  m.executing_line = true;
+  std::string value;
+  next_argument(h.editor, value);
+  m.executing_line = false;
+  return value;
+}
+
+// Fills a buffer of its own with `lines` and runs it.
+int run_lines(EditorHarness& h, const std::string& lines, const std::string& name = "script") {
+  EditBuffer* b = h.editor.find_buffer(name, true, BUF_INVISIBLE);
+  b->text.clear();
+  b->text.insert(0, lines);
+  return run_buffer(h.editor, *b);
+}
+
+TEST(QuillMacroValues, FunctionsVariablesAndTokens) {
+  const struct {
+    const char* line;
+    const char* value;
+  } cases[] = {
+      {"&add 2 3", "5"},
+      {"&sub 2 5", "-3"},
+      {"&tim 6 7", "42"},
+      {"&div 7 2", "3"},
+      {"&mod 7 3", "1"},
+      {"&div 7 0", "ERROR"},
+      {"&rnd 0", "ERROR"},
+      {"&neg 5", "-5"},
+      {"&add 32767 1", "-32768"},  // signed 16-bit arithmetic
+      {"&add 12x 1", "1"},         // a number with other characters is 0
+      {"&cat ab cd", "abcd"},
+      {"&lef hello 2", "he"},
+      {"&rig hello 2", "ello"},
+      {"&mid hello 2 3", "ell"},
+      {"&mid hello 9 3", ""},
+      {"&tru 42", "TRUE"},
+      {"&tru 41", "FALSE"},
+      {"&equ 3 3", "TRUE"},
+      {"&les 2 3", "TRUE"},
+      {"&gre 2 3", "FALSE"},
+      {"&seq abc abc", "TRUE"},
+      {"&sle abc abd", "TRUE"},
+      {"&sgr abc abd", "FALSE"},
+      {"&not TRUE", "FALSE"},
+      {"&and T 1", "TRUE"},
+      {"&or F 0", "FALSE"},
+      {"&len \"a b\"", "3"},
+      {"&upp \"ab-Cd\"", "AB-CD"},
+      {"&LOWER ABC", "abc"},  // three letters, any case
+      {"&asc A", "65"},
+      {"&chr 66", "B"},
+      {"&abs -9", "9"},
+      {"&add &add 1 2 3", "6"},  // arguments are evaluated in turn
+      {"&ind \"$version\"", "3.8l"},
+      {"&bogus 1", "ERROR"},
+      {"%undefined", "ERROR"},
+      {"$nosuch", "ERROR"},
+      {"$version", "3.8l"},
+      {"$progname", "Brisa"},
+      {"!if", "ERROR"},
+      {"*label", "1"},
+      {"\"a~tb~n~\"c\"", "a\tb\n\"c"},
+      {"-5", "-5"},
+      {"", ""},
+  };
+  EditorHarness h;
+  for (const auto& c : cases) EXPECT_EQ(evaluate(h, c.line), c.value) << c.line;
+}
+
+TEST(QuillMacroValues, ConversionsAndRandomSequence) {
+  EXPECT_EQ(to_integer(" -12"), -12);
+  EXPECT_EQ(to_integer("+7"), 7);
+  EXPECT_EQ(to_integer("12x"), 0);
+  EXPECT_TRUE(to_logical("TRUE"));
+  EXPECT_FALSE(to_logical("FALSE"));
+  EXPECT_TRUE(to_logical("3"));
+  EXPECT_FALSE(to_logical("x"));
+  EditorHarness h;
+  // seed = |0 * 1721 + 10007| = 10007; 10007 mod 100 + 1.
+  EXPECT_EQ(evaluate(h, "&rnd 100"), "8");
+  EXPECT_EQ(h.editor.macro_language.seed, 10007);
+}
+
+TEST(QuillMacroSet, UserAndEditorVariables) {
+  EditorHarness h;
+  Editor& e = h.editor;
+  EXPECT_EQ(run_command_line(e, "set %count 5"), TRUE);
+  EXPECT_EQ(run_command_line(e, "set %count &add %count 1"), TRUE);
+  EXPECT_EQ(run_command_line(e, "insert-string %count"), TRUE);
+  EXPECT_EQ(h.text(), "6\n");
+  EXPECT_EQ(run_command_line(e, "3 set %n"), TRUE);  // the count is the value
+  EXPECT_EQ(evaluate(h, "%n"), "3");
+  EXPECT_EQ(run_command_line(e, "set &ind \"%count\" 9"), TRUE);
+  EXPECT_EQ(evaluate(h, "%count"), "9");
+  EXPECT_EQ(run_command_line(e, "set $fillcol 30"), TRUE);
+  EXPECT_EQ(e.fill_column, 30);
+  EXPECT_EQ(run_command_line(e, "set $cbufname \"a-very-long-buffer-name\""), TRUE);
+  EXPECT_EQ(e.current_buffer->name, "a-very-long-buf");
+
+  EXPECT_EQ(run_command_line(e, "set $nosuch 1"), FALSE);
+  EXPECT_EQ(h.message(), "%No such variable");
+  EXPECT_EQ(run_command_line(e, "set plain 1"), FALSE);
+  EXPECT_EQ(run_command_line(e, "no-such-command"), FALSE);
+  EXPECT_EQ(h.message(), "[No such Function]");
+  EXPECT_EQ(evaluate(h, "$status"), "FALSE");
+}
+
+TEST(QuillMacroSet, CursorColumnAndCharacter) {
+  EditorHarness h;
+  Editor& e = h.editor;
+  h.type("a<Tab>bc<C-a>");
+  EXPECT_EQ(evaluate(h, "$curcol"), "1");
+  EXPECT_EQ(run_command_line(e, "set $curcol 8"), TRUE);  // reaches column 8 after the tab
+  EXPECT_EQ(e.current_window->dot_offset, 2u);
+  EXPECT_EQ(evaluate(h, "$curchar"), "98");
+  EXPECT_EQ(run_command_line(e, "set $curchar 90"), TRUE);
+  EXPECT_EQ(h.text(), "a\tZc\n");
+  EXPECT_EQ(run_command_line(e, "set $curcol 0"), TRUE);
+  EXPECT_EQ(e.current_window->dot_offset, 0u);
+  EXPECT_EQ(run_command_line(e, "set $curcol 99"), FALSE);  // the line is shorter
+}
+
+TEST(QuillMacroBuffer, ConditionalsGotoAndReturn) {
+  EditorHarness h;
+  EXPECT_EQ(run_lines(h,
+                      "set %i 0\n"
+                      "*loop\n"
+                      "  set %i &add %i 1\n"
+                      "  !if &les %i 3\n"
+                      "    !goto loop\n"
+                      "  !endif\n"
+                      "insert-string %i\n"
+                      "!if FALSE\n"
+                      "  !if TRUE\n"
+                      "    insert-string no\n"
+                      "  !else\n"  // a nested else in a false branch stays skipped
+                      "    insert-string no\n"
+                      "  !endif\n"
+                      "!elephant\n"  // two letters: an else
+                      "  insert-string -yes\n"
+                      "!endif\n"
+                      "; a comment\n"
+                      "!return\n"
+                      "insert-string never\n"),
+            TRUE);
+  EXPECT_EQ(h.text(), "3-yes\n");
+}
+
+TEST(QuillMacroBuffer, GotoTakesTheFirstMatchingLabel) {
+  EditorHarness h;
+  EXPECT_EQ(run_lines(h,
+                      "!goto ab\n"
+                      "*abc\n"
+                      "insert-string first\n"
+                      "!return\n"
+                      "*abd\n"
+                      "insert-string second\n"),
+            TRUE);
+  EXPECT_EQ(h.text(), "first\n");
+}
+
+TEST(QuillMacroBuffer, FailuresStopOnTheFailingLine) {
+  const struct {
+    const char* lines;
+    const char* message;
+  } cases[] = {
+      {"insert-string a\n!bogus\ninsert-string b\n", "%Unknown Directive"},
+      {"insert-string a\n!goto nowhere\ninsert-string b\n", "%No such label"},
+      {"insert-string a\nno-such\ninsert-string b\n", "[No such Function]"},
+  };
+  for (const auto& c : cases) {
+    EditorHarness h;
+    EXPECT_EQ(run_lines(h, c.lines), FALSE) << c.lines;
+    EXPECT_EQ(h.message(), c.message);
+    EXPECT_EQ(h.text(), "a\n");
+    EditBuffer* b = h.editor.find_buffer("script", false, 0);
+    EXPECT_EQ(b->dot_line, b->next_line(0));
+  }
+  EditorHarness h;
+  // force keeps going after a failing command.
+  EXPECT_EQ(run_lines(h, "!force no-such\ninsert-string ok\n"), TRUE);
+  EXPECT_EQ(h.text(), "ok\n");
+}
+
+TEST(QuillMacroStore, StoredMacrosAndProcedures) {
+  EditorHarness h;
+  Editor& e = h.editor;
+  EXPECT_EQ(run_lines(h,
+                      "5 store-macro\n"
+                      "  insert-string m5\n"
+                      "!endm\n"
+                      "store-procedure twice\n"
+                      "insert-string p\n"
+                      "!endm\n"),
+            TRUE);
+  EditBuffer* macro = e.find_buffer("[Macro 05]", false, 0);
+  ASSERT_NE(macro, nullptr);
+  EXPECT_TRUE(macro->flags & BUF_INVISIBLE);
+  EXPECT_EQ(macro->text.copy(0, macro->text.size()), "insert-string m5\n");
+  EXPECT_EQ(run_command_line(e, "execute-macro-5"), TRUE);
+  EXPECT_EQ(run_command_line(e, "2 run twice"), TRUE);
+  EXPECT_EQ(run_command_line(e, "execute-procedure twice"), TRUE);
+  EXPECT_EQ(h.text(), "m5ppp\n");
+  h.type("<S-F5>");
+  EXPECT_EQ(h.text(), "m5pppm5\n");
+
+  const struct {
+    const char* line;
+    const char* message;
+  } errors[] = {
+      {"store-macro", "No macro specified"},
+      {"41 store-macro", "Macro number out of range"},
+      {"execute-macro-6", "Macro not defined"},
+      {"run nothing", "No such procedure"},
+      {"execute-buffer nothing", "No such buffer"},
+  };
+  for (const auto& c : errors) {
+    EXPECT_EQ(run_command_line(e, c.line), FALSE) << c.line;
+    EXPECT_EQ(h.message(), c.message);
+  }
+}
+
+TEST(QuillMacroBuffer, BadTextNeverCrashes) {
+  EditorHarness h;
+  Editor& e = h.editor;
+  // A macro that runs itself stops at the nesting limit.
+  EXPECT_EQ(run_lines(h, "execute-buffer script\n"), FALSE);
+  EXPECT_EQ(h.message(), "%Macro nesting too deep");
+  // Unbalanced directives.
+  EXPECT_EQ(run_lines(h, "!endif\n!else\n!endif\n!endif\n!if\n"), TRUE);
+  EXPECT_EQ(e.macro_language.skip_depth, 0);
+  // Very long lines and tokens are cut, not overrun.
+  const std::string long_token(5000, 'x');
+  EXPECT_EQ(run_command_line(e, "insert-string " + long_token), TRUE);
+  EXPECT_EQ(h.text(), std::string(127, 'x') + "\n");
+  EXPECT_EQ(run_command_line(e, "set %" + long_token + " \"" + long_token), TRUE);
+  EXPECT_EQ(evaluate(h, "%" + long_token), std::string(126, 'x'));
+  // A macro that deletes its own buffer stops there.
+  h.editor.find_buffer("self", true, 0);
+  EXPECT_EQ(run_lines(h, "delete-buffer self\ninsert-string after\n", "self"), TRUE);
+  EXPECT_EQ(e.find_buffer("self", false, 0), nullptr);
+}
+
+TEST(QuillMacroBuffer, BufferReadsTakeALineAndMoveDot) {
+  EditorHarness h;
+  EditBuffer* data = h.editor.find_buffer("data", true, 0);
+  data->text.insert(0, "one\ntwo\n");
+  EXPECT_EQ(evaluate(h, "#data"), "one");
+  EXPECT_EQ(evaluate(h, "#data"), "two");
+  EXPECT_EQ(evaluate(h, "#data"), "ERROR");
+  EXPECT_EQ(evaluate(h, "#missing"), "ERROR");
+}
+
+TEST(QuillMacroFile, ExecuteFileRunsItAndKeepsBuffersAlone) {
+  EditorHarness h;
+  h.fs.put("setup.cmd", "; start\r\ninsert-string from-file\r\n");
+  h.type("hello");
+  // A buffer that already has the file's buffer name is not the one read.
+  h.editor.current_buffer->name = "setup.cmd";
+  EXPECT_EQ(run_command_line(h.editor, "execute-file setup.cmd"), TRUE);
+  EXPECT_EQ(h.text(), "hellofrom-file\n");
+  EXPECT_EQ(h.editor.buffer_list.size(), 2u);  // the file's buffer is gone again
+  EXPECT_EQ(run_command_line(h.editor, "execute-file missing.cmd"), FALSE);
+}
+
+TEST(QuillMacroKeys, ExecuteCommandLineFromTheKeyboard) {
+  EditorHarness h;
+  h.type("<Esc>xexecute-command-line<Enter>insert-string \"two words\"<Enter>");
+  EXPECT_EQ(h.text(), "two words\n");
+  h.type("<C-x>a%v<Enter>12<Enter>");  // set, prompting for both
+  EXPECT_EQ(evaluate(h, "%v"), "12");
+}
+
+}  // namespace
+}  // namespace quill
