@@ -108,7 +108,8 @@ int cmd_shell_command(Editor& e, bool, int) {
   if (status != TRUE) return status;
   with_screen_released(e, e.last_row - 1, [&] {
     e.processes().run_shell_command(line);
-    e.pause_on_terminal("\r\n\n[End]");
+    // A command run from a macro line does not wait for the user.
+    if (!e.macro_language.executing_line) e.pause_on_terminal("\r\n\n[End]");
   });
   return TRUE;
 }

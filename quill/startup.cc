@@ -4,12 +4,21 @@
 #include <cstdlib>
 
 #include "quill/commands.h"
+#include "quill/dos_commands.h"
+#include "quill/macro.h"
 
 namespace quill {
+
+int run_startup_file(Editor& e, const std::string& name) {
+  const auto found = find_on_path(e.files(), e.environment(), name.empty() ? "quill.rc" : name, true);
+  if (!found) return TRUE;
+  return run_file(e, *found);
+}
 
 void apply_command_line(Editor& e, const std::vector<std::string>& args) {
   bool view = false;
   bool go = false, search = false;
+  bool startup_done = false;
   int goto_line = 0;
   std::string key;
   EditBuffer* first = nullptr;
@@ -32,7 +41,10 @@ void apply_command_line(Editor& e, const std::vector<std::string>& args) {
       }
       continue;
     }
-    if (!arg.empty() && arg[0] == '@') continue;  // start-up files are not read by this editor yet
+    if (!arg.empty() && arg[0] == '@') {
+      if (run_startup_file(e, arg.substr(1)) == TRUE) startup_done = true;
+      continue;
+    }
     std::string name = Editor::buffer_name_from_file(arg);
     e.make_name_unique(name);
     EditBuffer* b = e.find_buffer(name, true, 0);
@@ -46,10 +58,11 @@ void apply_command_line(Editor& e, const std::vector<std::string>& args) {
     }
     if (!first) first = b;
   }
+  if (!startup_done) run_startup_file(e, "");
   if (first) {
-    EditBuffer* main_buffer = e.current_buffer;
+    EditBuffer* main_buffer = e.find_buffer("main", false, 0);
     e.switch_buffer(*first);
-    e.destroy_buffer(*main_buffer);
+    if (main_buffer && main_buffer != first) e.destroy_buffer(*main_buffer);
   }
   if (go && search) {
     e.update_screen(false);

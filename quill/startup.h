@@ -8,9 +8,14 @@
 
 namespace quill {
 
+// Runs the start-up file `name` ("quill.rc" when empty) found along the
+// search path; TRUE when there is none.
+int run_startup_file(Editor& editor, const std::string& name);
+
 // Applies the arguments to a started editor: files become buffers read
 // when first shown, the first of them is shown, and the switches take
-// effect.
+// effect; "@file" arguments and otherwise "quill.rc" are run before the
+// first file is shown.
 void apply_command_line(Editor& editor, const std::vector<std::string>& args);
 
 }  // namespace quill

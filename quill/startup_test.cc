@@ -72,5 +72,41 @@ TEST(QuillStartup, QuickExitSavesChangedBuffers) {
   EXPECT_EQ(h.editor.exit_status, 0);
 }
 
+TEST(QuillStartup, StartupFilesRunBeforeTheFirstFileIsShown) {
+  {
+    // quill.rc is looked for in HOME first.
+    EditorHarness h;
+    h.env.set("HOME", "/home/u");
+    h.fs.put("/home/u/quill.rc", "set $fillcol 40\r\nset %from \"home\"\r\n");
+    h.fs.put("quill.rc", "set $fillcol 50\r\n");
+    h.fs.put("a.txt", "alpha\r\n");
+    apply_command_line(h.editor, {"a.txt"});
+    EXPECT_EQ(h.editor.fill_column, 40);
+    EXPECT_EQ(h.editor.current_buffer->name, "a.txt");
+    EXPECT_EQ(h.editor.find_buffer("main", false, 0), nullptr);
+  }
+  {
+    // An @file that runs replaces quill.rc; one whose line fails stops
+    // there, and quill.rc runs after all.
+    EditorHarness h;
+    h.fs.put("quill.rc", "set $fillcol 50\r\n");
+    h.fs.put("my.rc", "set $fillcol 30\r\n");
+    h.fs.put("bad.rc", "set %x 1\r\nbogus-command\r\nset %x 2\r\n");
+    apply_command_line(h.editor, {"@my.rc"});
+    EXPECT_EQ(h.editor.fill_column, 30);
+    EXPECT_EQ(h.editor.current_buffer->name, "main");
+    apply_command_line(h.editor, {"@bad.rc"});
+    EXPECT_EQ(h.editor.fill_column, 50);
+    EXPECT_EQ(*h.editor.macro_language.user_variables[0].value, "1");
+  }
+  {
+    // Without HOME the current directory's quill.rc is the last choice.
+    EditorHarness h;
+    h.fs.put("quill.rc", "set $fillcol 50\r\n");
+    apply_command_line(h.editor, {});
+    EXPECT_EQ(h.editor.fill_column, 50);
+  }
+}
+
 }  // namespace
 }  // namespace quill
