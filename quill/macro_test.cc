@@ -285,5 +285,44 @@ TEST(QuillMacroKeys, ExecuteCommandLineFromTheKeyboard) {
   EXPECT_EQ(evaluate(h, "%v"), "12");
 }
 
+TEST(QuillMacroValues, EditorVariablesReadTheEditor) {
+  EditorHarness h;
+  h.type("one<Enter>two<Enter>thr<C-b><C-b><C-k>");
+  const struct {
+    const char* line;
+    const char* value;
+  } cases[] = {
+      {"$curline", "3"}, {"$curcol", "2"},    {"$cwline", "3"}, {"$wline", "23"},
+      {"$pagelen", "25"}, {"$curwidth", "80"}, {"$kill", "hr"}, {"$cbufname", "main"},
+      {"$ram", "0"},     {"$status", "TRUE"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(evaluate(h, c.line), c.value) << c.line;
+  EXPECT_EQ(run_command_line(h.editor, "set $curline 1"), TRUE);
+  EXPECT_EQ(h.editor.current_window->dot_line, 0u);
+  EXPECT_EQ(run_command_line(h.editor, "set $search \"tw\""), TRUE);
+  EXPECT_EQ(run_command_line(h.editor, "hunt-forward"), TRUE);
+  EXPECT_EQ(evaluate(h, "$curline"), "2");
+}
+
+TEST(QuillMacroKeys, InteractiveReadsAndTheDebugTrace) {
+  EditorHarness h;
+  Editor& e = h.editor;
+  h.keys.push("typed<Enter>");
+  EXPECT_EQ(run_command_line(e, "set %answer @\"Say: \""), TRUE);
+  EXPECT_EQ(evaluate(h, "%answer"), "typed");
+  h.keys.push("<C-g>");
+  EXPECT_EQ(evaluate(h, "@\"Say: \""), "ERROR");
+
+  e.macro_language.debug = true;
+  h.keys.push(" ");
+  EXPECT_EQ(run_command_line(e, "insert-string %answer"), TRUE);
+  EXPECT_EQ(h.text(), "typed\n");
+  EXPECT_EQ(h.message(), "<<<0:insert-string :answer>>>");  // "%" shown as ":"
+  h.keys.push("<C-g>");
+  EXPECT_EQ(run_command_line(e, "insert-string more"), FALSE);
+  EXPECT_EQ(h.message(), "[Macro aborted]");
+  EXPECT_EQ(h.text(), "typed\n");
+}
+
 }  // namespace
 }  // namespace quill
