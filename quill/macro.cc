@@ -211,7 +211,9 @@ int set_editor_variable(Editor& e, const std::string& name, const std::string& v
     b.file_name = value.substr(0, kFileNameMax);
     w.flags |= WIN_MODE;
   } else if (name == "sres") {
-    if (value != "CGA" && value != "MONO" && value != "EGA") return FALSE;
+    // This terminal has no EGA to switch to 43 rows.
+    if (value == m.adapter) return TRUE;
+    if (value != "CGA" && value != "MONO") return FALSE;
     m.adapter = value;
   } else if (name == "debug") {
     m.debug = to_logical(value);

@@ -47,4 +47,19 @@ TEST(QuillTerminal, ShellCommandAndFilterRunOnTheHost) {
   EXPECT_FALSE(dir.exists("fltout"));
 }
 
+TEST(QuillTerminal, StartupFileRunsItsCommandLines) {
+  if (!dos::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  dos::testing::TempDir dir;
+  dir.write("start.rc",
+            "set %word &cat \"from-\" \"rc\"\r\n"
+            "!if &equ &len %word 7\r\n"
+            "  insert-string %word\r\n"
+            "!endif\r\n"
+            "unmark-buffer\r\n");
+  dos::testing::TmuxSession session(dos::testing::program_path("quill") + " @start.rc", 80, 25, dir.path());
+  ASSERT_TRUE(session.wait_for("from-rc")) << session.capture();
+  session.send_keys({"C-x", "C-c"});
+  ASSERT_TRUE(session.wait_for("[kx-ended]")) << session.capture();
+}
+
 }  // namespace
