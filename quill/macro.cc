@@ -411,8 +411,13 @@ int run_directive(Editor& e, std::string_view line) {
 int store_line(Editor& e, std::string_view line) {
   MacroLanguage& m = e.macro_language;
   EditBuffer* b = e.find_buffer(m.store_buffer, false, 0);
+  if (!b) {
+    // The buffer was deleted while it was being stored into.
+    m.storing_macro = false;
+    say(e, "Can not create macro");
+    return FALSE;
+  }
   try {
-    if (!b) throw std::bad_alloc();
     std::string text(line);
     text += '\n';
     b->text.insert(b->header(), text);

@@ -232,6 +232,12 @@ TEST(QuillMacroStore, StoredMacrosAndProcedures) {
     EXPECT_EQ(run_command_line(e, c.line), FALSE) << c.line;
     EXPECT_EQ(h.message(), c.message);
   }
+  // Storing into a buffer deleted meanwhile stops storing.
+  EXPECT_EQ(run_command_line(e, "store-procedure gone"), TRUE);
+  e.destroy_buffer(*e.find_buffer("[gone]", false, 0));
+  EXPECT_EQ(run_command_line(e, "insert-string x"), FALSE);
+  EXPECT_EQ(h.message(), "Can not create macro");
+  EXPECT_FALSE(e.macro_language.storing_macro);
 }
 
 TEST(QuillMacroBuffer, BadTextNeverCrashes) {
