@@ -289,6 +289,10 @@ TEST(QuillMacroKeys, ExecuteCommandLineFromTheKeyboard) {
   EXPECT_EQ(h.text(), "two words\n");
   h.type("<C-x>a%v<Enter>12<Enter>");  // set, prompting for both
   EXPECT_EQ(evaluate(h, "%v"), "12");
+  // Key arguments are written as in the binding lists.
+  EXPECT_EQ(run_command_line(h.editor, "bind-to-key beginning-of-line ^XZ"), TRUE);
+  h.type("<C-x>z!");
+  EXPECT_EQ(h.text(), "!two words\n");
 }
 
 TEST(QuillMacroValues, EditorVariablesReadTheEditor) {
