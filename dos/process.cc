@@ -72,17 +72,20 @@ std::string without_extension(const std::string& name) {
 
 bool is_file(FileSystem& fs, const std::string& name) { return fs.exists(name) && !fs.is_directory(name); }
 
-// In one directory: the name with each extension, then the name as given
-// when it has an extension, then the host form without extension.
+bool has_program_extension(const std::string& name) {
+  std::string base = split_dos_name(name).second;
+  if (base.size() <= 4) return false;
+  std::string ext = base.substr(base.size() - 4);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".exe" || ext == ".bat" || ext == ".com";
+}
+
+// In one directory: the name as given when it has an extension, else the
+// name with each extension and then the bare name.
 std::optional<std::string> find_in(FileSystem& fs, const std::string& dir, const std::string& name,
                                    const std::vector<std::string>& extensions) {
   std::string candidate = join_name(dir, name);
-  if (has_extension(name)) {
-    if (is_file(fs, candidate)) return candidate;
-    std::string bare = without_extension(candidate);
-    if (is_file(fs, bare)) return bare;
-    return std::nullopt;
-  }
+  if (has_extension(name)) return program_file(fs, candidate);
   for (const auto& ext : extensions)
     if (is_file(fs, candidate + ext)) return candidate + ext;
   if (is_file(fs, candidate)) return candidate;
@@ -92,6 +95,15 @@ std::optional<std::string> find_in(FileSystem& fs, const std::string& dir, const
 bool has_directory(const std::string& name) { return name.find_first_of("\\/:") != std::string::npos; }
 
 }  // namespace
+
+std::optional<std::string> program_file(FileSystem& fs, const std::string& name) {
+  if (is_file(fs, name)) return name;
+  if (has_program_extension(name)) {
+    std::string bare = without_extension(name);
+    if (is_file(fs, bare)) return bare;
+  }
+  return std::nullopt;
+}
 
 std::optional<std::string> find_program(FileSystem& fs, const Environment& env, const std::string& name,
                                         const std::vector<std::string>& extensions,
@@ -112,13 +124,7 @@ class HostProcessRunner : public ProcessRunner {
   HostProcessRunner(FileSystem& fs, Environment& env) : fs_(fs), env_(env) {}
 
   ExitStatus run(const std::string& program, const std::vector<std::string>& args) override {
-    std::string name = program;
-    if (!is_file(fs_, name) && has_extension(name)) {
-      std::string lower = split_dos_name(name).second;
-      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (lower.size() > 4 && (lower.ends_with(".exe") || lower.ends_with(".bat") || lower.ends_with(".com")))
-        name = without_extension(name);
-    }
+    std::string name = program_file(fs_, program).value_or(program);
     auto path = fs_.host_path(name);
     if (!path) return {false, 0, path.error()};
     // A bare name without a directory is taken from the current directory,

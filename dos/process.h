@@ -53,6 +53,12 @@ std::vector<std::string> split_batch_parameters(const std::string& line);
 // The directories of PATH: split at ';' when the value holds one, else at ':'.
 std::vector<std::string> path_directories(const Environment& env);
 
+// The file that starting `name` runs: `name` itself when it is a file, else,
+// for a NAME.exe, NAME.bat or NAME.com that is missing, an existing NAME
+// without the extension (the host form of a program). Nothing when neither
+// exists.
+std::optional<std::string> program_file(FileSystem& fs, const std::string& name);
+
 // Looks for `name` in the current directory and then along PATH, trying
 // each of `extensions` (e.g. {".exe"}) and, when none is found, the name
 // without extension as the host rule allows. Returns the DOS name found

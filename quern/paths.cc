@@ -24,28 +24,8 @@ std::string directory_part(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-namespace {
-
-bool ends_with_ignoring_case(const std::string& name, const std::string& suffix) {
-  if (name.size() < suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    char a = name[name.size() - suffix.size() + i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (a != suffix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool program_exists(dos::FileSystem& fs, const std::string& name) {
-  if (name.empty()) return false;
-  if (fs.exists(name) && !fs.is_directory(name)) return true;
-  if (ends_with_ignoring_case(name, ".exe") || ends_with_ignoring_case(name, ".bat")) {
-    std::string stem = name.substr(0, name.size() - 4);
-    return !stem.empty() && fs.exists(stem) && !fs.is_directory(stem);
-  }
-  return false;
+  return !name.empty() && dos::program_file(fs, name).has_value();
 }
 
 std::optional<std::string> search_path(dos::FileSystem& fs, const dos::Environment& env,
