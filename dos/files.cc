@@ -28,16 +28,39 @@ std::string sibling_temp_name(const std::string& name) {
   return directory + base + ".$$$";
 }
 
-DosError write_file_replacing(FileSystem& fs, const std::string& name, std::string_view bytes) {
-  const std::string temp = sibling_temp_name(name);
-  auto file = fs.create(temp);
-  if (!file) return file.error();
-  DosError error = (*file)->write(bytes);
-  DosError closed = (*file)->close();
+FileReplacement::FileReplacement(FileSystem& fs, std::string name)
+    : fs_(fs), name_(std::move(name)), temp_(sibling_temp_name(name_)) {
+  auto file = fs_.create(temp_);
+  if (file)
+    file_ = std::move(*file);
+  else
+    error_ = file.error();
+}
+
+FileReplacement::~FileReplacement() { discard(); }
+
+void FileReplacement::discard() {
+  if (!file_) return;
+  file_->close();
+  file_.reset();
+  fs_.remove(temp_);
+}
+
+DosError FileReplacement::commit(DosError write_error) {
+  if (!file_) return error_ != DosError::none ? error_ : DosError::invalid_handle;
+  DosError error = write_error;
+  DosError closed = file_->close();
+  file_.reset();
   if (error == DosError::none) error = closed;
-  if (error == DosError::none) error = fs.replace(temp, name);
-  if (error != DosError::none) fs.remove(temp);
+  if (error == DosError::none) error = fs_.replace(temp_, name_);
+  if (error != DosError::none) fs_.remove(temp_);
   return error;
+}
+
+DosError write_file_replacing(FileSystem& fs, const std::string& name, std::string_view bytes) {
+  FileReplacement replacement(fs, name);
+  if (replacement.error() != DosError::none) return replacement.error();
+  return replacement.commit(replacement.file().write(bytes));
 }
 
 std::pair<std::string, std::string> split_dos_name(const std::string& name) {

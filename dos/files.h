@@ -94,6 +94,31 @@ std::unique_ptr<FileSystem> make_host_file_system(Environment& env);
 
 // Reads a whole file.
 Result<std::string> read_file(FileSystem& fs, const std::string& name);
+// A new file written beside `name` that takes its place only when every
+// write and the close succeeded; otherwise it is removed and `name` stays
+// as it was.
+class FileReplacement {
+ public:
+  FileReplacement(FileSystem& fs, std::string name);
+  ~FileReplacement();  // removes the new file unless committed
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  // Why the new file could not be created; none when it was.
+  DosError error() const { return error_; }
+  File& file() { return *file_; }
+  // Closes the new file and puts it in place of `name`. `write_error` is the
+  // first write failure the caller met, which gives up the replacement.
+  DosError commit(DosError write_error = DosError::none);
+
+ private:
+  void discard();
+  FileSystem& fs_;
+  std::string name_;
+  std::string temp_;
+  std::unique_ptr<File> file_;
+  DosError error_ = DosError::none;
+};
+
 // Writes `bytes` to a new file beside `name` and replaces `name` with it only
 // when every byte and the close succeeded; on failure `name` is untouched.
 DosError write_file_replacing(FileSystem& fs, const std::string& name, std::string_view bytes);

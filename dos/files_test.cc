@@ -203,6 +203,26 @@ TEST(FakeFiles, InterruptedReplacingWriteKeepsTheOldFile) {
   }
 }
 
+TEST(FakeFiles, AReplacementTakesPlaceOnlyWhenCommittedWithoutError) {
+  FakeFileSystem fs;
+  fs.put("notes.txt", "old");
+  {
+    FileReplacement abandoned(fs, "notes.txt");
+    abandoned.file().write("half");
+  }
+  EXPECT_EQ(fs.contents("notes.txt"), "old");
+  EXPECT_EQ(fs.names().size(), 1u);
+  FileReplacement refused(fs, "notes.txt");
+  refused.file().write("new");
+  EXPECT_EQ(refused.commit(DosError::insufficient_memory), DosError::insufficient_memory);
+  EXPECT_EQ(fs.contents("notes.txt"), "old");
+  FileReplacement done(fs, "notes.txt");
+  done.file().write("new");
+  EXPECT_EQ(done.commit(), DosError::none);
+  EXPECT_EQ(fs.contents("notes.txt"), "new");
+  EXPECT_EQ(fs.names().size(), 1u);
+}
+
 TEST(FakeFiles, FullDiskFailsWritesAndReservations) {
   FakeFileSystem fs;
   fs.set_free_space(10);

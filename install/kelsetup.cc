@@ -126,34 +126,19 @@ class Procedure {
 // place only when complete.
 class ResultFile {
  public:
-  explicit ResultFile(dos::FileSystem& fs) : fs_(fs), temp_(dos::sibling_temp_name(kResult)) {
-    auto file = fs_.create(temp_);
-    if (!file) throw SetupFailure{std::string("Cannot create \"") + kResult + "\": " + dos::describe(file.error()), "USE_ERROR"};
-    file_ = std::move(*file);
-  }
-  ~ResultFile() {
-    if (file_) {
-      file_->close();
-      fs_.remove(temp_);
-    }
+  explicit ResultFile(dos::FileSystem& fs) : file_(fs, kResult) {
+    if (file_.error() != dos::DosError::none)
+      throw SetupFailure{std::string("Cannot create \"") + kResult + "\": " + dos::describe(file_.error()), "USE_ERROR"};
   }
 
   void commit(const std::vector<std::string>& lines) {
-    dos::DosError error = file_->write(dos::join_lines(lines, dos::LineEnd::crlf));
-    dos::DosError closed = file_->close();
-    file_.reset();
-    if (error == dos::DosError::none) error = closed;
-    if (error == dos::DosError::none) error = fs_.replace(temp_, kResult);
-    if (error != dos::DosError::none) {
-      fs_.remove(temp_);
+    dos::DosError error = file_.commit(file_.file().write(dos::join_lines(lines, dos::LineEnd::crlf)));
+    if (error != dos::DosError::none)
       throw SetupFailure{std::string("Cannot write \"") + kResult + "\": " + dos::describe(error), "USE_ERROR"};
-    }
   }
 
  private:
-  dos::FileSystem& fs_;
-  std::string temp_;
-  std::unique_ptr<dos::File> file_;
+  dos::FileReplacement file_;
 };
 
 std::vector<std::string> read_template(dos::FileSystem& fs) {

@@ -30,9 +30,8 @@ enum class CopyResult { done, cannot_create, cannot_read, cannot_write };
 // output that names the input itself never destroys it.
 CopyResult copy_replacing(dos::FileSystem& fs, dos::File& source, const std::string& output,
                           const std::string& old_text, const std::string& new_text) {
-  const std::string temp = dos::sibling_temp_name(output);
-  auto target = fs.create(temp);
-  if (!target) return CopyResult::cannot_create;
+  dos::FileReplacement target(fs, output);
+  if (target.error() != dos::DosError::none) return CopyResult::cannot_create;
   dos::LineReader reader(source);
   std::unique_ptr<dos::LineWriter> writer;
   std::string line;
@@ -40,7 +39,7 @@ CopyResult copy_replacing(dos::FileSystem& fs, dos::File& source, const std::str
   while (reader.next(line)) {
     // The copy keeps the line ends of the file it read, known after its
     // first line.
-    if (first) writer = std::make_unique<dos::LineWriter>(**target, reader.style());
+    if (first) writer = std::make_unique<dos::LineWriter>(target.file(), reader.style());
     first = false;
     writer->write_line(replace_all(line, old_text, new_text));
   }
@@ -49,12 +48,11 @@ CopyResult copy_replacing(dos::FileSystem& fs, dos::File& source, const std::str
   if (writer && writer->flush() != dos::DosError::none && result == CopyResult::done)
     result = CopyResult::cannot_write;
   writer.reset();
-  if ((*target)->close() != dos::DosError::none && result == CopyResult::done)
-    result = CopyResult::cannot_write;
-  if (result == CopyResult::done && fs.replace(temp, output) != dos::DosError::none)
-    result = CopyResult::cannot_create;
-  if (result != CopyResult::done) fs.remove(temp);
-  return result;
+  if (result != CopyResult::done) return result;  // the new file is removed with `target`
+  dos::DosError committed = target.commit();
+  if (committed == dos::DosError::none) return CopyResult::done;
+  // A failed close is a write failure; a failed replace, one of creating.
+  return committed == dos::DosError::write_fault ? CopyResult::cannot_write : CopyResult::cannot_create;
 }
 
 }  // namespace

@@ -277,9 +277,8 @@ int Editor::write_buffer_to(const std::string& name) {
   const EditBuffer& b = *current_buffer;
   // The new text goes to a file beside the old one, which is replaced only
   // when every line and the close succeeded.
-  const std::string temp = dos::sibling_temp_name(name);
-  auto file = files_.create(temp);
-  if (!file) {
+  dos::FileReplacement file(files_, name);
+  if (file.error() != dos::DosError::none) {
     message_write("Cannot open file for writing");
     return FALSE;
   }
@@ -302,19 +301,16 @@ int Editor::write_buffer_to(const std::string& name) {
       ++lines;
       start = end + 1;
       if (block.size() >= kWriteBlock) {
-        error = (*file)->write(block);
+        error = file.file().write(block);
         block.clear();
       }
     }
-    if (error == dos::DosError::none && !block.empty()) error = (*file)->write(block);
+    if (error == dos::DosError::none && !block.empty()) error = file.file().write(block);
   } catch (const std::bad_alloc&) {
     error = dos::DosError::insufficient_memory;
   }
-  const dos::DosError closed = (*file)->close();
-  if (error == dos::DosError::none) error = closed;
-  if (error == dos::DosError::none) error = files_.replace(temp, name);
+  error = file.commit(error);
   if (error != dos::DosError::none) {
-    files_.remove(temp);
     message_write("Write I/O error");
     return FALSE;
   }
