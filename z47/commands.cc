@@ -556,15 +556,7 @@ void Editor::change_command() {
     std::string name;
     bool wildcard = false;
     const std::string saved_status = status_name_;
-    bool usable = check_name(answer, name, wildcard) && !wildcard;
-    if (usable && !host_.fs.exists(name)) {
-      auto created = host_.fs.create(name);
-      usable = created.ok();
-      if (usable) {
-        (*created)->close();
-        host_.fs.remove(name);
-      }
-    }
+    const bool usable = check_name(answer, name, wildcard) && !wildcard && name_can_hold_a_file(name);
     if (!usable) {
       status_name_ = saved_status;
       message(14, 40, "FILESPEC INVALID Try again? (Y/N)");

@@ -649,6 +649,15 @@ bool Editor::check_name(const std::string& name, std::string& opened, bool& wild
   return true;
 }
 
+bool Editor::name_can_hold_a_file(const std::string& name) {
+  if (host_.fs.exists(name)) return true;
+  auto created = host_.fs.create(name);
+  if (!created) return false;
+  (*created)->close();
+  host_.fs.remove(name);
+  return true;
+}
+
 std::string Editor::name_with_extension(const std::string& extension) const {
   auto [directory, part] = dos::split_dos_name(file_name_);
   return directory + part.substr(0, part.find('.')) + extension;
@@ -659,13 +668,12 @@ Editor::Opened Editor::open_edit_file() {
   auto file = host_.fs.open(file_name_, dos::Access::read);
   store_.clear();
   if (!file) {
-    auto created = host_.fs.create(file_name_);
-    if (!created) {
+    // A file that exists but cannot be read is never taken for a new one:
+    // creating it would empty it.
+    if (host_.fs.exists(file_name_) || !name_can_hold_a_file(file_name_)) {
       message(14, 0, kInvalidName);
       return Opened::retry;
     }
-    (*created)->close();
-    host_.fs.remove(file_name_);
     message(14, 0, "FILE NOT FOUND....A NEW FILE WILL BE CREATED UPON ENDING Z47..STANDBY FOR START");
     host_.screen.update();
     style_ = dos::LineEnd::crlf;

@@ -50,6 +50,9 @@ class Editor {
   // exit code in `code` (1 when the file did not fit in memory).
   bool start_file(int& code);
   void draw_start_screen();
+  // True when a file of this name exists or could be created (probed by
+  // creating and removing it).
+  bool name_can_hold_a_file(const std::string& name);
   bool check_name(const std::string& name, std::string& opened, bool& wildcard);
   Opened open_edit_file();
   bool write_file(const std::string& name, int first, int last, bool whole_file);

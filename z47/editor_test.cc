@@ -68,6 +68,14 @@ TEST(Z47, NewFileIsCreatedOnlyWhenEnded) {
   EXPECT_EQ(t.file("new.txt"), "ab\r\n\x1a");
 }
 
+TEST(Z47, AFileThatCannotBeOpenedIsNeverTakenForANewOne) {
+  Session s;
+  s.fs.put("KEEP.TXT", "precious\r\n");
+  s.fs.fail_nth(dos::FakeFileSystem::Operation::open, 1, dos::DosError::access_denied);
+  s.run({"KEEP.TXT"}, "");
+  EXPECT_EQ(s.file("KEEP.TXT"), "precious\r\n");
+}
+
 TEST(Z47, EmptyNameAtThePromptReturnsToDos) {
   Session s;
   s.run({}, "<Enter>");
