@@ -236,6 +236,8 @@ int compile(const Options& options, const CompilerRun& run, dos::FileSystem& fs,
   library::Store store(fs, env);
   library::DateStamp now = library::stamp_now();
   if (!store.open_library(options.library, true, true, false)) {
+    // Only a missing library is made anew; one that cannot be read is kept.
+    if (fs.exists(options.library.empty() ? "ada.lib" : options.library)) return 1;
     library::LibraryHeader header = library::fresh_header(now);
     header.default_compiler = run.program_path;
     store.create_library(options.library, header);
