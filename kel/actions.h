@@ -52,6 +52,8 @@ class ActionEngine {
   void make();
   void make_part(UnitNode& unit, int column);
   void make_walk(UnitNode& unit, int column);
+  // Runs the make tool for a pending cell; a failure stops the make.
+  void make_unit(UnitNode& unit, int column);
   void mark_walk(UnitNode& unit);
   void invalidate(UnitNode& unit, int lo, int hi);
   void propagate(UnitNode& from, UnitNode& target);
