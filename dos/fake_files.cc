@@ -151,6 +151,11 @@ class FakeFile : public File {
     return DosError::none;
   }
 
+  DosError sync() override {
+    if (closed_) return DosError::invalid_handle;
+    return fs_.injected(FakeFileSystem::Operation::sync);
+  }
+
   Result<DosDateTime> date_time() override { return node_->time; }
   DosError set_date_time(DosDateTime when) override {
     node_->time = when;
@@ -229,6 +234,11 @@ Result<std::unique_ptr<File>> FakeFileSystem::create(const std::string& name) {
   return std::unique_ptr<File>(new FakeFile(*impl_, node, Access::read_write, 0));
 }
 
+Result<std::unique_ptr<File>> FakeFileSystem::create_new(const std::string& name, const std::string&) {
+  if (impl_->nodes.count(key_of(name))) return DosError::file_exists;
+  return create(name);
+}
+
 DosError FakeFileSystem::remove(const std::string& name) {
   std::string key = key_of(name);
   auto it = impl_->nodes.find(key);
@@ -255,6 +265,7 @@ DosError FakeFileSystem::rename(const std::string& from, const std::string& to) 
 }
 
 DosError FakeFileSystem::replace(const std::string& from, const std::string& to) {
+  if (DosError e = impl_->injected(Operation::replace); e != DosError::none) return e;
   std::string source = key_of(from), target = key_of(to);
   auto it = impl_->nodes.find(source);
   if (it == impl_->nodes.end()) return impl_->missing(source);
