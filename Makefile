@@ -35,7 +35,7 @@ install: build
 # Fuzzes the program library reader for FUZZ_SECONDS (default 60).
 FUZZ_SECONDS ?= 60
 fuzz:
-	sh library/fuzz.sh $(FUZZ_SECONDS)
+	sh tallo/fuzz.sh $(FUZZ_SECONDS)
 
 bench: build
 	sh bench/run.sh $(CURDIR)/$(BUILD)
