@@ -405,16 +405,43 @@ void Formatter::unit_header_token() {
   }
 }
 
+// Passes blanks, line ends and comments up to the next word, literal or
+// operator, which is then in ch_.
+void Formatter::skip_to_lexeme() {
+  for (;;) {
+    // The last line starts with a '#' that stands for its line break.
+    if (ch_ <= ' ' || (pos_ == 0 && !at_eof_)) {
+      next_char();
+    } else if (ch_ == '-' && pos_ < line_len_ && line_buf_[pos_ + 1] == '-') {
+      next_char();
+      comment();
+    } else {
+      return;
+    }
+  }
+}
+
+// Called with a unit's "is" as the current token: true when the unit's
+// expression follows it in parentheses or brackets (an expression function),
+// which is then passed over as any other text of the declaration.
+bool Formatter::expression_body() {
+  if ((traits_ & trait_expression_body) == 0) return false;
+  // What is passed on the way belongs to the unit's block, as open_block()
+  // would have it; the expression itself is text of the declaration.
+  level_ += 1;
+  skip_to_lexeme();
+  level_ -= 1;
+  if (ch_ != '(' && ch_ != '[') return false;
+  next_token();
+  return true;
+}
+
 // Called after open_block() has passed a unit's "is": true when the unit
 // has no body here (a renaming of another, an instance, an abstract or
-// null subprogram, an expression function). The block is closed again.
-// An "is" that knows expression functions takes only a word that follows
-// it directly as such a word, not a "new" further on in the declarations.
+// null subprogram). The block is closed again. An "is" that knows
+// expression functions takes only a word that follows it directly as such
+// a word, not a "new" further on in the declarations.
 bool Formatter::unit_has_no_body_here(bool modern_is) {
-  if (modern_is && (lead_ == '(' || lead_ == '[')) {
-    level_ -= 1;
-    return true;
-  }
   if (category_ != 15 || (modern_is && lead_ != 0)) return false;
   level_ -= 1;
   next_token();
@@ -425,6 +452,7 @@ void Formatter::unit_body(bool task_or_protected) {
   if (category_ != 14) return;
   const bool modern_is = (traits_ & trait_expression_body) != 0;
   const int64_t declaration = token_semicolons_;
+  if (expression_body()) return;
   open_block();
   if (unit_has_no_body_here(modern_is)) {
     // "task type T is new I with": the definition follows the interfaces.
@@ -448,6 +476,7 @@ void Formatter::subprogram() {
   if (category_ != 14) return;
   const bool modern_is = (traits_ & trait_expression_body) != 0;
   if (continuation_ != 0) continuation_ -= cnf_.indent_step;
+  if (expression_body()) return;
   open_block();
   if (unit_has_no_body_here(modern_is)) return;
   stop_set_ = stops({0});

@@ -50,6 +50,8 @@ class Formatter {
   void handler_part();
   void alternatives(StopSet part_stops);
   void unit_header_token();
+  void skip_to_lexeme();
+  bool expression_body();
   bool unit_has_no_body_here(bool modern_is);
   void unit_body(bool task_or_protected);
   void subprogram();
