@@ -7,7 +7,6 @@
 // The files are split over a few tests so that they run in parallel.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -24,31 +23,10 @@ namespace sorel {
 namespace {
 
 constexpr int kShards = 8;
-constexpr std::string_view kGccLibraries = "/usr/lib/gcc/x86_64-linux-gnu";
 
-// The newest adainclude folder of the installed GNAT, if any.
-std::optional<std::string> runtime_folder() {
-  dos::FileSystem& fs = dos::host_file_system();
-  auto versions = fs.search(std::string(kGccLibraries) + "/*");
-  if (!versions) return std::nullopt;
-  std::optional<std::string> found;
-  for (const dos::DirEntry& entry : *versions) {
-    const std::string folder = std::string(kGccLibraries) + "/" + entry.name + "/adainclude";
-    if (entry.is_directory && fs.is_directory(folder)) found = folder;
-  }
-  return found;
-}
-
-std::vector<std::string> ada_sources(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const char* pattern : {"/*.ads", "/*.adb"}) {
-    auto entries = dos::host_file_system().search(folder + pattern);
-    if (!entries) continue;
-    for (const dos::DirEntry& entry : *entries) names.push_back(entry.name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing::ada_sources;
+using testing::gnat_runtime_folder;
+using testing::kGccLibraries;
 
 std::string without_leading_blanks_in_lower_case(std::string_view line) {
   line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
@@ -78,7 +56,7 @@ std::string layout_only_difference(std::string_view source, std::string_view for
 class SorelGnatSourcesTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SorelGnatSourcesTest, FormatsEveryFileSoundly) {
-  const std::optional<std::string> folder = runtime_folder();
+  const std::optional<std::string> folder = gnat_runtime_folder();
   if (!folder) {
     GTEST_SKIP() << "GNAT's run-time sources (" << kGccLibraries
                  << "/*/adainclude, from the gnat package) are not installed";
