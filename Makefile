@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build test test-sanitize demo install fuzz bench clean
+.PHONY: all build test test-sanitize demo install fuzz fuzz-sorel bench clean
 
 all: build
 
@@ -37,8 +37,12 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	sh library/fuzz.sh $(FUZZ_SECONDS)
 
+# Fuzzes the formatter's sorel.cnf reader for FUZZ_SECONDS (default 60).
+fuzz-sorel:
+	sh sorel/fuzz.sh $(FUZZ_SECONDS)
+
 bench: build
 	sh bench/run.sh $(CURDIR)/$(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz build-fuzz-sorel
