@@ -33,6 +33,8 @@ struct Host {
   LibraryReader& library;
   std::ostream& out;
   std::istream& in;
+  // Standard output is a terminal: commands shown get a progress count.
+  bool terminal = false;
 };
 
 // Runs quern with its arguments (without the program name); the exit code.

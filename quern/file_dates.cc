@@ -14,8 +14,14 @@ std::string folded(std::string name) {
 
 }  // namespace
 
+FileDates::FileDates(dos::FileSystem& fs, bool keep_across_programs) : fs_(fs) {
+  if (keep_across_programs) watcher_ = fs.change_watcher();
+}
+
 void FileDates::search(const std::string& directory, Directory& entries) {
   entries.searched = true;
+  // Watched before it is read, so that no change falls between the two.
+  if (watcher_ && !entries.watched) entries.watched = watcher_->watch(directory);
   auto found = fs_.search(directory + "*");
   if (!found) return;
   entries.exact.reserve(found->size());
@@ -25,6 +31,29 @@ void FileDates::search(const std::string& directory, Directory& entries) {
 void FileDates::read_directory(const std::string& directory) {
   Directory& entries = directories_[directory];
   if (!entries.searched) search(directory, entries);
+}
+
+void FileDates::update_entry(Directory& entries, const std::string& directory, const std::string& file) {
+  entries.folded.clear();
+  auto when = fs_.file_time(directory + file);
+  if (when)
+    entries.exact[file] = *when;
+  else
+    entries.exact.erase(file);
+}
+
+void FileDates::refresh() {
+  std::optional<std::vector<dos::ChangeWatcher::Change>> changes;
+  if (watcher_) changes = watcher_->changes();
+  if (!changes) {
+    directories_.clear();
+    return;
+  }
+  std::erase_if(directories_, [](const auto& entry) { return !entry.second.watched; });
+  for (const dos::ChangeWatcher::Change& change : *changes) {
+    auto found = directories_.find(change.directory);
+    if (found != directories_.end()) update_entry(found->second, change.directory, change.name);
+  }
 }
 
 const dos::DosDateTime* FileDates::listed(Directory& entries, const std::string& file) {
