@@ -1,6 +1,8 @@
 #include "quern/compile_plan.h"
 
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quern {
 
@@ -57,6 +59,17 @@ void CompilePlan::predict() {
         for (size_t d : dependents->second) plan(d);
     } else if (auto subunits = subunits_of.find(part.unit); subunits != subunits_of.end()) {
       for (size_t s : subunits->second) plan(s);
+    }
+  }
+  // One compile of a source enters every part it holds (a subprogram body
+  // that is its own specification): the first part planned for it stands
+  // for all.
+  std::unordered_set<std::string> sources;
+  for (Node& node : parts_) {
+    if (!node.planned) continue;
+    if (!sources.insert(node.part.directory + '\0' + node.part.file).second) {
+      node.planned = false;
+      --planned_count_;
     }
   }
 }

@@ -34,7 +34,7 @@ class Driver {
               return ok;
             },
             [this](const std::string& name) { return dates_.exists(name); }),
-        dates_(host.fs) {}
+        dates_(host.fs, host.keep_file_dates) {}
 
   int run(const std::vector<std::string>& arguments) {
     try {

@@ -33,13 +33,10 @@ void FileDates::read_directory(const std::string& directory) {
   if (!entries.searched) search(directory, entries);
 }
 
-void FileDates::update_entry(Directory& entries, const std::string& directory, const std::string& file) {
-  entries.folded.clear();
+void FileDates::read_entry(Directory& entries, const std::string& directory, std::string file) {
+  entries.stale.erase(file);
   auto when = fs_.file_time(directory + file);
-  if (when)
-    entries.exact[file] = *when;
-  else
-    entries.exact.erase(file);
+  if (when) entries.exact[file] = *when;
 }
 
 void FileDates::refresh() {
@@ -52,14 +49,24 @@ void FileDates::refresh() {
   std::erase_if(directories_, [](const auto& entry) { return !entry.second.watched; });
   for (const dos::ChangeWatcher::Change& change : *changes) {
     auto found = directories_.find(change.directory);
-    if (found != directories_.end()) update_entry(found->second, change.directory, change.name);
+    if (found == directories_.end()) continue;
+    // Only the entries asked for later are read again: most changes are
+    // the compiler's own files.
+    Directory& entries = found->second;
+    entries.exact.erase(change.name);
+    entries.folded.clear();
+    entries.stale.insert(change.name);
   }
 }
 
-const dos::DosDateTime* FileDates::listed(Directory& entries, const std::string& file) {
+const dos::DosDateTime* FileDates::listed(Directory& entries, const std::string& directory,
+                                         const std::string& file) {
+  if (entries.stale.contains(file)) read_entry(entries, directory, file);
   auto exact = entries.exact.find(file);
   if (exact != entries.exact.end()) return &exact->second;
   if (entries.folded.empty()) {
+    // A name found ignoring case may be any changed entry.
+    while (!entries.stale.empty()) read_entry(entries, directory, *entries.stale.begin());
     entries.folded.reserve(entries.exact.size());
     for (const auto& [entry, time] : entries.exact) entries.folded.emplace(folded(entry), time);
   }
@@ -83,7 +90,7 @@ std::optional<dos::DosDateTime> FileDates::time_of(const std::string& name) {
     if (!when) return std::nullopt;
     return *when;
   }
-  const dos::DosDateTime* when = listed(entries, file);
+  const dos::DosDateTime* when = listed(entries, directory, file);
   if (!when) return std::nullopt;
   return *when;
 }
@@ -94,7 +101,7 @@ bool FileDates::exists(const std::string& name) {
   auto found = directories_.find(directory);
   if (found == directories_.end() || !found->second.searched || !names_a_directory_entry(file))
     return fs_.exists(name);
-  return listed(found->second, file) != nullptr;
+  return listed(found->second, directory, file) != nullptr;
 }
 
 }  // namespace quern

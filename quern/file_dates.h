@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "dos/clock.h"
@@ -45,12 +46,14 @@ class FileDates {
     std::unordered_map<std::string, dos::DosDateTime> exact;
     // Lower-case names, made when a name is first missed.
     std::unordered_map<std::string, dos::DosDateTime> folded;
+    // Entries changed since the search, read again when asked for.
+    std::unordered_set<std::string> stale;
   };
   void search(const std::string& directory, Directory& entries);
   // The entry of a searched directory's file, or null.
-  const dos::DosDateTime* listed(Directory& entries, const std::string& file);
+  const dos::DosDateTime* listed(Directory& entries, const std::string& directory, const std::string& file);
 
-  void update_entry(Directory& entries, const std::string& directory, const std::string& file);
+  void read_entry(Directory& entries, const std::string& directory, std::string file);
 
   dos::FileSystem& fs_;
   std::unique_ptr<dos::ChangeWatcher> watcher_;
