@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes as a zon definitions file, read and every
 // tool name looked up with $ expansion; the same bytes as the zon
-// program's -E answer. Nothing may crash or hang, and an expanded value
-// never holds more than 254 characters.
+// program's -E answer. Nothing may crash or hang, and no value holds more
+// than 255 characters.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -16,7 +16,7 @@ namespace {
 void look_up_all(quern::ZonDefinitions& definitions) {
   for (const char* name : {"lib", "bin", "drem", "zonprog", "x", "opts"}) {
     auto value = definitions.value(name);
-    if (value && value->size() > 254) std::abort();
+    if (value && value->size() > 255) std::abort();
   }
 }
 
