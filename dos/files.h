@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,28 @@ struct DirEntry {
   DosDateTime time;
 };
 
+// Tells which entries of watched directories were written, created,
+// removed or renamed since it was last asked, by this process or another.
+class ChangeWatcher {
+ public:
+  struct Change {
+    std::string directory;  // as given to watch()
+    std::string name;       // the entry's name as the host spells it
+  };
+  virtual ~ChangeWatcher() = default;
+  // Starts watching a directory (its DOS name with the trailing separator,
+  // "" for the current one); false when it cannot be watched.
+  virtual bool watch(const std::string& directory) = 0;
+  // The changes since the last call; nothing when some may have been lost
+  // (every watched directory must then be taken as changed).
+  virtual std::optional<std::vector<Change>> changes() = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // A watcher of this file system's directories; null when it has none.
+  virtual std::unique_ptr<ChangeWatcher> change_watcher() { return nullptr; }
   // Opens an existing file (function 3Dh).
   virtual Result<std::unique_ptr<File>> open(const std::string& name, Access access,
                                              Sharing sharing = Sharing::compatibility) = 0;

@@ -2,6 +2,7 @@
 // modes as open-file-description locks, errno as DOS error numbers.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include "dos/environment.h"
@@ -159,6 +161,67 @@ class HostFile : public File {
   int fd_;
   bool may_read_;
   bool may_write_;
+};
+
+// Directory changes from inotify: the kernel queues an event before the
+// call that made the change returns, so once a program has ended, every
+// change it made is waiting to be read.
+class InotifyWatcher : public ChangeWatcher {
+ public:
+  using Translate = std::function<Result<std::string>(const std::string&)>;
+  explicit InotifyWatcher(Translate translate)
+      : translate_(std::move(translate)), fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~InotifyWatcher() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool valid() const { return fd_ >= 0; }
+
+  bool watch(const std::string& directory) override {
+    std::string host_directory = ".";
+    if (!directory.empty()) {
+      auto translated = translate_(directory);
+      if (!translated) return false;
+      host_directory = *translated;
+    }
+    constexpr uint32_t events = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    int wd = ::inotify_add_watch(fd_, host_directory.c_str(), events);
+    if (wd < 0) return false;
+    // Two spellings of one directory share its watch.
+    std::vector<std::string>& names = directories_[wd];
+    if (std::find(names.begin(), names.end(), directory) == names.end()) names.push_back(directory);
+    return true;
+  }
+
+  std::optional<std::vector<Change>> changes() override {
+    std::vector<Change> found;
+    bool lost = false;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+      ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      for (char* p = buffer; p < buffer + n;) {
+        auto* event = reinterpret_cast<inotify_event*>(p);
+        p += sizeof(inotify_event) + event->len;
+        if (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+          lost = true;
+          continue;
+        }
+        auto directory = directories_.find(event->wd);
+        if (directory == directories_.end() || event->len == 0) continue;
+        for (const std::string& name : directory->second) found.push_back({name, std::string(event->name)});
+      }
+    }
+    if (lost) return std::nullopt;
+    return found;
+  }
+
+
+ private:
+  Translate translate_;
+  int fd_;
+  std::unordered_map<int, std::vector<std::string>> directories_;
 };
 
 class HostFileSystem : public FileSystem {
@@ -353,6 +416,12 @@ class HostFileSystem : public FileSystem {
   }
 
   Result<std::string> host_path(const std::string& name) override { return translate(name); }
+
+  std::unique_ptr<ChangeWatcher> change_watcher() override {
+    auto watcher = std::make_unique<InotifyWatcher>([this](const std::string& name) { return translate(name); });
+    if (!watcher->valid()) return nullptr;
+    return watcher;
+  }
 
  private:
   // Walks `rest` from `base`, taking each component by its exact name when it
