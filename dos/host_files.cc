@@ -181,7 +181,7 @@ class HostFileSystem : public FileSystem {
       while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
       while (base.size() > 1 && base.back() == '/') base.pop_back();
       if (rest.empty()) return base;
-      return resolve(base, rest);
+      return resolve(base, rest, true);
     }
     if (!rest.empty() && rest[0] == '/') {
       while (rest.size() > 1 && rest[1] == '/') rest.erase(0, 1);
@@ -356,8 +356,11 @@ class HostFileSystem : public FileSystem {
 
  private:
   // Walks `rest` from `base`, taking each component by its exact name when it
-  // exists and else by a case-blind match in its directory.
-  Result<std::string> resolve(const std::string& base, const std::string& rest) {
+  // exists and else by a case-blind match in its directory. Under a drive
+  // (`in_drive`) "." and ".." are taken as DOS takes them, by name: ".."
+  // goes up one directory, and at the drive's root it stays there, so that
+  // a name never leaves its drive.
+  Result<std::string> resolve(const std::string& base, const std::string& rest, bool in_drive = false) {
     std::string path = base;
     size_t start = 0;
     while (start <= rest.size()) {
@@ -365,6 +368,11 @@ class HostFileSystem : public FileSystem {
       std::string component = rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
       start = slash == std::string::npos ? rest.size() + 1 : slash + 1;
       if (component.empty()) continue;
+      if (in_drive && component == ".") continue;
+      if (in_drive && component == "..") {
+        if (path.size() > base.size()) path.resize(std::max(base.size(), path.find_last_of('/')));
+        continue;
+      }
       std::string next = join(path, component);
       if (component != "." && component != ".." && !lexists(next))
         if (const std::string* stored = find_ignoring_case(path.empty() ? "." : path, component))
