@@ -148,6 +148,26 @@ class HostFile : public File {
     return DosError::none;
   }
 
+  DosError sync() override {
+    if (::fdatasync(fd_) != 0) return errno == EINVAL || errno == EROFS ? DosError::none : DosError::write_fault;
+    return DosError::none;
+  }
+
+  // A process-associated record lock: unlike the sharing modes (locks of the
+  // open file description), it never conflicts with another open of the
+  // same process, so a program cannot wait for itself; the kernel refuses a
+  // wait between processes that would never end (EDEADLK).
+  DosError wait_for_lock(LockKind kind) override {
+    struct flock fl {};
+    fl.l_type = kind == LockKind::shared ? F_RDLCK : F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    while (::fcntl(fd_, F_SETLKW, &fl) != 0)
+      if (errno != EINTR) return DosError::access_denied;
+    return DosError::none;
+  }
+
   DosError close() override {
     if (fd_ < 0) return DosError::invalid_handle;
     int r = ::close(fd_);
@@ -234,6 +254,25 @@ class HostFileSystem : public FileSystem {
     int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return open_error(*path, errno);
     return std::unique_ptr<File>(new HostFile(fd, true, true));
+  }
+
+  Result<std::unique_ptr<File>> create_new(const std::string& name) override {
+    auto path = translate(name);
+    if (!path) return path.error();
+    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return open_error(*path, errno);
+    return std::unique_ptr<File>(new HostFile(fd, true, true));
+  }
+
+  DosError sync_directory(const std::string& name) override {
+    auto path = translate(name);
+    if (!path) return path.error();
+    int fd = ::open(parent_of(*path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return from_errno(errno);
+    int r = ::fsync(fd);
+    int e = errno;
+    ::close(fd);
+    return r == 0 || e == EINVAL || e == EROFS ? DosError::none : DosError::write_fault;
   }
 
   DosError remove(const std::string& name) override {
