@@ -28,6 +28,10 @@ enum class Sharing : uint8_t { compatibility, deny_read_write, deny_write, deny_
 
 enum class Whence : uint8_t { begin, current, end };
 
+// A lock taken on an open file without a sharing mode: shared for a reader,
+// exclusive for an updater.
+enum class LockKind : uint8_t { shared, exclusive };
+
 class File {
  public:
   virtual ~File() = default;
@@ -47,6 +51,18 @@ class File {
   virtual DosError set_date_time(DosDateTime when) = 0;
   // Closes the file; reports a failure to write out what was written.
   virtual DosError close() = 0;
+  // Writes what was written through to the disk, so that it survives a crash
+  // of the machine. Files in memory have nothing to do.
+  virtual DosError sync() { return DosError::none; }
+  // Waits until this open holds a lock of that kind on the whole file. Locks
+  // of other processes (sharing modes too) are waited for; this process's own
+  // never conflict with it. A wait that could never end (two processes
+  // waiting for each other) fails with access_denied. Files without locks
+  // have it at once.
+  virtual DosError wait_for_lock(LockKind kind) {
+    (void)kind;
+    return DosError::none;
+  }
 };
 
 struct DirEntry {
@@ -84,6 +100,15 @@ class FileSystem {
   // Creates a file, or truncates an existing one, open for read and write
   // (function 3Ch).
   virtual Result<std::unique_ptr<File>> create(const std::string& name) = 0;
+  // Creates a file that does not exist yet (function 5Bh), open for read and
+  // write; access_denied when anything, a symbolic link too, has the name.
+  virtual Result<std::unique_ptr<File>> create_new(const std::string& name) = 0;
+  // Makes the directory entry of `name` (created, renamed or removed) survive
+  // a crash of the machine.
+  virtual DosError sync_directory(const std::string& name) {
+    (void)name;
+    return DosError::none;
+  }
   virtual DosError remove(const std::string& name) = 0;
   // Renames as DOS does: fails with access_denied when `to` exists.
   virtual DosError rename(const std::string& from, const std::string& to) = 0;
@@ -164,6 +189,7 @@ class FakeFileSystem : public FileSystem {
   Result<std::unique_ptr<File>> open(const std::string& name, Access access,
                                      Sharing sharing = Sharing::compatibility) override;
   Result<std::unique_ptr<File>> create(const std::string& name) override;
+  Result<std::unique_ptr<File>> create_new(const std::string& name) override;
   DosError remove(const std::string& name) override;
   DosError rename(const std::string& from, const std::string& to) override;
   DosError replace(const std::string& from, const std::string& to) override;
@@ -187,6 +213,12 @@ class FakeFileSystem : public FileSystem {
   enum class Operation { open, create, write, close };
   // The nth (1-based) operation of this kind from now fails with `error`.
   void fail_nth(Operation op, int n, DosError error = DosError::write_fault);
+  // From the nth operation of this kind on, nothing changes the files any
+  // more (writes, truncations, reservations, creates, removes, renames and
+  // replacements fail with write_fault), as if the program had been killed
+  // there; resume() lets changes through again.
+  void stop_at(Operation op, int n);
+  void resume();
   // Free space in bytes; writes and reservations beyond it fail with
   // write_fault. Unlimited by default.
   void set_free_space(int64_t bytes);

@@ -150,6 +150,26 @@ class HostFile : public File {
     return DosError::none;
   }
 
+  DosError sync() override {
+    if (::fdatasync(fd_) != 0) return errno == EINVAL || errno == EROFS ? DosError::none : DosError::write_fault;
+    return DosError::none;
+  }
+
+  // A process-associated record lock: unlike the sharing modes (locks of the
+  // open file description), it never conflicts with another open of the
+  // same process, so a program cannot wait for itself; the kernel refuses a
+  // wait between processes that would never end (EDEADLK).
+  DosError wait_for_lock(LockKind kind) override {
+    struct flock fl {};
+    fl.l_type = kind == LockKind::shared ? F_RDLCK : F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    while (::fcntl(fd_, F_SETLKW, &fl) != 0)
+      if (errno != EINTR) return DosError::access_denied;
+    return DosError::none;
+  }
+
   DosError close() override {
     if (fd_ < 0) return DosError::invalid_handle;
     int r = ::close(fd_);
@@ -244,7 +264,7 @@ class HostFileSystem : public FileSystem {
       while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
       while (base.size() > 1 && base.back() == '/') base.pop_back();
       if (rest.empty()) return base;
-      return resolve(base, rest);
+      return resolve(base, rest, true);
     }
     if (!rest.empty() && rest[0] == '/') {
       while (rest.size() > 1 && rest[1] == '/') rest.erase(0, 1);
@@ -297,6 +317,25 @@ class HostFileSystem : public FileSystem {
     int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return open_error(*path, errno);
     return std::unique_ptr<File>(new HostFile(fd, true, true));
+  }
+
+  Result<std::unique_ptr<File>> create_new(const std::string& name) override {
+    auto path = translate(name);
+    if (!path) return path.error();
+    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return open_error(*path, errno);
+    return std::unique_ptr<File>(new HostFile(fd, true, true));
+  }
+
+  DosError sync_directory(const std::string& name) override {
+    auto path = translate(name);
+    if (!path) return path.error();
+    int fd = ::open(parent_of(*path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return from_errno(errno);
+    int r = ::fsync(fd);
+    int e = errno;
+    ::close(fd);
+    return r == 0 || e == EINVAL || e == EROFS ? DosError::none : DosError::write_fault;
   }
 
   DosError remove(const std::string& name) override {
@@ -425,8 +464,11 @@ class HostFileSystem : public FileSystem {
 
  private:
   // Walks `rest` from `base`, taking each component by its exact name when it
-  // exists and else by a case-blind match in its directory.
-  Result<std::string> resolve(const std::string& base, const std::string& rest) {
+  // exists and else by a case-blind match in its directory. Under a drive
+  // (`in_drive`) "." and ".." are taken as DOS takes them, by name: ".."
+  // goes up one directory, and at the drive's root it stays there, so that
+  // a name never leaves its drive.
+  Result<std::string> resolve(const std::string& base, const std::string& rest, bool in_drive = false) {
     std::string path = base;
     size_t start = 0;
     while (start <= rest.size()) {
@@ -434,6 +476,11 @@ class HostFileSystem : public FileSystem {
       std::string component = rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
       start = slash == std::string::npos ? rest.size() + 1 : slash + 1;
       if (component.empty()) continue;
+      if (in_drive && component == ".") continue;
+      if (in_drive && component == "..") {
+        if (path.size() > base.size()) path.resize(std::max(base.size(), path.find_last_of('/')));
+        continue;
+      }
       std::string next = join(path, component);
       if (component != "." && component != ".." && !lexists(next))
         if (const std::string* stored = find_ignoring_case(path.empty() ? "." : path, component))

@@ -28,7 +28,8 @@ TEST(EmbryProgram, EightConcurrentUpdatesAllLand) {
   RunOptions options;
   options.directory = dir.path();
   options.env["KXLOCK"] = "ON";
-  options.timeout_seconds = 60;
+  // Runs that meet wait 1, 2, 4, 8 and 16 seconds, then 1 again.
+  options.timeout_seconds = 120;
 
   std::vector<std::future<RunOutput>> runs;
   std::vector<std::string> items;
