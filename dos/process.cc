@@ -2,6 +2,7 @@
 // NAME.exe -> NAME rule, and the command-interpreter rules.
 #include "dos/process.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -124,14 +125,21 @@ class HostProcessRunner : public ProcessRunner {
   HostProcessRunner(FileSystem& fs, Environment& env) : fs_(fs), env_(env) {}
 
   ExitStatus run(const std::string& program, const std::vector<std::string>& args) override {
-    std::string name = program_file(fs_, program).value_or(program);
-    auto path = fs_.host_path(name);
-    if (!path) return {false, 0, path.error()};
-    // A bare name without a directory is taken from the current directory,
-    // as DOS's load-and-execute does.
-    std::string host = *path;
-    if (host.find('/') == std::string::npos) host = "./" + host;
-    return spawn(host, args);
+    auto host = program_host_path(program);
+    if (!host) return {false, 0, host.error()};
+    return spawn(*host, args);
+  }
+
+  ExitStatus run_with_output(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& output) override {
+    auto host = program_host_path(program);
+    if (!host) return {false, 0, host.error()};
+    auto created = fs_.create(output);
+    if (!created) return {false, 0, created.error()};
+    if ((*created)->close() != DosError::none) return {false, 0, DosError::write_fault};
+    auto output_path = fs_.host_path(output);
+    if (!output_path) return {false, 0, output_path.error()};
+    return spawn(*host, args, *output_path);
   }
 
   ExitStatus run_command_line(const std::string& line) override {
@@ -156,7 +164,19 @@ class HostProcessRunner : public ProcessRunner {
   }
 
  private:
-  ExitStatus spawn(const std::string& host_path, const std::vector<std::string>& args) {
+  Result<std::string> program_host_path(const std::string& program) {
+    std::string name = program_file(fs_, program).value_or(program);
+    auto path = fs_.host_path(name);
+    if (!path) return path.error();
+    // A bare name without a directory is taken from the current directory,
+    // as DOS's load-and-execute does.
+    std::string host = *path;
+    if (host.find('/') == std::string::npos) host = "./" + host;
+    return host;
+  }
+
+  ExitStatus spawn(const std::string& host_path, const std::vector<std::string>& args,
+                   const std::string& output_path = "") {
     struct stat st;
     if (::stat(host_path.c_str(), &st) != 0) return {false, 0, DosError::file_not_found};
     if (S_ISDIR(st.st_mode) || ::access(host_path.c_str(), X_OK) != 0) return {false, 0, DosError::access_denied};
@@ -182,8 +202,15 @@ class HostProcessRunner : public ProcessRunner {
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output_path.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_TRUNC, 0);
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, host_path.c_str(), nullptr, &attr, argv.data(), envp.data());
+    int rc = posix_spawn(&pid, host_path.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return {false, 0, rc == ENOENT ? DosError::file_not_found : DosError::access_denied};
     int status = 0;
@@ -216,6 +243,10 @@ ExitStatus RecordingProcessRunner::answer(Call call) {
 }
 
 ExitStatus RecordingProcessRunner::run(const std::string& program, const std::vector<std::string>& args) {
+  return answer({Kind::program, program, args});
+}
+ExitStatus RecordingProcessRunner::run_with_output(const std::string& program,
+                                                   const std::vector<std::string>& args, const std::string&) {
   return answer({Kind::program, program, args});
 }
 ExitStatus RecordingProcessRunner::run_command_line(const std::string& line) {
