@@ -76,7 +76,6 @@ class Binder {
 
     std::string executable = o_.output.empty() ? main->host_file_name : o_.output;
     std::vector<std::string> link_args{ali, "-o", absolute(executable)};
-    link_args.insert(link_args.end(), search.begin(), search.end());
     for (uint8_t kind : {library::AUGMENT_BEFORE, library::AUGMENT_AFTER, library::AUGMENT_END})
       for (const library::AugmentItem* item : items_)
         if (item->augment_kind == kind) link_args.push_back(link_item(item->augment_text));

@@ -1,7 +1,11 @@
 separate (Shapes)
 task body Worker is
 begin
-   accept Start do
-      Ada.Text_IO.Put_Line ("worker");
-   end Start;
+   select
+      accept Start do
+         Ada.Text_IO.Put_Line ("worker");
+      end Start;
+   or
+      terminate;
+   end select;
 end Worker;
