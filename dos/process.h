@@ -82,6 +82,7 @@ class RecordingProcessRunner : public ProcessRunner {
     Kind kind;
     std::string program;            // program, command line or shell command
     std::vector<std::string> args;  // for Kind::program
+    std::string output;             // the output file of run_with_output
   };
   std::function<ExitStatus(const Call&)> handler;  // default: started, exit 0
   std::vector<Call> calls;
