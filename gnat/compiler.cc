@@ -546,8 +546,10 @@ class Adapter {
     std::vector<const AliSource*> subunits;
     for (const AliSource& s : ali.sources)
       if (s.part == Part::none && s.unit.rfind(u.unit_name + ".", 0) == 0) subunits.push_back(&s);
-    std::sort(subunits.begin(), subunits.end(),
-              [](const AliSource* a, const AliSource* b) { return a->unit.size() < b->unit.size(); });
+    // Parents before their subunits; GNAT's order among equals.
+    auto depth = [](const AliSource* s) { return std::count(s->unit.begin(), s->unit.end(), '.'); };
+    std::stable_sort(subunits.begin(), subunits.end(),
+                     [&](const AliSource* a, const AliSource* b) { return depth(a) < depth(b); });
     std::map<std::string, library::UnitEntry*> entered{{u.unit_name, &u}};
     for (const AliSource* s : subunits) {
       library::UnitEntry* parent = &u;
