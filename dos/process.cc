@@ -117,6 +117,19 @@ std::optional<std::string> find_program(FileSystem& fs, const Environment& env, 
   return std::nullopt;
 }
 
+ExitStatus run_command_words(ProcessRunner& runner, FileSystem& fs, const Environment& env,
+                             const std::vector<std::string>& words) {
+  if (words.empty()) return {true, 0, DosError::none};
+  if (auto comspec = env.get("COMSPEC"); comspec && !comspec->empty()) {
+    std::vector<std::string> args{"/C"};
+    args.insert(args.end(), words.begin(), words.end());
+    return runner.run(*comspec, args);
+  }
+  auto found = find_program(fs, env, words[0], {".com", ".exe", ".bat"});
+  if (!found) return {false, 0, DosError::file_not_found};
+  return runner.run(*found, std::vector<std::string>(words.begin() + 1, words.end()));
+}
+
 namespace {
 
 class HostProcessRunner : public ProcessRunner {

@@ -2,10 +2,12 @@
 #include <iostream>
 #include <new>
 
+#include "dos/usage.h"
 #include "library/messages.h"
 #include "tallo/tallo.h"
 
 int main(int argc, char** argv) {
+  if (dos::answer_help_or_version(argc, argv, std::cout)) return 0;
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + 1, argv + argc);
   int code;
