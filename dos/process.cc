@@ -117,6 +117,16 @@ std::optional<std::string> find_program(FileSystem& fs, const Environment& env, 
   return std::nullopt;
 }
 
+std::optional<std::string> running_program_directory() {
+  std::string path(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<size_t>(length) >= path.size()) return std::nullopt;
+  path.resize(static_cast<size_t>(length));
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
 ExitStatus run_command_words(ProcessRunner& runner, FileSystem& fs, const Environment& env,
                              const std::vector<std::string>& words) {
   if (words.empty()) return {true, 0, DosError::none};

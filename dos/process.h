@@ -46,6 +46,10 @@ class ProcessRunner {
 ProcessRunner& host_process_runner();
 std::unique_ptr<ProcessRunner> make_host_process_runner(FileSystem& fs, Environment& env);
 
+// The host directory of the running program's file, where an installed
+// program finds the files installed with it.
+std::optional<std::string> running_program_directory();
+
 // Runs a command of the kit given as its words, each word one argument
 // whatever it holds (a directory name with a blank stays one name): with
 // COMSPEC set as "$COMSPEC /C" followed by the words; without it the first

@@ -142,7 +142,7 @@ TEST(KelSetup, MissingTemplateOrUnwritableDiskette) {
   full.fs.fail_nth(dos::FakeFileSystem::Operation::write, 1);
   EXPECT_EQ(full.run({"C:\\ADA"}, "\n\n\n\n\n\n"), 1);
   EXPECT_EQ(full.batch(), "old\r\n");
-  EXPECT_EQ(full.fs.names().size(), 2u) << "a temporary file was left";
+  EXPECT_EQ(full.fs.names().size(), 3u) << "a temporary file was left";  // with defkel.bat and movekel
   EXPECT_TRUE(full.runner.calls.empty());
 }
 
@@ -152,7 +152,7 @@ TEST(KelSetup, InputEndingBeforeTheLastQuestionWritesNothing) {
   EXPECT_EQ(s.run({"C:\\ADA"}, "\n\n"), 1);
   EXPECT_NE(s.out.find("Exception never handled: END_ERROR\n"), std::string::npos);
   EXPECT_EQ(s.batch(), "old\r\n");
-  EXPECT_EQ(s.fs.names().size(), 2u);
+  EXPECT_EQ(s.fs.names().size(), 3u);
 }
 
 TEST(KelSetup, TemplateWithoutASetBlock) {
