@@ -30,7 +30,7 @@ demo: build
 	sh examples/demo.sh $(CURDIR)/$(BUILD)/bin
 
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 # Fuzzes the program library reader for FUZZ_SECONDS (default 60).
 FUZZ_SECONDS ?= 60

@@ -120,6 +120,29 @@ std::optional<std::string> find_program(FileSystem& fs, const Environment& env, 
   return std::nullopt;
 }
 
+std::optional<std::string> running_program_directory() {
+  std::string path(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<size_t>(length) >= path.size()) return std::nullopt;
+  path.resize(static_cast<size_t>(length));
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+ExitStatus run_command_words(ProcessRunner& runner, FileSystem& fs, const Environment& env,
+                             const std::vector<std::string>& words) {
+  if (words.empty()) return {true, 0, DosError::none};
+  if (auto comspec = env.get("COMSPEC"); comspec && !comspec->empty()) {
+    std::vector<std::string> args{"/C"};
+    args.insert(args.end(), words.begin(), words.end());
+    return runner.run(*comspec, args);
+  }
+  auto found = find_program(fs, env, words[0], {".com", ".exe", ".bat"});
+  if (!found) return {false, 0, DosError::file_not_found};
+  return runner.run(*found, std::vector<std::string>(words.begin() + 1, words.end()));
+}
+
 namespace {
 
 class HostProcessRunner : public ProcessRunner {

@@ -80,6 +80,17 @@ int processor_count();
 ProcessRunner& host_process_runner();
 std::unique_ptr<ProcessRunner> make_host_process_runner(FileSystem& fs, Environment& env);
 
+// The host directory of the running program's file, where an installed
+// program finds the files installed with it.
+std::optional<std::string> running_program_directory();
+
+// Runs a command of the kit given as its words, each word one argument
+// whatever it holds (a directory name with a blank stays one name): with
+// COMSPEC set as "$COMSPEC /C" followed by the words; without it the first
+// word is found as run_command_line finds it and started with the others.
+ExitStatus run_command_words(ProcessRunner& runner, FileSystem& fs, const Environment& env,
+                             const std::vector<std::string>& words);
+
 // Splits a command line at blanks (spaces and tabs) as DOS splits batch
 // parameters: no quoting, backslashes literal.
 std::vector<std::string> split_batch_parameters(const std::string& line);

@@ -87,7 +87,15 @@ struct UnitNode {
 // or through others): every walk over subunits would then never end.
 bool add_subunit(UnitNode& unit, UnitNode& sub, bool at_front);
 
-// The first 8 characters of a name: the default source file base name.
+// The default source file base name of a unit: its whole name (a name
+// cut to 8 characters would name another file), a dot of a child unit's
+// name written as "-" as the compiler names its files (Shapes.Circles is
+// shapes-circles).
 std::string default_file_name(std::string_view name);
+
+// True for the units of the compiler's predefined library (Ada, System,
+// Interfaces and their children, the Ada 83 library units such as TEXT_IO):
+// a program withs them but has no source of them to edit or compile.
+bool is_predefined_unit(std::string_view name);
 
 }  // namespace kel
