@@ -229,6 +229,11 @@ Result<std::unique_ptr<File>> FakeFileSystem::create(const std::string& name) {
   return std::unique_ptr<File>(new FakeFile(*impl_, node, Access::read_write, 0));
 }
 
+Result<std::unique_ptr<File>> FakeFileSystem::create_new(const std::string& name) {
+  if (exists(name) || is_directory(name)) return DosError::file_exists;
+  return create(name);
+}
+
 DosError FakeFileSystem::remove(const std::string& name) {
   std::string key = key_of(name);
   auto it = impl_->nodes.find(key);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,10 @@ class FileSystem {
   // Creates a file, or truncates an existing one, open for read and write
   // (function 3Ch).
   virtual Result<std::unique_ptr<File>> create(const std::string& name) = 0;
+  // Creates a file only when no file of that name exists, file_exists
+  // otherwise (function 5Bh); on the host it never follows a link and only
+  // its owner may read it.
+  virtual Result<std::unique_ptr<File>> create_new(const std::string& name) = 0;
   virtual DosError remove(const std::string& name) = 0;
   // Renames as DOS does: fails with access_denied when `to` exists.
   virtual DosError rename(const std::string& from, const std::string& to) = 0;
@@ -125,6 +130,13 @@ DosError write_file_replacing(FileSystem& fs, const std::string& name, std::stri
 // The name of the temporary file write_file_replacing uses beside `name`.
 std::string sibling_temp_name(const std::string& name);
 
+// An editor's emergency copy of an unsaved buffer: `name`.save beside the
+// file, or `name`.save.1, .2, ... when that exists; never over another file.
+// The name written, or nullopt when none could be written.
+std::optional<std::string> write_emergency_copy(FileSystem& fs, const std::string& name, std::string_view bytes);
+// The first emergency copy of `name` that exists, if any.
+std::optional<std::string> emergency_copy_of(FileSystem& fs, const std::string& name);
+
 // Splits a DOS name into directory part (with its trailing separator or
 // drive colon) and last component.
 std::pair<std::string, std::string> split_dos_name(const std::string& name);
@@ -144,6 +156,7 @@ class FakeFileSystem : public FileSystem {
   Result<std::unique_ptr<File>> open(const std::string& name, Access access,
                                      Sharing sharing = Sharing::compatibility) override;
   Result<std::unique_ptr<File>> create(const std::string& name) override;
+  Result<std::unique_ptr<File>> create_new(const std::string& name) override;
   DosError remove(const std::string& name) override;
   DosError rename(const std::string& from, const std::string& to) override;
   DosError replace(const std::string& from, const std::string& to) override;

@@ -236,6 +236,14 @@ class HostFileSystem : public FileSystem {
     return std::unique_ptr<File>(new HostFile(fd, true, true));
   }
 
+  Result<std::unique_ptr<File>> create_new(const std::string& name) override {
+    auto path = translate(name);
+    if (!path) return path.error();
+    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == EEXIST ? DosError::file_exists : open_error(*path, errno);
+    return std::unique_ptr<File>(new HostFile(fd, true, true));
+  }
+
   DosError remove(const std::string& name) override {
     auto path = translate(name);
     if (!path) return path.error();
