@@ -36,6 +36,7 @@ install: build
 FUZZ_SECONDS ?= 60
 fuzz:
 	sh tallo/fuzz.sh $(FUZZ_SECONDS)
+	sh z47/fuzz.sh $(FUZZ_SECONDS)
 
 bench: build
 	sh bench/run.sh $(CURDIR)/$(BUILD)
