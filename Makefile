@@ -36,6 +36,7 @@ install: build
 FUZZ_SECONDS ?= 60
 fuzz:
 	sh tallo/fuzz.sh $(FUZZ_SECONDS)
+	sh z47/fuzz.sh $(FUZZ_SECONDS)
 
 # Fuzzes the formatter's sorel.cnf reader for FUZZ_SECONDS (default 60).
 fuzz-sorel:

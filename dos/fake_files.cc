@@ -218,11 +218,6 @@ Result<std::unique_ptr<File>> FakeFileSystem::open(const std::string& name, Acce
   return std::unique_ptr<File>(new FakeFile(*impl_, it->second, access, lock));
 }
 
-Result<std::unique_ptr<File>> FakeFileSystem::create_new(const std::string& name) {
-  if (impl_->nodes.count(key_of(name))) return DosError::access_denied;
-  return create(name);
-}
-
 Result<std::unique_ptr<File>> FakeFileSystem::create(const std::string& name) {
   if (DosError e = impl_->injected(Operation::create); e != DosError::none) return e;
   std::string key = key_of(name);
@@ -241,6 +236,11 @@ Result<std::unique_ptr<File>> FakeFileSystem::create(const std::string& name) {
   node->time = impl_->now();
   impl_->nodes[key] = node;
   return std::unique_ptr<File>(new FakeFile(*impl_, node, Access::read_write, 0));
+}
+
+Result<std::unique_ptr<File>> FakeFileSystem::create_new(const std::string& name, bool) {
+  if (impl_->nodes.count(key_of(name))) return DosError::file_exists;
+  return create(name);
 }
 
 DosError FakeFileSystem::remove(const std::string& name) {

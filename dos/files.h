@@ -100,9 +100,11 @@ class FileSystem {
   // Creates a file, or truncates an existing one, open for read and write
   // (function 3Ch).
   virtual Result<std::unique_ptr<File>> create(const std::string& name) = 0;
-  // Creates a file that does not exist yet (function 5Bh), open for read and
-  // write; access_denied when anything, a symbolic link too, has the name.
-  virtual Result<std::unique_ptr<File>> create_new(const std::string& name) = 0;
+  // Creates a file only when nothing of that name exists, a symbolic link
+  // neither (function 5Bh: file_exists otherwise), open for read and write.
+  // `owner_only` keeps it readable by its owner alone (copies of a user's
+  // text that nobody else must see).
+  virtual Result<std::unique_ptr<File>> create_new(const std::string& name, bool owner_only = false) = 0;
   // Makes the directory entry of `name` (created, renamed or removed) survive
   // a crash of the machine.
   virtual DosError sync_directory(const std::string& name) {
@@ -170,6 +172,13 @@ DosError write_file_replacing(FileSystem& fs, const std::string& name, std::stri
 // The name of the temporary file write_file_replacing uses beside `name`.
 std::string sibling_temp_name(const std::string& name);
 
+// An editor's emergency copy of an unsaved buffer: `name`.save beside the
+// file, or `name`.save.1, .2, ... when that exists; never over another file.
+// The name written, or nullopt when none could be written.
+std::optional<std::string> write_emergency_copy(FileSystem& fs, const std::string& name, std::string_view bytes);
+// The first emergency copy of `name` that exists, if any.
+std::optional<std::string> emergency_copy_of(FileSystem& fs, const std::string& name);
+
 // Splits a DOS name into directory part (with its trailing separator or
 // drive colon) and last component.
 std::pair<std::string, std::string> split_dos_name(const std::string& name);
@@ -189,7 +198,7 @@ class FakeFileSystem : public FileSystem {
   Result<std::unique_ptr<File>> open(const std::string& name, Access access,
                                      Sharing sharing = Sharing::compatibility) override;
   Result<std::unique_ptr<File>> create(const std::string& name) override;
-  Result<std::unique_ptr<File>> create_new(const std::string& name) override;
+  Result<std::unique_ptr<File>> create_new(const std::string& name, bool owner_only = false) override;
   DosError remove(const std::string& name) override;
   DosError rename(const std::string& from, const std::string& to) override;
   DosError replace(const std::string& from, const std::string& to) override;

@@ -319,11 +319,11 @@ class HostFileSystem : public FileSystem {
     return std::unique_ptr<File>(new HostFile(fd, true, true));
   }
 
-  Result<std::unique_ptr<File>> create_new(const std::string& name) override {
+  Result<std::unique_ptr<File>> create_new(const std::string& name, bool owner_only) override {
     auto path = translate(name);
     if (!path) return path.error();
-    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return open_error(*path, errno);
+    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, owner_only ? 0600 : 0666);
+    if (fd < 0) return errno == EEXIST ? DosError::file_exists : open_error(*path, errno);
     return std::unique_ptr<File>(new HostFile(fd, true, true));
   }
 

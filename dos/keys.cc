@@ -375,7 +375,13 @@ void ScriptedKeySource::push(std::string_view script) {
 }
 
 PcKey ScriptedKeySource::read_key() {
+  if (hang_up_at_ && *hang_up_at_ <= taken_) {
+    hang_up_at_.reset();
+    hang_up();
+    throw ScriptExhausted();
+  }
   if (keys_.empty()) throw ScriptExhausted();
+  ++taken_;
   PcKey k = keys_.front();
   keys_.pop_front();
   return k;

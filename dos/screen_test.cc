@@ -511,9 +511,10 @@ class PtyChild {
     ioctl(master_, TIOCSWINSZ, &ws);
   }
   // Reads the child's output until it holds `text`.
-  bool wait_for(std::string_view text, int timeout_ms = 5000) {
+  // Waits for `text` in the output from byte `from` on.
+  bool wait_for(std::string_view text, int timeout_ms = 5000, size_t from = 0) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (output_.find(text) == std::string::npos) {
+    while (output_.find(text, from) == std::string::npos) {
       if (std::chrono::steady_clock::now() > end) return false;
       read_some(50);
     }
@@ -659,16 +660,23 @@ TEST(Terminal, ResizeSetsAFlagAndRedrawsInFull) {
     CHILD_CHECK(screen.take_resize());
     CHILD_CHECK(!screen.take_resize());
     screen.update();  // everything again
-    session->keys->read_key();  // the test shrinks the terminal below the screen
-    screen.update();
+    // The test shrinks the terminal below the screen, types a key that must
+    // be refused, makes it large enough again and types another.
+    CHILD_CHECK(session->keys->read_key() == PcKey::character('y'));
     return 0;
   });
   ASSERT_TRUE(child.wait_for("abc"));
   child.resize(30, 100);
   child.send("k");
   ASSERT_TRUE(child.wait_for("\x1b[2J\x1b[0;37;40mabc"));
-  child.resize(20, 100);
-  child.send("k");
+  child.resize(20, 100);  // the message shows at once, with no key
+  ASSERT_TRUE(child.wait_for("this program needs at least 80 columns and 25 rows."));
+  child.send("n");
+  ASSERT_TRUE(child.wait_for("\a"));
+  const size_t before_growing = child.output().size();
+  child.resize(25, 80);
+  ASSERT_TRUE(child.wait_for("\x1b[2J\x1b[0;37;40mabc", 5000, before_growing));
+  child.send("y");
   EXPECT_EQ(child.wait(), 0);
   EXPECT_NE(child.output().find("The terminal has 100 columns and 20 rows; this program needs at least 80 columns and 25 rows."),
             std::string::npos);
@@ -711,6 +719,27 @@ TEST(Terminal, FatalSignalRestoresTheTerminal) {
   int status = child.wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_TRUE(child.output().ends_with(std::string(kMainScreen)));
+  EXPECT_FALSE(raw(child.settings()));
+}
+
+// Endless recursion: the handler runs on its own stack.
+int recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth | 1);
+  if (frame[0] == 0) return 0;  // never: only for the compiler
+  return recurse(depth + 1) + frame[0];
+}
+
+TEST(Terminal, AnExhaustedStackStillRestoresTheTerminal) {
+  PtyChild child(25, 80, [] {
+    std::string error;
+    auto session = open_terminal(25, 80, error);
+    CHILD_CHECK(session);
+    return recurse(0);
+  });
+  const int status = child.wait();
+  EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) != 0);
+  EXPECT_NE(child.output().find(std::string(kMainScreen)), std::string::npos);
   EXPECT_FALSE(raw(child.settings()));
 }
 
