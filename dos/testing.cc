@@ -1,13 +1,16 @@
 #include "dos/testing.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +24,21 @@ extern char** environ;
 namespace dos::testing {
 
 namespace fs = std::filesystem;
+
+void run_on_small_stack(const std::function<void()>& work, size_t stack_bytes) {
+  pthread_attr_t attributes;
+  ::pthread_attr_init(&attributes);
+  ::pthread_attr_setstacksize(&attributes, std::max<size_t>(stack_bytes, PTHREAD_STACK_MIN));
+  pthread_t thread;
+  auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  const int started = ::pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work));
+  ::pthread_attr_destroy(&attributes);
+  if (started != 0) throw std::runtime_error("cannot start a thread");
+  ::pthread_join(thread, nullptr);
+}
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");

@@ -2,6 +2,7 @@
 // programs with captured output. Linked into tests only (kx_dos_testing).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,6 +49,11 @@ struct RunOutput {
 // Runs `program` with `args` and the given options.
 RunOutput run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options = {});
+
+// Runs `work` on a thread whose stack holds `stack_bytes`, so that a test
+// shows a walk that recurses with the depth of its data: such a walk
+// overflows this stack (and crashes the test) where a loop does not.
+void run_on_small_stack(const std::function<void()>& work, size_t stack_bytes = 256 * 1024);
 
 // The built program NAME (from KX_BIN_DIR).
 std::string program_path(const std::string& name);

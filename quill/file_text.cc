@@ -7,7 +7,7 @@ namespace quill {
 
 DecodedText decode_file_text(char* data, size_t count) {
   DecodedText result;
-  if (const void* end = std::memchr(data, 26, count)) count = static_cast<const char*>(end) - data;
+  count = dos::text_length(std::string_view(data, count), dos::kRewrittenFile);
   const void* first_cr = std::memchr(data, '\r', count);
   const void* first_lf = std::memchr(data, '\n', count);
   if (first_cr && (!first_lf || first_cr < first_lf)) {

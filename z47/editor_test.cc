@@ -59,6 +59,18 @@ TEST(Z47, TypingOverwritesAndEndSavesKeepingTheLineEnds) {
   EXPECT_EQ(dos_text.file("b.txt"), "hello\r\n\x1a");
 }
 
+// A ^Z inside a file is text: everything after it is saved again, and
+// only the final end mark is the one z47 writes itself.
+TEST(Z47, TextAfterAnInnerCtrlZIsSaved) {
+  std::string text;
+  for (int i = 0; text.size() < 20000; ++i) text += "line " + std::to_string(i) + (i == 40 ? "\x1a" : "") + "\r\n";
+  Session s;
+  s.fs.put("z.txt", text + "\x1a");
+  s.run({"z.txt"}, "L" + kSave);
+  EXPECT_EQ(s.code, 0);
+  EXPECT_EQ(s.file("z.txt"), "L" + text.substr(1) + "\x1a");
+}
+
 TEST(Z47, NewFileIsCreatedOnlyWhenEnded) {
   Session s;
   s.run({"new.txt"}, "ab");
