@@ -27,11 +27,17 @@ size_t LineStore::find_newline(size_t pos) const {
 }
 
 size_t LineStore::line_start_before(size_t pos) const {
-  while (pos > 0) {
-    if (at(pos - 1) == '\n') return pos;
-    --pos;
-  }
-  return 0;
+  auto [first, second] = pieces(0, pos);
+  const void* hit = second.empty() ? nullptr : memrchr(second.data(), '\n', second.size());
+  if (hit) return first.size() + (static_cast<const char*>(hit) - second.data()) + 1;
+  hit = first.empty() ? nullptr : memrchr(first.data(), '\n', first.size());
+  return hit ? static_cast<const char*>(hit) - first.data() + 1 : 0;
+}
+
+size_t LineStore::count_newlines(size_t pos, size_t count) const {
+  auto [first, second] = pieces(pos, count);
+  return static_cast<size_t>(std::count(first.begin(), first.end(), '\n') +
+                             std::count(second.begin(), second.end(), '\n'));
 }
 
 void LineStore::move_gap(size_t pos) {
