@@ -492,12 +492,8 @@ int cmd_exchange_point_and_mark(Editor& e, bool, int) {
 int cmd_buffer_position(Editor& e, bool, int) {
   EditBuffer& b = buf(e);
   EditWindow& w = win(e);
-  long long lines = 0, line_number = 0;
-  for (LinePos l = b.first_line(); l != b.header(); l = b.next_line(l)) {
-    if (l == w.dot_line) line_number = lines;
-    ++lines;
-  }
-  if (w.dot_line == b.header()) line_number = lines;
+  const auto lines = static_cast<long long>(b.text.count_newlines(0, b.text.size()));
+  const auto line_number = static_cast<long long>(b.text.count_newlines(0, w.dot_line));
   const long long before = static_cast<long long>(w.dot_line + w.dot_offset);
   const long long total = static_cast<long long>(b.text.size());
   const int percent = total ? static_cast<int>(100 * before / total) : 0;

@@ -253,7 +253,7 @@ int Editor::replace_command(bool query, bool f, int n) {
   const size_t origin = start_line + start_offset;
   std::string question = "Replace '" + show_pattern(pattern, 42) + "' with '" + show_pattern(replacement, 42) + "'? ";
   bool asking = query;
-  int matches = 0, substitutions = 0;
+  long long matches = 0, substitutions = 0;
   bool have_last = false;
   size_t last_start = 0, last_length = 0;
   std::string last_matched;
@@ -338,7 +338,7 @@ int Editor::replace_command(bool query, bool f, int n) {
     }
     if (ends_in_newline && on_last_line) break;
   }
-  message_write("%d substitutions", {substitutions});
+  message_write("%D substitutions", {substitutions});
   return TRUE;
 }
 
