@@ -13,6 +13,9 @@
 
 namespace quill {
 
+// The number of bytes equal to `byte` in [data, data + size).
+size_t count_byte(const char* data, size_t size, char byte);
+
 class LineStore {
  public:
   LineStore() = default;
