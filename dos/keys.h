@@ -15,6 +15,9 @@ namespace dos {
 struct PcKey {
   uint8_t ch = 0;    // the character; 0 for an extended key
   uint8_t scan = 0;  // the scan code of an extended key
+  // In the UTF-8 text mode, a typed character beyond ASCII (`ch` then holds
+  // its CP437 form, or '?'); 0 otherwise.
+  char32_t unicode = 0;
   bool extended() const { return ch == 0; }
   // The 16-bit form of interrupt 16h: scan code high, character low.
   uint16_t bios_code() const { return static_cast<uint16_t>(scan << 8 | ch); }
@@ -55,7 +58,9 @@ struct DecodedKey {
 // xterm modifiers pick the Shift, Ctrl or Alt scan code (Alt over Ctrl over
 // Shift; Shift on the grey keys gives the plain code), and UTF-8 input of a
 // code page 437 character is that byte ('?' for one without a CP437 form).
-DecodedKey decode_key(std::string_view input, bool timed_out);
+// In the UTF-8 text mode (`utf8_text`) a typed character beyond ASCII also
+// carries its code point in `unicode`.
+DecodedKey decode_key(std::string_view input, bool timed_out, bool utf8_text = false);
 
 class KeySource {
  public:
@@ -79,7 +84,8 @@ class ScriptExhausted : public std::runtime_error {
 // <PgUp> <PgDn> <Ins> <Del> <F1>..<F12>, prefixes S- C- A- for Shift, Ctrl,
 // Alt (<C-x> is the control character, <A-x> and <A-1> Alt+key, <C-F1>,
 // <S-Tab>, <C-Left>, <C-Enter> line feed), <NUL> (0 and scan code 3, as
-// Ctrl-@), and <<> for a literal '<'. A malformed script, or a key the PC
+// Ctrl-@), <U+20AC> for a character typed in the UTF-8 text mode, and <<>
+// for a literal '<'. A malformed script, or a key the PC
 // keyboard cannot give, throws std::invalid_argument.
 std::vector<PcKey> parse_key_script(std::string_view script);
 

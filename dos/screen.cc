@@ -25,6 +25,42 @@ void CellGrid::write(int row, int col, std::string_view bytes, uint8_t attribute
   for (char c : bytes) put(row, col++, Cell{static_cast<uint8_t>(c), attribute});
 }
 
+int CellGrid::put_char(int row, int col, char32_t code, bool valid_utf8, uint8_t attribute) {
+  if (!valid_utf8 || code < 0x80) {
+    put(row, col, Cell{static_cast<uint8_t>(code), attribute});
+    return 1;
+  }
+  const uint8_t shown_as = unicode_to_cp437(code).value_or('?');
+  if (character_width(code) < 2) {
+    put(row, col, Cell{shown_as, attribute, code});
+    return 1;
+  }
+  if (col + 1 >= cols_) {
+    put(row, col, Cell{' ', attribute});
+    return 1;
+  }
+  put(row, col, Cell{shown_as, attribute, code});
+  put(row, col + 1, Cell{' ', attribute, kWideContinuation});
+  return 2;
+}
+
+int CellGrid::write_text(int row, int col, std::string_view text, uint8_t attribute, Charset charset, int width) {
+  if (charset == Charset::cp437) {
+    const size_t n = width < 0 ? text.size() : std::min(text.size(), static_cast<size_t>(width));
+    write(row, col, text.substr(0, n), attribute);
+    return static_cast<int>(n);
+  }
+  const int end = width < 0 ? cols_ : std::min(cols_, col + width);
+  int at = col;
+  for (size_t i = 0; i < text.size() && at < end;) {
+    TextChar c = text_char_at(text, i, charset);
+    if (c.valid && character_width(c.code) == 2 && at + 1 >= end) break;
+    at += put_char(row, at, c.code, c.valid, attribute);
+    i += c.length;
+  }
+  return at - col;
+}
+
 void CellGrid::fill(int top, int left, int bottom, int right, Cell cell) {
   top = std::max(top, 0);
   left = std::max(left, 0);
@@ -90,7 +126,17 @@ void HeadlessScreen::resize(int rows, int cols) {
   resized_ = true;
 }
 
-std::string HeadlessScreen::text(int row) const { return cp437_string_to_utf8(bytes(row)); }
+std::string HeadlessScreen::text(int row) const { return text_of(row, grid_.cols()); }
+
+std::string HeadlessScreen::text_of(int row, int cols) const {
+  std::string out;
+  for (int c = 0; c < cols; ++c) {
+    const Cell cell = grid_.at(row, c);
+    if (cell.continuation()) continue;
+    out += cell.unicode ? utf8_encode(cell.unicode) : std::string(cp437_to_utf8(cell.ch));
+  }
+  return out;
+}
 
 std::string HeadlessScreen::bytes(int row) const {
   std::string out;
@@ -112,9 +158,9 @@ std::string HeadlessScreen::attributes(int row) const {
 std::string HeadlessScreen::dump() const {
   std::string out;
   for (int r = 0; r < grid_.rows(); ++r) {
-    std::string line = bytes(r);
-    line.erase(line.find_last_not_of(' ') + 1);
-    out += cp437_string_to_utf8(line);
+    int used = grid_.cols();
+    while (used > 0 && grid_.at(r, used - 1).ch == ' ' && !grid_.at(r, used - 1).unicode) --used;
+    out += text_of(r, used);
     out += '\n';
   }
   return out;
@@ -250,6 +296,10 @@ class Renderer {
   // taken when it leaves fewer cells to write than the row has changed.
   void shift(int r, std::vector<Cell>& shown, std::vector<bool>& known) {
     const int cols = next_.cols();
+    // A terminal shifts cells, not characters: a wide character would be
+    // cut in two.
+    for (int i = 0; i < cols; ++i)
+      if (shown[i].continuation() || next_.at(r, i).continuation()) return;
     int p = 0;
     while (p < cols && shown[p] == next_.at(r, p)) ++p;
     if (p == cols) return;
@@ -359,10 +409,18 @@ class Renderer {
     // From blank_from on, the row is blanks of one attribute.
     int blank_from = cols;
     const Cell last = next_.at(r, cols - 1);
-    if (last.ch == ' ' || last.ch == 0)
+    if ((last.ch == ' ' || last.ch == 0) && !last.unicode)
       while (blank_from > 0 && next_.at(r, blank_from - 1) == last) --blank_from;
     for (int c = 0; c < cols; ++c) {
-      if (!differs(r, c, shown, known)) continue;
+      // A wide character is drawn whole, from its first cell, when either
+      // of its cells changed; its continuation cell is never drawn alone.
+      if (wide_at(r, c)) {
+        if (!differs(r, c, shown, known) && !differs(r, c + 1, shown, known)) continue;
+      } else if (next_.at(r, c).continuation() && c > 0 && wide_at(r, c - 1)) {
+        continue;
+      } else if (!differs(r, c, shown, known)) {
+        continue;
+      }
       if (c >= blank_from && cols - c > 3 && erasable(last.attr)) {
         move_to(r, c);
         drawing(r);
@@ -384,7 +442,7 @@ class Renderer {
     int bytes = 0;
     for (int i = cursor_col_; i < c; ++i) {
       const Cell cell = next_.at(r, i);
-      if (differs(r, i, shown, known) || cell.attr != attribute_) return;
+      if (differs(r, i, shown, known) || cell.attr != attribute_ || cell.unicode) return;
       bytes += static_cast<int>(glyph(cell).size());
       if (bytes > move_cost) return;
     }
@@ -401,6 +459,13 @@ class Renderer {
     return !(attribute & attr::blink);
   }
 
+  // A double-width character with room for its continuation cell.
+  bool wide_at(int r, int c) const {
+    const Cell cell = next_.at(r, c);
+    return cell.unicode && !cell.continuation() && character_width(cell.unicode) == 2 && c + 1 < next_.cols() &&
+           next_.at(r, c + 1).continuation();
+  }
+
   std::string_view glyph(Cell cell) const {
     if (options_.monochrome && monochrome_hidden(cell.attr)) return " ";
     return cp437_to_utf8(cell.ch);
@@ -414,10 +479,28 @@ class Renderer {
     drawing(r);
     const Cell cell = next_.at(r, c);
     set_attribute(cell.attr);
-    out_ += glyph(cell);
+    int cells = 1;
+    if (!cell.unicode) {
+      out_ += glyph(cell);
+    } else if (options_.monochrome && monochrome_hidden(cell.attr)) {
+      cells = wide_at(r, c) ? 2 : 1;
+      out_.append(static_cast<size_t>(cells), ' ');
+    } else if (cell.continuation()) {
+      out_ += ' ';  // the half of a character whose first half is gone
+    } else {
+      const int width = character_width(cell.unicode);
+      if (width == 2 && !wide_at(r, c)) {
+        out_ += ' ';
+      } else {
+        // A combining mark is shown on a blank of its own.
+        if (width == 0) out_ += ' ';
+        out_ += utf8_encode(cell.unicode);
+        cells = width == 2 ? 2 : 1;
+      }
+    }
     cursor_row_ = r;
     // After the last column the terminal's cursor waits to wrap.
-    cursor_col_ = c + 1 < next_.cols() ? c + 1 : -1;
+    cursor_col_ = c + cells < next_.cols() ? c + cells : -1;
   }
 
   void set_attribute(uint8_t attribute) {

@@ -207,10 +207,25 @@ class ModelTerminal {
         ASSERT_LT(row_, rows_);
       } else {
         size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        const char32_t code = decode_utf8(bytes.substr(i, n))->code_point;
+        const int width = character_width(code);
+        if (width == 0) {  // a combining mark joins the cell before
+          ASSERT_GT(col_ + (wrap_ ? 1 : 0), 0);
+          at(row_, wrap_ ? col_ : col_ - 1).glyph += bytes.substr(i, n);
+          i += n;
+          continue;
+        }
         if (wrap_) col_ = 0, ++row_, wrap_ = false;
         ASSERT_LT(row_, rows_);
+        ASSERT_LE(col_ + width, cols_) << "a wide character past the row's end";
+        // Writing over either half of a wide character blanks the other.
+        for (int c = col_; c < col_ + width; ++c) {
+          if (at(row_, c).glyph.empty() && c > 0) at(row_, c - 1).glyph = " ";
+          if (c + 1 < cols_ && at(row_, c + 1).glyph.empty()) at(row_, c + 1).glyph = " ";
+        }
         at(row_, col_) = {bytes.substr(i, n), pen_};
-        if (col_ + 1 < cols_) ++col_;
+        if (width == 2) at(row_, col_ + 1) = {"", pen_};
+        if (col_ + width < cols_) col_ += width;
         else wrap_ = true;
         i += n;
       }
@@ -319,6 +334,15 @@ void expect_shows(ModelTerminal& t, const CellGrid& grid, const std::string& con
       auto& shown = t.at(r, c);
       ModelTerminal::Pen pen = ModelTerminal::pen_of(cell.attr);
       std::string glyph(cp437_to_utf8(cell.ch));
+      const bool wide = cell.unicode && !cell.continuation() && character_width(cell.unicode) == 2;
+      if (cell.continuation()) {
+        const Cell lead = grid.at(r, c - 1);
+        glyph = c > 0 && lead.unicode && !lead.continuation() && character_width(lead.unicode) == 2 ? "" : " ";
+      } else if (wide && !grid.at(r, c + 1).continuation()) {
+        glyph = " ";  // the half of a character whose other half is gone
+      } else if (cell.unicode) {
+        glyph = (character_width(cell.unicode) == 0 ? " " : "") + utf8_encode(cell.unicode);
+      }
       ASSERT_EQ(shown.glyph, glyph) << context << " at " << r << "," << c;
       if (glyph == " ") {
         ASSERT_EQ(shown.pen.bg, pen.bg) << context << " at " << r << "," << c;
@@ -388,6 +412,81 @@ TEST(RenderChanges, ReplayedOnATerminalGivesTheGrid) {
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
+}
+
+TEST(RenderChanges, WideAndCombiningCharactersReplayedOnATerminal) {
+  std::mt19937 rng(11);
+  const int rows = 4, cols = 12;
+  const char32_t codes[] = {U'a', U'\u00E9', U'\u03A9', U'\u4E2D', U'\U0001F600', U'\u0301', U' '};
+  auto scatter = [&](CellGrid& grid, int count) {
+    for (int n = 0; n < count; ++n) {
+      const int r = static_cast<int>(rng() % rows), c = static_cast<int>(rng() % cols);
+      const uint8_t attribute = rng() % 2 ? 0x07 : 0x1F;
+      if (rng() % 4 == 0) grid.put(r, c, Cell{'x', attribute});  // over half of a wide one
+      else grid.put_char(r, c, codes[rng() % std::size(codes)], true, attribute);
+    }
+  };
+  for (bool shifts : {false, true}) {
+    for (int trial = 0; trial < 300; ++trial) {
+      CellGrid before(rows, cols);
+      scatter(before, 30);
+      CellGrid after = before;
+      scatter(after, 1 + static_cast<int>(rng() % 6));
+      ModelTerminal terminal(rows, cols);
+      terminal.feed(render_changes(nullptr, before, false));
+      expect_shows(terminal, before, "full redraw");
+      RenderOptions options;
+      options.shift_cells = shifts;
+      terminal.feed(render_changes(&before, after, options));
+      expect_shows(terminal, after, "changes, trial " + std::to_string(trial));
+    }
+  }
+}
+
+TEST(CellGrid, WritesUtf8TextOneCharacterACell) {
+  CellGrid grid(1, 10);
+  EXPECT_EQ(grid.write_text(0, 0, "a\xC3\xA9\xE4\xB8\xAD\xFFz", 0x07, Charset::utf8), 6);
+  EXPECT_EQ(grid.at(0, 1).unicode, U'\u00E9');
+  EXPECT_EQ(grid.at(0, 1).ch, 0x82);  // its CP437 form
+  EXPECT_EQ(grid.at(0, 2).unicode, U'\u4E2D');
+  EXPECT_TRUE(grid.at(0, 3).continuation());
+  EXPECT_EQ(grid.at(0, 4), (Cell{0xFF, 0x07}));  // not UTF-8: the byte
+  // A wide character that does not fit the width is left out.
+  CellGrid narrow(1, 10);
+  EXPECT_EQ(narrow.write_text(0, 0, "ab\xE4\xB8\xAD", 0x07, Charset::utf8, 3), 2);
+  // The code page mode writes the bytes as they are.
+  EXPECT_EQ(narrow.write_text(0, 0, "\xC3\xA9", 0x07, Charset::cp437), 2);
+  EXPECT_EQ(narrow.at(0, 0).ch, 0xC3);
+  HeadlessScreen screen(1, 10);
+  screen.grid().write_text(0, 0, "\xE4\xB8\xAD\xC3\xA9!", 0x07, Charset::utf8);
+  EXPECT_EQ(screen.dump(), "\u4E2D\u00E9!\n");
+}
+
+TEST(Utf8, CharactersWidthsAndTheSetting) {
+  EXPECT_EQ(character_width(U'a'), 1);
+  EXPECT_EQ(character_width(U'\u00E9'), 1);
+  EXPECT_EQ(character_width(U'\u0301'), 0);
+  EXPECT_EQ(character_width(U'\u4E2D'), 2);
+  EXPECT_EQ(character_width(U'\uAC00'), 2);
+  EXPECT_EQ(character_width(U'\U0001F600'), 2);
+  EXPECT_EQ(character_width(U'\u2500'), 1);
+  for (char32_t c : {U'a', U'\u00E9', U'\u4E2D', U'\U0001F600'}) {
+    const std::string bytes = utf8_encode(c);
+    const TextChar t = text_char_at(bytes, 0, Charset::utf8);
+    EXPECT_TRUE(t.valid);
+    EXPECT_EQ(t.code, c);
+    EXPECT_EQ(t.length, bytes.size());
+    EXPECT_EQ(previous_char_start("x" + bytes, bytes.size() + 1, Charset::utf8), 1u);
+  }
+  const std::string broken = "a\xE4\xB8z\xFF";
+  EXPECT_FALSE(text_char_at(broken, 1, Charset::utf8).valid);
+  EXPECT_EQ(text_char_at(broken, 1, Charset::utf8).length, 1u);
+  EXPECT_EQ(previous_char_start(broken, 3, Charset::utf8), 2u);
+  EXPECT_EQ(text_char_at("\xC3\xA9", 0, Charset::cp437).length, 1u);
+  EXPECT_EQ(charset_setting(FakeEnvironment{{"KXCHARSET", "utf-8"}}), Charset::utf8);
+  EXPECT_EQ(charset_setting(FakeEnvironment{{"KXCHARSET", "UTF8"}}), Charset::utf8);
+  EXPECT_EQ(charset_setting(FakeEnvironment{{"KXCHARSET", "CP437"}}), Charset::cp437);
+  EXPECT_EQ(charset_setting(FakeEnvironment{}), Charset::cp437);
 }
 
 TEST(RenderChanges, TypingInTheMiddleOfALineShiftsTheRest) {

@@ -14,6 +14,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "dos/environment.h"
+#include "dos/utf8.h"
+
 namespace dos {
 namespace {
 
@@ -242,7 +245,7 @@ class TerminalScreen : public Screen {
 
 class TerminalKeys : public KeySource {
  public:
-  explicit TerminalKeys(std::shared_ptr<Tty> tty) : tty_(std::move(tty)) {}
+  TerminalKeys(std::shared_ptr<Tty> tty, bool utf8_text) : tty_(std::move(tty)), utf8_text_(utf8_text) {}
 
   PcKey read_key() override {
     for (;;) {
@@ -268,7 +271,7 @@ class TerminalKeys : public KeySource {
     if (escape_follows_escape_ && buffer_[0] == '\x1b' &&
         (buffer_.size() < 2 || (buffer_[1] != '[' && buffer_[1] != 'O')))
       return DecodedKey{DecodedKey::Status::key, PcKey::character(0x1B), 1};
-    return decode_key(buffer_, timed_out);
+    return decode_key(buffer_, timed_out, utf8_text_);
   }
 
   PcKey take(const DecodedKey& d) {
@@ -295,6 +298,7 @@ class TerminalKeys : public KeySource {
   std::shared_ptr<Tty> tty_;
   std::string buffer_;
   bool escape_follows_escape_ = false;
+  bool utf8_text_;
 };
 
 bool no_color() {
@@ -332,7 +336,8 @@ std::optional<TerminalSession> open_terminal(int rows, int cols, std::string& er
   tty->write(kEnterScreen);
   TerminalSession session;
   session.screen = std::make_unique<TerminalScreen>(tty, rows, cols, no_color());
-  session.keys = std::make_unique<TerminalKeys>(tty);
+  session.keys =
+      std::make_unique<TerminalKeys>(tty, charset_setting(process_environment()) == Charset::utf8);
   return session;
 }
 

@@ -26,9 +26,18 @@ enum class Status : uint8_t {
 };
 
 constexpr int kColumns = 10;
-// Columns of the grid.
+// Columns of the grid. A part (spec, body) is three columns in a row: edit,
+// format, compile; the link follows, then the user's own tools.
 constexpr int kSpecEdit = 1, kSpecFormat = 2, kSpecCompile = 3, kBodyEdit = 4, kBodyFormat = 5, kBodyCompile = 6,
-              kLink = 7;
+              kLink = 7, kFirstUserColumn = 8;
+// The distance from a spec column to the same step of the body.
+constexpr int kSpecToBody = kBodyEdit - kSpecEdit;
+
+// The edit and format columns of the part a format or compile column is in.
+constexpr int edit_column_of_format(int format) { return format - 1; }
+constexpr int edit_column_of(int compile) { return compile - 2; }
+// The same step in the body columns, for a spec column.
+constexpr int body_column_of(int spec_column) { return spec_column + kSpecToBody; }
 
 struct UnitNode;
 

@@ -2,6 +2,8 @@
 #include <iostream>
 #include <new>
 
+#include "dos/environment.h"
+#include "dos/files.h"
 #include "library/messages.h"
 #include "tallo/tallo.h"
 
@@ -12,7 +14,7 @@ int main(int argc, char** argv) {
   try {
     // The store lives until the process ends: tearing down a large library
     // record by record only costs time at exit.
-    static library::Store* store = new library::Store;
+    static library::Store* store = new library::Store(dos::host_file_system(), dos::process_environment());
     code = tallo::run(args, *store, std::cout);
   } catch (const library::StoreFatal& fatal) {
     code = fatal.exit_code;
