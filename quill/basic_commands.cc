@@ -23,14 +23,10 @@ void set_dot(Editor& e, LinePos line, size_t offset, uint8_t flag) {
   win(e).flags |= flag;
 }
 
-struct Region {
-  LinePos line;
-  size_t offset;
-  long long size;
-};
+}  // namespace
 
 bool get_region(Editor& e, Region& region) {
-  EditWindow& w = win(e);
+  EditWindow& w = *e.current_window;
   if (w.mark_line == kNoLine) {
     e.message_write("No mark set in this window");
     return false;
@@ -46,6 +42,8 @@ bool get_region(Editor& e, Region& region) {
   }
   return true;
 }
+
+namespace {
 
 int split_lines(Editor& e, int n) {
   while (n-- > 0)
