@@ -224,6 +224,7 @@ class TerminalScreen : public Screen {
     RenderOptions options;
     options.monochrome = monochrome_;
     options.shift_cells = terminal_cols_ == grid_.cols();
+    options.scroll_rows = true;
     const auto [row, col] = cursor_on_grid();
     std::string frame = render_update(shown_ ? &*shown_ : nullptr, grid_, options, state_,
                                        {row, col, visible_}, shown_visible_);

@@ -381,10 +381,17 @@ int Editor::save_file() {
 
 int cmd_save_file(Editor& e, bool, int) { return e.save_file(); }
 
-int cmd_write_file(Editor& e, bool, int) {
+// The start of the file commands: refused in restricted mode (and, for one
+// that changes the buffer, in "VIEW" mode), then the file name asked for.
+static int ask_file_name(Editor& e, std::string_view prompt, std::string& name, bool changes_buffer = false) {
   if (e.restricted_mode) return e.refuse_restricted();
+  if (changes_buffer && e.in_view()) return e.refuse_in_view();
+  return e.prompt_file_name(prompt, name);
+}
+
+int cmd_write_file(Editor& e, bool, int) {
   std::string name;
-  int status = e.prompt_file_name("Write file: ", name);
+  int status = ask_file_name(e, "Write file: ", name);
   if (status != TRUE) return status;
   status = e.write_buffer_to(name);
   if (status == TRUE) mark_written(e, name);
@@ -392,17 +399,15 @@ int cmd_write_file(Editor& e, bool, int) {
 }
 
 int cmd_find_file(Editor& e, bool, int) {
-  if (e.restricted_mode) return e.refuse_restricted();
   std::string name;
-  const int status = e.prompt_file_name("Find file: ", name);
+  const int status = ask_file_name(e, "Find file: ", name);
   if (status != TRUE) return status;
   return e.find_file(name);
 }
 
 int cmd_view_file(Editor& e, bool, int) {
-  if (e.restricted_mode) return e.refuse_restricted();
   std::string name;
-  int status = e.prompt_file_name("View file: ", name);
+  int status = ask_file_name(e, "View file: ", name);
   if (status != TRUE) return status;
   status = e.find_file(name);
   if (status != FALSE) {
@@ -413,26 +418,22 @@ int cmd_view_file(Editor& e, bool, int) {
 }
 
 int cmd_read_file(Editor& e, bool, int) {
-  if (e.restricted_mode) return e.refuse_restricted();
   std::string name;
-  const int status = e.prompt_file_name("Read file: ", name);
+  const int status = ask_file_name(e, "Read file: ", name);
   if (status != TRUE) return status;
   return e.read_file_into(name);
 }
 
 int cmd_insert_file(Editor& e, bool, int) {
-  if (e.restricted_mode) return e.refuse_restricted();
-  if (e.in_view()) return e.refuse_in_view();
   std::string name;
-  const int status = e.prompt_file_name("Insert file: ", name);
+  const int status = ask_file_name(e, "Insert file: ", name, true);
   if (status != TRUE) return status;
   return e.insert_file_lines(name);
 }
 
 int cmd_change_file_name(Editor& e, bool, int) {
-  if (e.restricted_mode) return e.refuse_restricted();
   std::string name;
-  const int status = e.prompt_file_name("Name: ", name);
+  const int status = ask_file_name(e, "Name: ", name);
   if (status == ABORT) return status;
   EditBuffer& b = *e.current_buffer;
   b.file_name = name;
