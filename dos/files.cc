@@ -87,6 +87,40 @@ DosError write_file_replacing(FileSystem& fs, const std::string& name, std::stri
   return replacement.commit(replacement.file().write(bytes));
 }
 
+namespace {
+
+constexpr int kEmergencyCopies = 100;
+
+std::string emergency_name(const std::string& name, int number) {
+  return name + ".save" + (number == 0 ? "" : "." + std::to_string(number));
+}
+
+}  // namespace
+
+std::optional<std::string> write_emergency_copy(FileSystem& fs, const std::string& name, std::string_view bytes) {
+  for (int number = 0; number < kEmergencyCopies; ++number) {
+    const std::string copy = emergency_name(name, number);
+    auto file = fs.create_new(copy, "", /*owner_only=*/true);
+    if (!file && file.error() == DosError::file_exists) continue;
+    if (!file) return std::nullopt;
+    const DosError written = (*file)->write(bytes.data(), bytes.size());
+    if ((*file)->close() != DosError::none || written != DosError::none) {
+      fs.remove(copy);
+      return std::nullopt;
+    }
+    return copy;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> emergency_copy_of(FileSystem& fs, const std::string& name) {
+  for (int number = 0; number < kEmergencyCopies; ++number) {
+    const std::string copy = emergency_name(name, number);
+    if (fs.exists(copy)) return copy;
+  }
+  return std::nullopt;
+}
+
 std::pair<std::string, std::string> split_dos_name(const std::string& name) {
   size_t cut = name.find_last_of("\\/:");
   if (cut == std::string::npos) return {"", name};

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ enum class Access : uint8_t { read = 0, write = 1, read_write = 2 };
 enum class Sharing : uint8_t { compatibility, deny_read_write, deny_write, deny_read, deny_none };
 
 enum class Whence : uint8_t { begin, current, end };
+
+// A lock taken on an open file without a sharing mode: shared for a reader,
+// exclusive for an updater.
+enum class LockKind : uint8_t { shared, exclusive };
 
 class File {
  public:
@@ -50,6 +55,15 @@ class File {
   virtual DosError sync() { return DosError::none; }
   // Closes the file; reports a failure to write out what was written.
   virtual DosError close() = 0;
+  // Waits until this open holds a lock of that kind on the whole file. Locks
+  // of other processes (sharing modes too) are waited for; this process's own
+  // never conflict with it. A wait that could never end (two processes
+  // waiting for each other) fails with access_denied. Files without locks
+  // have it at once.
+  virtual DosError wait_for_lock(LockKind kind) {
+    (void)kind;
+    return DosError::none;
+  }
 };
 
 struct DirEntry {
@@ -59,9 +73,28 @@ struct DirEntry {
   DosDateTime time;
 };
 
+// Tells which entries of watched directories were written, created,
+// removed or renamed since it was last asked, by this process or another.
+class ChangeWatcher {
+ public:
+  struct Change {
+    std::string directory;  // as given to watch()
+    std::string name;       // the entry's name as the host spells it
+  };
+  virtual ~ChangeWatcher() = default;
+  // Starts watching a directory (its DOS name with the trailing separator,
+  // "" for the current one); false when it cannot be watched.
+  virtual bool watch(const std::string& directory) = 0;
+  // The changes since the last call; nothing when some may have been lost
+  // (every watched directory must then be taken as changed).
+  virtual std::optional<std::vector<Change>> changes() = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // A watcher of this file system's directories; null when it has none.
+  virtual std::unique_ptr<ChangeWatcher> change_watcher() { return nullptr; }
   // Opens an existing file (function 3Dh).
   virtual Result<std::unique_ptr<File>> open(const std::string& name, Access access,
                                              Sharing sharing = Sharing::compatibility) = 0;
@@ -72,8 +105,17 @@ class FileSystem {
   // symbolic link (function 5Bh, create new file): file_exists otherwise.
   // When `model` names an existing file the new one gets its permissions
   // (and, where the host allows, its owner and group) before any byte is
-  // written; otherwise it gets the permissions create gives.
-  virtual Result<std::unique_ptr<File>> create_new(const std::string& name, const std::string& model = "") = 0;
+  // written; `owner_only` keeps it readable by its owner alone (copies of a
+  // user's text that nobody else must see); otherwise it gets the
+  // permissions create gives.
+  virtual Result<std::unique_ptr<File>> create_new(const std::string& name, const std::string& model = "",
+                                                   bool owner_only = false) = 0;
+  // Makes the directory entry of `name` (created, renamed or removed) survive
+  // a crash of the machine.
+  virtual DosError sync_directory(const std::string& name) {
+    (void)name;
+    return DosError::none;
+  }
   virtual DosError remove(const std::string& name) = 0;
   // Renames as DOS does: fails with access_denied when `to` exists.
   virtual DosError rename(const std::string& from, const std::string& to) = 0;
@@ -141,6 +183,13 @@ DosError write_file_replacing(FileSystem& fs, const std::string& name, std::stri
 // The first name FileReplacement tries for its new file beside `name`.
 std::string sibling_temp_name(const std::string& name);
 
+// An editor's emergency copy of an unsaved buffer: `name`.save beside the
+// file, or `name`.save.1, .2, ... when that exists; never over another file.
+// The name written, or nullopt when none could be written.
+std::optional<std::string> write_emergency_copy(FileSystem& fs, const std::string& name, std::string_view bytes);
+// The first emergency copy of `name` that exists, if any.
+std::optional<std::string> emergency_copy_of(FileSystem& fs, const std::string& name);
+
 // Splits a DOS name into directory part (with its trailing separator or
 // drive colon) and last component.
 std::pair<std::string, std::string> split_dos_name(const std::string& name);
@@ -160,7 +209,8 @@ class FakeFileSystem : public FileSystem {
   Result<std::unique_ptr<File>> open(const std::string& name, Access access,
                                      Sharing sharing = Sharing::compatibility) override;
   Result<std::unique_ptr<File>> create(const std::string& name) override;
-  Result<std::unique_ptr<File>> create_new(const std::string& name, const std::string& model = "") override;
+  Result<std::unique_ptr<File>> create_new(const std::string& name, const std::string& model = "",
+                                           bool owner_only = false) override;
   DosError remove(const std::string& name) override;
   DosError rename(const std::string& from, const std::string& to) override;
   DosError replace(const std::string& from, const std::string& to) override;
@@ -186,6 +236,12 @@ class FakeFileSystem : public FileSystem {
   enum class Operation { open, create, write, close, sync, replace };
   // The nth (1-based) operation of this kind from now fails with `error`.
   void fail_nth(Operation op, int n, DosError error = DosError::write_fault);
+  // From the nth operation of this kind on, nothing changes the files any
+  // more (writes, truncations, reservations, creates, removes, renames and
+  // replacements fail with write_fault), as if the program had been killed
+  // there; resume() lets changes through again.
+  void stop_at(Operation op, int n);
+  void resume();
   // Free space in bytes; writes and reservations beyond it fail with
   // write_fault. Unlimited by default.
   void set_free_space(int64_t bytes);

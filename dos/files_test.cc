@@ -37,6 +37,11 @@ TEST_F(HostFiles, NameTranslation) {
       {"A:sub\\README.TXT", "floppy/Sub/ReadMe.TXT", DosError::none},   // X:P is P under the drive
       {"A:\\Sub\\new.txt", "floppy/Sub/new.txt", DosError::none},       // a new name stays as given
       {"B:\\x.txt", "", DosError::path_not_found},                      // unmapped drive
+      // The parent of a drive's root is that root, as on DOS.
+      {"A:\\..\\..\\work\\ada.lib", "floppy/work/ada.lib", DosError::none},
+      {"A:..\\Sub\\.\\readme.txt", "floppy/Sub/ReadMe.TXT", DosError::none},
+      {"A:\\Sub\\..\\Sub\\..\\..\\Sub\\ReadMe.TXT", "floppy/Sub/ReadMe.TXT", DosError::none},
+      {"A:\\Sub\\..", "floppy", DosError::none},
   };
   for (const auto& c : cases) {
     auto path = fs->host_path(c.dos_name);

@@ -226,6 +226,10 @@ void TmuxSession::send_keys(const std::vector<std::string>& keys) {
   tmux(args);
 }
 
+void TmuxSession::resize(int cols, int rows) {
+  tmux({"resize-window", "-t", name_, "-x", std::to_string(cols), "-y", std::to_string(rows)});
+}
+
 std::string TmuxSession::capture() { return tmux({"capture-pane", "-p", "-t", name_}).out; }
 
 bool TmuxSession::wait_for(const std::string& text, int timeout_ms) {

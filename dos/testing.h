@@ -70,6 +70,8 @@ class TmuxSession {
   static bool available();
   // tmux send-keys arguments, e.g. {"C-x", "C-c"} or {"-l", "text"}.
   void send_keys(const std::vector<std::string>& keys);
+  // Gives the terminal a new size (tmux resize-window).
+  void resize(int cols, int rows);
   // The visible pane as text.
   std::string capture();
   // Waits until the pane shows `text`; false after the timeout.

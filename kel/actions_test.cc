@@ -157,11 +157,11 @@ TEST(ActionsTest, PreviewTwiceRestoresEveryStatus) {
   m.withs.append(&p, false);
   e.state.current_unit = &p;
   e.state.current_column = kSpecCompile;
-  e.engine.after_step(false);
+  e.engine.toggle_preview();
   EXPECT_TRUE(e.engine.preview_on());
   EXPECT_EQ(statuses(p), "1111143444");
   EXPECT_EQ(statuses(m), "3331144444");
-  e.engine.after_step(false);
+  e.engine.toggle_preview();
   EXPECT_FALSE(e.engine.preview_on());
   EXPECT_EQ(statuses(p), "1111113111");
   EXPECT_EQ(statuses(m), "3331111111");
