@@ -190,7 +190,7 @@ class FakeFileSystem : public FileSystem {
   void set_time(const std::string& name, DosDateTime when);
   std::vector<std::string> names() const;  // every file, as stored
 
-  enum class Operation { open, create, write, close };
+  enum class Operation { open, create, write, close, remove };
   // The nth (1-based) operation of this kind from now fails with `error`.
   void fail_nth(Operation op, int n, DosError error = DosError::write_fault);
   // From the nth operation of this kind on, nothing changes the files any

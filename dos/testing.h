@@ -49,6 +49,12 @@ struct RunOutput {
 RunOutput run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options = {});
 
+// Starts `program` in `directory` with its output discarded and kills it
+// with SIGKILL `delay_microseconds` later; true when it was still running
+// then (killed), false when it had ended.
+bool run_and_kill(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
+                  int delay_microseconds);
+
 // The built program NAME (from KX_BIN_DIR).
 std::string program_path(const std::string& name);
 // A file of the source tree (from KX_SOURCE_DIR).
