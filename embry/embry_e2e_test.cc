@@ -27,6 +27,39 @@ using dos::testing::RunOutput;
 using dos::testing::TempDir;
 using ::testing::UnorderedElementsAreArray;
 
+// Runs one embry per item at once, each adding its item to mylib (after).
+std::vector<RunOutput> add_concurrently(const std::vector<std::string>& items, const RunOptions& options) {
+  std::vector<std::future<RunOutput>> runs;
+  for (const std::string& item : items)
+    runs.push_back(std::async(std::launch::async,
+                              [&, item] { return run(program_path("embry"), {"-a", "mylib", item}, options); }));
+  std::vector<RunOutput> outputs;
+  for (auto& r : runs) outputs.push_back(r.get());
+  return outputs;
+}
+
+std::vector<std::string> items_of_mylib(const TempDir& dir) {
+  std::ostringstream messages;
+  library::set_message_output(&messages);
+  dos::FakeEnvironment env;
+  library::Store store(dos::host_file_system(), env);
+  EXPECT_TRUE(store.open_library(dir.file("ada.lib"), {.without_links = true}));
+  library::set_message_output(nullptr);
+  EXPECT_EQ(messages.str(), "");
+  std::vector<std::string> stored;
+  for (const library::AugmentItem& item : store.find_unit(*store.main_library(), "mylib")->object_augments) {
+    EXPECT_EQ(item.augment_kind, library::AUGMENT_AFTER);
+    stored.push_back(item.augment_text);
+  }
+  return stored;
+}
+
+std::vector<std::string> numbered_items(int count) {
+  std::vector<std::string> items;
+  for (int i = 0; i < count; ++i) items.push_back("item" + std::to_string(i) + ".obj");
+  return items;
+}
+
 TEST(EmbryProgram, EightConcurrentUpdatesAllLand) {
   TempDir dir;
   dir.write("ada.lib", library::testing::StoredLibrary().unit("mylib").unit("other").bytes());
@@ -36,34 +69,14 @@ TEST(EmbryProgram, EightConcurrentUpdatesAllLand) {
   // Runs that meet wait 1, 2, 4, 8 and 16 seconds, then 1 again.
   options.timeout_seconds = 120;
 
-  std::vector<std::future<RunOutput>> runs;
-  std::vector<std::string> items;
-  for (int i = 0; i < 8; ++i) {
-    items.push_back("item" + std::to_string(i) + ".obj");
-    runs.push_back(std::async(std::launch::async, [&, item = items.back()] {
-      return run(program_path("embry"), {"-a", "mylib", item}, options);
-    }));
-  }
-  for (auto& r : runs) {
-    RunOutput output = r.get();
+  const std::vector<std::string> items = numbered_items(8);
+  for (const RunOutput& output : add_concurrently(items, options)) {
     EXPECT_EQ(output.exit_code, 0) << output.out;
     std::istringstream lines(output.out);
     for (std::string line; std::getline(lines, line);)
       EXPECT_EQ(line, "...waiting for access to file \"ada.lib\"");
   }
-
-  std::ostringstream messages;
-  library::set_message_output(&messages);
-  dos::FakeEnvironment env;
-  library::Store store(dos::host_file_system(), env);
-  ASSERT_TRUE(store.open_library(dir.file("ada.lib"), {.without_links = true}));
-  library::set_message_output(nullptr);
-  std::vector<std::string> stored;
-  for (const library::AugmentItem& item : store.find_unit(*store.main_library(), "mylib")->object_augments) {
-    EXPECT_EQ(item.augment_kind, library::AUGMENT_AFTER);
-    stored.push_back(item.augment_text);
-  }
-  EXPECT_THAT(stored, UnorderedElementsAreArray(items));
+  EXPECT_THAT(items_of_mylib(dir), UnorderedElementsAreArray(items));
 }
 
 // A library of `units` units (mylib first): some hundred blocks.
@@ -157,33 +170,14 @@ TEST(EmbryProgram, ConcurrentUpdatesWithoutKxlockAllLandAndReadersSeeWholeLibrar
     }
     return lists;
   });
-  constexpr int writers = 24;
-  std::vector<std::future<RunOutput>> runs;
-  std::vector<std::string> items;
-  for (int i = 0; i < writers; ++i) {
-    items.push_back("item" + std::to_string(i) + ".obj");
-    runs.push_back(std::async(std::launch::async, [&, item = items.back()] {
-      return run(program_path("embry"), {"-a", "mylib", item}, options);
-    }));
-  }
-  for (auto& r : runs) {
-    RunOutput output = r.get();
+  const std::vector<std::string> items = numbered_items(24);
+  for (const RunOutput& output : add_concurrently(items, options)) {
     EXPECT_EQ(output.exit_code, 0) << output.out;
     EXPECT_EQ(output.out, "");
   }
   writing = false;
   EXPECT_GT(reader.get(), 0);
-
-  std::ostringstream messages;
-  library::set_message_output(&messages);
-  dos::FakeEnvironment env;
-  library::Store store(dos::host_file_system(), env);
-  ASSERT_TRUE(store.open_library(dir.file("ada.lib"), {.without_links = true}));
-  library::set_message_output(nullptr);
-  std::vector<std::string> stored;
-  for (const library::AugmentItem& item : store.find_unit(*store.main_library(), "mylib")->object_augments)
-    stored.push_back(item.augment_text);
-  EXPECT_THAT(stored, UnorderedElementsAreArray(items));
+  EXPECT_THAT(items_of_mylib(dir), UnorderedElementsAreArray(items));
 }
 
 // A rewrite that changes no byte leaves the file alone, its date too.
