@@ -160,6 +160,11 @@ class FakeFile : public File {
     return DosError::none;
   }
 
+  DosError sync() override {
+    if (closed_) return DosError::invalid_handle;
+    return fs_.injected(FakeFileSystem::Operation::sync);
+  }
+
   Result<DosDateTime> date_time() override { return node_->time; }
   DosError set_date_time(DosDateTime when) override {
     node_->time = when;
@@ -218,11 +223,6 @@ Result<std::unique_ptr<File>> FakeFileSystem::open(const std::string& name, Acce
   return std::unique_ptr<File>(new FakeFile(*impl_, it->second, access, lock));
 }
 
-Result<std::unique_ptr<File>> FakeFileSystem::create_new(const std::string& name) {
-  if (impl_->nodes.count(key_of(name))) return DosError::access_denied;
-  return create(name);
-}
-
 Result<std::unique_ptr<File>> FakeFileSystem::create(const std::string& name) {
   if (DosError e = impl_->injected(Operation::create); e != DosError::none) return e;
   std::string key = key_of(name);
@@ -241,6 +241,11 @@ Result<std::unique_ptr<File>> FakeFileSystem::create(const std::string& name) {
   node->time = impl_->now();
   impl_->nodes[key] = node;
   return std::unique_ptr<File>(new FakeFile(*impl_, node, Access::read_write, 0));
+}
+
+Result<std::unique_ptr<File>> FakeFileSystem::create_new(const std::string& name, const std::string&, bool) {
+  if (impl_->nodes.count(key_of(name))) return DosError::file_exists;
+  return create(name);
 }
 
 DosError FakeFileSystem::remove(const std::string& name) {
@@ -272,6 +277,7 @@ DosError FakeFileSystem::rename(const std::string& from, const std::string& to) 
 
 DosError FakeFileSystem::replace(const std::string& from, const std::string& to) {
   if (impl_->stopped) return DosError::write_fault;
+  if (DosError e = impl_->injected(Operation::replace); e != DosError::none) return e;
   std::string source = key_of(from), target = key_of(to);
   auto it = impl_->nodes.find(source);
   if (it == impl_->nodes.end()) return impl_->missing(source);

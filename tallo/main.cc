@@ -4,10 +4,12 @@
 
 #include "dos/environment.h"
 #include "dos/files.h"
+#include "dos/usage.h"
 #include "library/messages.h"
 #include "tallo/tallo.h"
 
 int main(int argc, char** argv) {
+  if (dos::answer_help_or_version(argc, argv, std::cout)) return 0;
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + 1, argv + argc);
   int code;
