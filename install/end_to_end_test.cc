@@ -196,6 +196,31 @@ TEST_F(InstallEndToEnd, InstallKelsetupAndTrellSetUpAWorkingShell) {
   EXPECT_FALSE(root_->exists("project/kelnotok.000"));
 }
 
+// A directory with a blank is one name all the way: kelsetup, movekel and
+// trell put the installation there, and the tool files name it whole; a
+// name with a "/" stays under its drive.
+TEST_F(InstallEndToEnd, InstallationDirectoryWithABlankOrASlash) {
+  ASSERT_EQ(missing_dist_, "") << "files missing in " << KX_DIST_DIR;
+  if (!missing_.empty()) GTEST_SKIP() << "programs not built:" << missing_;
+  struct Case {
+    const char* answer;
+    const char* host_directory;  // under drive C:
+    const char* kit_line;
+  };
+  for (const Case& c : {Case{"c:\\my ada", "c/MY ADA", "kx_kit='C:\\MY ADA\\'"},
+                        Case{"C:\\X /some/path", "c/X /SOME/PATH", "kx_kit='C:\\X /SOME/PATH\\'"}}) {
+    SCOPED_TRACE(c.answer);
+    RunOutput setup = run(program_path("kelsetup"), {"C:\\ADA"}, options(std::string(c.answer) + "\n\n\n\n\n\n"));
+    ASSERT_EQ(setup.exit_code, 0) << setup.out << setup.err;
+    EXPECT_TRUE(root_->exists(std::string(c.host_directory) + "/kel"));
+    auto common = root_->read(std::string(c.host_directory) + "/kelcomn");
+    ASSERT_TRUE(common);
+    EXPECT_NE(common->find(c.kit_line), std::string::npos);
+  }
+  EXPECT_FALSE(root_->exists("c/ADA/kel"));  // never cut at the blank
+  EXPECT_FALSE(root_->exists("c/MY"));
+}
+
 }  // namespace
 
 namespace {
