@@ -45,4 +45,4 @@ bench: build
 	sh bench/run.sh $(CURDIR)/$(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz build-fuzz-sorel
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz
