@@ -80,7 +80,9 @@ std::string extension_of(const std::string& file) {
 }
 
 // Where the sources GNAT names (by file name alone) are, in GNAT's search
-// order; lookups and file times are remembered for the run.
+// order. Each folder is read once as a whole, so that checking the dates of
+// every source of a large project costs a directory read, not a lookup per
+// file and per unit.
 class Sources {
  public:
   Sources(dos::FileSystem& fs, std::vector<std::string> directories, std::string chop_directory)
@@ -90,26 +92,13 @@ class Sources {
 
   // The stored directory holding the file, or nothing.
   std::optional<std::string> directory_of(const std::string& file) {
-    auto known = found_.find(file);
-    if (known != found_.end()) return known->second;
-    std::optional<std::string> result;
-    for (const std::string& d : directories_) {
-      std::string name = quern::join_path(d, file);
-      if (fs_.exists(name) && !fs_.is_directory(name)) {
-        result = d;
-        break;
-      }
-    }
-    found_[file] = result;
-    return result;
+    if (const Entry* e = find(file)) return e->directory;
+    return std::nullopt;
   }
 
   std::optional<dos::DosDateTime> time_of(const std::string& file) {
-    auto d = directory_of(file);
-    if (!d) return std::nullopt;
-    auto t = fs_.file_time(quern::join_path(*d, file));
-    if (!t) return std::nullopt;
-    return *t;
+    if (const Entry* e = find(file)) return e->time;
+    return std::nullopt;
   }
 
   // The user's source a GNAT file stands for, as directory and file: a file
@@ -130,13 +119,40 @@ class Sources {
     return {*d, file};
   }
 
-  void forget() { found_.clear(); }
+  // After a folder's files changed.
+  void forget() { listings_.clear(); }
 
  private:
+  struct Entry {
+    std::string directory;
+    dos::DosDateTime time;
+  };
+  using Listing = std::map<std::string, Entry>;  // by lower-case name
+
+  const Entry* find(const std::string& file) {
+    std::string key = lower(file);
+    for (const std::string& d : directories_) {
+      const Listing& listing = listing_of(d);
+      auto e = listing.find(key);
+      if (e != listing.end()) return &e->second;
+    }
+    return nullptr;
+  }
+
+  const Listing& listing_of(const std::string& directory) {
+    auto known = listings_.find(directory);
+    if (known != listings_.end()) return known->second;
+    Listing& listing = listings_[directory];
+    if (auto found = fs_.search(quern::join_path(directory, "*")))
+      for (const dos::DirEntry& e : *found)
+        if (!e.is_directory) listing.emplace(lower(e.name), Entry{directory, e.time});
+    return listing;
+  }
+
   dos::FileSystem& fs_;
   std::vector<std::string> directories_;
   std::string chop_directory_;
-  std::map<std::string, std::optional<std::string>> found_;
+  std::map<std::string, Listing> listings_;
 };
 
 // One source GNAT compiles, and what came of it.
@@ -594,6 +610,17 @@ class Adapter {
     }
   }
 
+  // The DOS date and time of a D stamp's moment; many units record the
+  // same stamps.
+  std::optional<dos::DosDateTime> dos_time_of_stamp(const std::string& stamp) {
+    auto known = stamp_times_.find(stamp);
+    if (known != stamp_times_.end()) return known->second;
+    std::optional<dos::DosDateTime> result;
+    if (auto seconds = stamp_seconds(stamp)) result = dos::DosDateTime::from(dos::local_time_from_epoch(*seconds));
+    stamp_times_[stamp] = result;
+    return result;
+  }
+
   // GNAT's own rule: a unit is out of date when a source its compilation
   // read no longer has the date recorded for it.
   void mark_obsolete_by_stamps() {
@@ -606,8 +633,8 @@ class Adapter {
         for (const AliSource& s : ali->sources) {
           if (!sources_->directory_of(s.file)) continue;
           auto t = sources_->time_of(s.file);
-          auto seconds = stamp_seconds(s.stamp);
-          if (!t || !seconds || dos::DosDateTime::from(dos::local_time_from_epoch(*seconds)) != *t) {
+          auto recorded = dos_time_of_stamp(s.stamp);
+          if (!t || !recorded || *recorded != *t) {
             out_of_date = true;
             break;
           }
@@ -635,6 +662,7 @@ class Adapter {
   library::Store* store_ = nullptr;
   library::DateStamp now_;
   std::set<library::UnitEntry*> entered_;
+  std::map<std::string, std::optional<dos::DosDateTime>> stamp_times_;
 };
 
 }  // namespace
