@@ -24,9 +24,31 @@ struct ExitStatus {
   bool succeeded() const { return started && code == 0; }
 };
 
+// A program started without waiting for it (ProcessRunner::start).
+using StartedId = int;
+
+// A started program that has ended: its status and everything it wrote on
+// standard output and standard error, in the order written.
+struct FinishedProgram {
+  StartedId id = 0;
+  ExitStatus status;
+  std::string output;
+};
+
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
+  // Starts `program` as run() does, with `extra_environment` ("NAME=value")
+  // added to the environment, its standard output and standard error
+  // captured, and does not wait for it. Nothing when it could not be
+  // started (`failure` then says why). This form runs the program to its
+  // end at once (through run(), output not captured); the host's runner
+  // runs several at a time.
+  virtual std::optional<StartedId> start(const std::string& program, const std::vector<std::string>& args,
+                                         const std::vector<std::string>& extra_environment, ExitStatus& failure);
+  // Waits until one of the started programs ends; nothing when none is
+  // running.
+  virtual std::optional<FinishedProgram> wait_any();
   // Starts `program` (a DOS name: drive and directories allowed, no PATH
   // search) with `args` (not including the program name) and waits for it.
   // A missing NAME.exe or NAME.bat is taken as an executable NAME.
@@ -45,11 +67,29 @@ class ProcessRunner {
   virtual ExitStatus run_shell_command(const std::string& command) = 0;
   // An interactive prompt: $SHELL, else /bin/sh.
   virtual ExitStatus run_interactive_shell() = 0;
+
+ private:
+  std::vector<FinishedProgram> ended_;  // of the waiting form of start()
+  StartedId next_id_ = 1;
 };
+
+// The number of processors of the host (at least 1).
+int processor_count();
 
 // The host's runner, working with the given file system and environment.
 ProcessRunner& host_process_runner();
 std::unique_ptr<ProcessRunner> make_host_process_runner(FileSystem& fs, Environment& env);
+
+// The host directory of the running program's file, where an installed
+// program finds the files installed with it.
+std::optional<std::string> running_program_directory();
+
+// Runs a command of the kit given as its words, each word one argument
+// whatever it holds (a directory name with a blank stays one name): with
+// COMSPEC set as "$COMSPEC /C" followed by the words; without it the first
+// word is found as run_command_line finds it and started with the others.
+ExitStatus run_command_words(ProcessRunner& runner, FileSystem& fs, const Environment& env,
+                             const std::vector<std::string>& words);
 
 // Splits a command line at blanks (spaces and tabs) as DOS splits batch
 // parameters: no quoting, backslashes literal.

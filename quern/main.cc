@@ -4,20 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "dos/console.h"
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "dos/process.h"
+#include "dos/usage.h"
 #include "library/messages.h"
 #include "quern/driver.h"
 #include "quern/library_reader.h"
 
 int main(int argc, char** argv) {
+  if (dos::answer_help_or_version(argc, argv, std::cout)) return 0;
   library::set_program_name("quern");
   std::vector<std::string> arguments(argv + 1, argv + argc);
   dos::FileSystem& fs = dos::host_file_system();
   dos::Environment& env = dos::process_environment();
   quern::StoreLibraryReader reader(fs, env);
-  quern::Host host{fs, env, dos::host_process_runner(), reader, std::cout, std::cin};
+  quern::Host host{fs, env, dos::host_process_runner(), reader, std::cout, std::cin,
+                   dos::standard_output_is_terminal()};
   try {
     return quern::run_quern(arguments, host);
   } catch (const std::bad_alloc&) {
