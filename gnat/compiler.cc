@@ -12,7 +12,7 @@
 #include "gnat/ali.h"
 #include "gnat/installation.h"
 #include "gnat/source_head.h"
-#include "library/loader.h"
+#include "library/store.h"
 #include "library/messages.h"
 #include "quern/paths.h"
 #include "stand-ins/zon_answer.h"
@@ -224,15 +224,15 @@ class Adapter {
   // What the compile needs from the library, read without holding it.
   void read_library() {
     library::Store store(fs_, env_);
-    if (!store.open_library(o_.library, false, true, false)) {
+    if (!store.open_library(o_.library, {.links_recursive = true})) {
       if (fs_.exists(library_name())) {
         store.report_unreadable_library(o_.library);
         throw Failure{};
       }
     } else {
-      object_dir_ = store.main_header.aux_directory;
+      object_dir_ = store.main_header().aux_directory;
       std::set<std::string> seen;
-      for (library::LoadedLibrary* lib : store.library_list) {
+      for (library::LoadedLibrary* lib : store.library_list()) {
         std::string base = lib->library_index == 0 ? "" : stored_directory(library::directory_part(lib->library_file_name));
         lib->for_each_unit([&](library::UnitEntry* u) {
           for (const std::string& d : {u->source_directory, u->body ? u->body->source_directory : std::string()}) {
@@ -412,7 +412,7 @@ class Adapter {
   int enter(const std::vector<Compiled>& results) {
     library::Store store(fs_, env_);
     now_ = library::stamp_now();
-    if (!store.open_library(o_.library, true, true, false)) {
+    if (!store.open_library(o_.library, {.for_update = true, .links_recursive = true})) {
       if (fs_.exists(library_name())) {
         store.report_unreadable_library(o_.library);
         return 1;
@@ -425,18 +425,18 @@ class Adapter {
       store.create_library(o_.library, header);
     }
     store_ = &store;
-    store.main_header.default_compiler = run_.program_path;
-    if (o_.object_dir_given || store.main_header.aux_directory.empty())
-      store.main_header.aux_directory = object_dir_;
+    store.main_header().default_compiler = run_.program_path;
+    if (o_.object_dir_given || store.main_header().aux_directory.empty())
+      store.main_header().aux_directory = object_dir_;
     for (const Compiled& c : results) enter_compilation(c);
     mark_obsolete_by_stamps();
-    store.main_header.updated = now_;
+    store.main_header().updated = now_;
     library::clear_error_seen();
     store.write_library(true);
     return library::error_seen() ? 1 : 0;
   }
 
-  library::LoadedLibrary& lib() { return *store_->main_library; }
+  library::LoadedLibrary& lib() { return *store_->main_library(); }
 
   library::UnitEntry& library_unit(const std::string& name) {
     library::UnitEntry* u = lib().find_unit(name);
@@ -627,7 +627,7 @@ class Adapter {
     lib().for_each_unit([&](library::UnitEntry* u) {
       if (entered_.count(u) || u->obsolete || u->host_file_name.empty()) return;
       if (u->body && u->body->obsolete) return;
-      auto ali = read_ali(fs_, quern::join_path(store_->main_header.aux_directory, u->host_file_name + ".ali"));
+      auto ali = read_ali(fs_, quern::join_path(store_->main_header().aux_directory, u->host_file_name + ".ali"));
       bool out_of_date = !ali;
       if (ali) {
         for (const AliSource& s : ali->sources) {
