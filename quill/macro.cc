@@ -627,7 +627,12 @@ int run_buffer(Editor& e, EditBuffer& b) {
     }
     const std::string_view command = skip_blanks(text);
     int status = TRUE;
-    if (!command.empty() && command[0] != ';') status = run_command_line(e, command);
+    // The abort key stops a macro that would run for ever ("*top" and
+    // "!goto top"), as it stops other long work.
+    if (e.abort_requested())
+      status = e.abort_command();
+    else if (!command.empty() && command[0] != ';')
+      status = run_command_line(e, command);
     if (!buffer_exists(e, &b)) {
       // The lines ran deleted their own buffer: nothing is left to run.
       m.skip_depth = 0;
