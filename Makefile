@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build test test-sanitize demo install fuzz bench clean
+.PHONY: all build test test-sanitize demo install fuzz fuzz-sorel bench lint clean
 
 all: build
 
@@ -30,15 +30,28 @@ demo: build
 	sh examples/demo.sh $(CURDIR)/$(BUILD)/bin
 
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 # Fuzzes the program library reader for FUZZ_SECONDS (default 60).
 FUZZ_SECONDS ?= 60
 fuzz:
-	sh library/fuzz.sh $(FUZZ_SECONDS)
+	sh tallo/fuzz.sh $(FUZZ_SECONDS)
+	sh z47/fuzz.sh $(FUZZ_SECONDS)
+
+# Fuzzes the formatter's sorel.cnf reader for FUZZ_SECONDS (default 60).
+fuzz-sorel:
+	sh sorel/fuzz.sh $(FUZZ_SECONDS)
 
 bench: build
 	sh bench/run.sh $(CURDIR)/$(BUILD)
 
+# Checks the layout against .clang-format and runs the .clang-tidy checks.
+# Reports only; not part of the tests.
+LINT_FILES = $(shell git ls-files '*.cc' '*.h')
+lint:
+	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	-clang-format --dry-run $(LINT_FILES)
+	-git ls-files '*.cc' | grep -v fuzz | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz build-fuzz-sorel

@@ -66,6 +66,20 @@ std::string parent_of(const std::string& path) {
   return path.substr(0, cut);
 }
 
+// The permissions of a file that takes the place of `original`: the
+// original's, as far as they give no one more than before. When the new
+// file has another group, that group's members get no more than everyone
+// else; with another owner, the set-id bits are not handed on.
+mode_t permissions_in_place_of(const struct stat& original, const struct stat& replacement) {
+  mode_t mode = original.st_mode & 07777;
+  if (replacement.st_uid != original.st_uid) mode &= 01777;
+  if (replacement.st_gid != original.st_gid) {
+    mode &= ~static_cast<mode_t>(02070);
+    mode |= (mode & 07) << 3 & (original.st_mode & 070);
+  }
+  return mode;
+}
+
 DosDateTime dos_time_of(const struct stat& st) {
   return DosDateTime::from(local_time_from_epoch(st.st_mtim.tv_sec));
 }
@@ -147,6 +161,28 @@ class HostFile : public File {
     times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(epoch_from_local_time(when.to_local_time()));
     times[0].tv_nsec = times[1].tv_nsec = 0;
     if (::futimens(fd_, times) != 0) return from_errno(errno);
+    return DosError::none;
+  }
+
+  DosError sync() override {
+    if (fd_ < 0) return DosError::invalid_handle;
+    while (::fsync(fd_) != 0)
+      if (errno != EINTR) return errno == EINVAL || errno == EROFS ? DosError::none : DosError::write_fault;
+    return DosError::none;
+  }
+
+  // A process-associated record lock: unlike the sharing modes (locks of the
+  // open file description), it never conflicts with another open of the
+  // same process, so a program cannot wait for itself; the kernel refuses a
+  // wait between processes that would never end (EDEADLK).
+  DosError wait_for_lock(LockKind kind) override {
+    struct flock fl {};
+    fl.l_type = kind == LockKind::shared ? F_RDLCK : F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    while (::fcntl(fd_, F_SETLKW, &fl) != 0)
+      if (errno != EINTR) return DosError::access_denied;
     return DosError::none;
   }
 
@@ -244,7 +280,7 @@ class HostFileSystem : public FileSystem {
       while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
       while (base.size() > 1 && base.back() == '/') base.pop_back();
       if (rest.empty()) return base;
-      return resolve(base, rest);
+      return resolve(base, rest, true);
     }
     if (!rest.empty() && rest[0] == '/') {
       while (rest.size() > 1 && rest[1] == '/') rest.erase(0, 1);
@@ -299,6 +335,44 @@ class HostFileSystem : public FileSystem {
     return std::unique_ptr<File>(new HostFile(fd, true, true));
   }
 
+  Result<std::unique_ptr<File>> create_new(const std::string& name, const std::string& model, bool owner_only) override {
+    auto path = translate(name);
+    if (!path) return path.error();
+    struct stat original;
+    bool like = false;
+    if (!model.empty())
+      if (auto model_path = translate(model)) like = ::stat(model_path->c_str(), &original) == 0 && S_ISREG(original.st_mode);
+    // O_EXCL fails on any existing name, a symbolic link included, so the
+    // new file is never one that a link planted there points to. Created
+    // with at most the model's permissions, it is never readable by more
+    // users than the model, not even for a moment.
+    const mode_t mode = owner_only ? 0600 : like ? (original.st_mode & 0777) : 0666;
+    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return errno == EEXIST ? DosError::file_exists : open_error(*path, errno);
+    if (like && !owner_only) {
+      // The owner can be given only by a privileged user, the group by its
+      // members; where the host refuses, the file stays the user's own.
+      if (::fchown(fd, original.st_uid, original.st_gid) != 0 &&
+          ::fchown(fd, static_cast<uid_t>(-1), original.st_gid) != 0) {
+        // Neither: the file keeps the user's own owner and group.
+      }
+      struct stat created;
+      if (::fstat(fd, &created) == 0) ::fchmod(fd, permissions_in_place_of(original, created));
+    }
+    return std::unique_ptr<File>(new HostFile(fd, true, true));
+  }
+
+  DosError sync_directory(const std::string& name) override {
+    auto path = translate(name);
+    if (!path) return path.error();
+    int fd = ::open(parent_of(*path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return from_errno(errno);
+    int r = ::fsync(fd);
+    int e = errno;
+    ::close(fd);
+    return r == 0 || e == EINVAL || e == EROFS ? DosError::none : DosError::write_fault;
+  }
+
   DosError remove(const std::string& name) override {
     auto path = translate(name);
     if (!path) return path.error();
@@ -331,8 +405,11 @@ class HostFileSystem : public FileSystem {
         destination = resolved;
         std::free(resolved);
       }
-    if (::stat(destination.c_str(), &st) == 0) ::chmod(source->c_str(), st.st_mode & 07777);
+    struct stat new_file;
+    if (::stat(destination.c_str(), &st) == 0 && ::stat(source->c_str(), &new_file) == 0)
+      ::chmod(source->c_str(), permissions_in_place_of(st, new_file));
     if (::rename(source->c_str(), destination.c_str()) != 0) return open_error(destination, errno);
+    sync_directory(parent_of(destination));
     return DosError::none;
   }
 
@@ -425,8 +502,11 @@ class HostFileSystem : public FileSystem {
 
  private:
   // Walks `rest` from `base`, taking each component by its exact name when it
-  // exists and else by a case-blind match in its directory.
-  Result<std::string> resolve(const std::string& base, const std::string& rest) {
+  // exists and else by a case-blind match in its directory. Under a drive
+  // (`in_drive`) "." and ".." are taken as DOS takes them, by name: ".."
+  // goes up one directory, and at the drive's root it stays there, so that
+  // a name never leaves its drive.
+  Result<std::string> resolve(const std::string& base, const std::string& rest, bool in_drive = false) {
     std::string path = base;
     size_t start = 0;
     while (start <= rest.size()) {
@@ -434,6 +514,11 @@ class HostFileSystem : public FileSystem {
       std::string component = rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
       start = slash == std::string::npos ? rest.size() + 1 : slash + 1;
       if (component.empty()) continue;
+      if (in_drive && component == ".") continue;
+      if (in_drive && component == "..") {
+        if (path.size() > base.size()) path.resize(std::max(base.size(), path.find_last_of('/')));
+        continue;
+      }
       std::string next = join(path, component);
       if (component != "." && component != ".." && !lexists(next))
         if (const std::string* stored = find_ignoring_case(path.empty() ? "." : path, component))
@@ -482,6 +567,17 @@ class HostFileSystem : public FileSystem {
     if (path.empty()) return component;
     if (path.back() == '/') return path + component;
     return path + "/" + component;
+  }
+
+  // Writes a directory's entries to the disk, so that a file renamed into it
+  // is found there after a crash. A directory that cannot be opened or
+  // synced (some file systems refuse) is left as the host keeps it.
+  static void sync_directory(const std::string& directory) {
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    while (::fsync(fd) != 0 && errno == EINTR) {
+    }
+    ::close(fd);
   }
 
   // An open that failed for a missing file is "file not found" when its

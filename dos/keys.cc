@@ -232,7 +232,13 @@ DecodedKey decode_escape(std::string_view input, bool timed_out) {
   }
 }
 
-DecodedKey decode_utf8_key(std::string_view input, bool timed_out) {
+// The key of a character typed in the UTF-8 text mode.
+PcKey typed_character(char32_t code) {
+  if (code < 0x80) return PcKey::character(static_cast<uint8_t>(code));
+  return PcKey{unicode_to_cp437(code).value_or('?'), 0, code};
+}
+
+DecodedKey decode_utf8_key(std::string_view input, bool timed_out, bool utf8_text) {
   Utf8Decoded d = *decode_utf8(input);
   switch (d.status) {
     case Utf8Decoded::Status::incomplete:
@@ -244,18 +250,19 @@ DecodedKey decode_utf8_key(std::string_view input, bool timed_out) {
     case Utf8Decoded::Status::valid:
       break;
   }
+  if (utf8_text) return key(typed_character(d.code_point), d.length);
   return key(PcKey::character(unicode_to_cp437(d.code_point).value_or('?')), d.length);
 }
 
 }  // namespace
 
-DecodedKey decode_key(std::string_view input, bool timed_out) {
+DecodedKey decode_key(std::string_view input, bool timed_out, bool utf8_text) {
   if (input.empty()) return {};
   const auto b = static_cast<uint8_t>(input[0]);
   if (b == kEsc) return decode_escape(input, timed_out);
   if (b == 0) return key(PcKey::extended_key(3), 1);  // Ctrl-@ as the PC gives it
   if (b == 0x7F) return key(PcKey::character(0x08), 1);
-  if (b >= 0x80) return decode_utf8_key(input, timed_out);
+  if (b >= 0x80) return decode_utf8_key(input, timed_out, utf8_text);
   return key(PcKey::character(b), 1);
 }
 
@@ -299,6 +306,18 @@ PcKey parse_named(std::string_view name, std::string_view script) {
     name.remove_prefix(2);
   }
   const std::string n = lower(name);
+  if (modifiers == none && n.size() > 2 && n.starts_with("u+")) {
+    size_t used = 0;
+    unsigned long code = 0;
+    try {
+      code = std::stoul(n.substr(2), &used, 16);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used != n.size() - 2 || code == 0 || code > 0x10FFFF)
+      throw script_error(script, "no character <" + std::string(name) + ">");
+    return typed_character(static_cast<char32_t>(code));
+  }
   if (n.size() == 1) {
     const char c = name[0];
     if (modifiers == ctrl) {
@@ -356,7 +375,13 @@ void ScriptedKeySource::push(std::string_view script) {
 }
 
 PcKey ScriptedKeySource::read_key() {
+  if (hang_up_at_ && *hang_up_at_ <= taken_) {
+    hang_up_at_.reset();
+    hang_up();
+    throw ScriptExhausted();
+  }
   if (keys_.empty()) throw ScriptExhausted();
+  ++taken_;
   PcKey k = keys_.front();
   keys_.pop_front();
   return k;

@@ -105,6 +105,27 @@ TEST(DecodeKey, UnknownSequencesComeAsTheirBytes) {
   EXPECT_EQ(decode_key("\x82x", false).key, ch(0x82));
 }
 
+// In the UTF-8 text mode a typed character keeps its code point; bytes that
+// are not UTF-8 and ASCII come as in the code page mode.
+TEST(DecodeKey, Utf8TextModeGivesTheTypedCharacter) {
+  const std::pair<std::string, PcKey> cases[] = {
+      {"\xC3\xA9", PcKey{0x82, 0, U'\u00E9'}},
+      {"\xE4\xB8\xAD", PcKey{'?', 0, U'\u4E2D'}},
+      {"\xF0\x9F\x98\x80", PcKey{'?', 0, U'\U0001F600'}},
+      {"a", ch('a')},
+      {"\x82x", ch(0x82)},
+  };
+  for (const auto& [input, expected] : cases) {
+    DecodedKey d = decode_key(input, false, true);
+    EXPECT_EQ(d.key, expected) << testing::PrintToString(input);
+    EXPECT_EQ(d.consumed, input == "\x82x" ? 1u : input.size());
+  }
+  EXPECT_EQ(decode_key("\xC3\xA9", false).key, ch(0x82));
+  EXPECT_EQ(parse_key_script("<U+4E2D><u+e9>"), (std::vector<PcKey>{PcKey{'?', 0, U'\u4E2D'}, PcKey{0x82, 0, U'\u00E9'}}));
+  EXPECT_THROW(parse_key_script("<U+110000>"), std::invalid_argument);
+  EXPECT_THROW(parse_key_script("<U+zz>"), std::invalid_argument);
+}
+
 TEST(ScanCodes, AltLettersAndDigits) {
   EXPECT_EQ(scan::alt_letter('a'), 0x1E);
   EXPECT_EQ(scan::alt_letter('Z'), 0x2C);

@@ -120,6 +120,29 @@ std::optional<std::string> find_program(FileSystem& fs, const Environment& env, 
   return std::nullopt;
 }
 
+std::optional<std::string> running_program_directory() {
+  std::string path(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<size_t>(length) >= path.size()) return std::nullopt;
+  path.resize(static_cast<size_t>(length));
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+ExitStatus run_command_words(ProcessRunner& runner, FileSystem& fs, const Environment& env,
+                             const std::vector<std::string>& words) {
+  if (words.empty()) return {true, 0, DosError::none};
+  if (auto comspec = env.get("COMSPEC"); comspec && !comspec->empty()) {
+    std::vector<std::string> args{"/C"};
+    args.insert(args.end(), words.begin(), words.end());
+    return runner.run(*comspec, args);
+  }
+  auto found = find_program(fs, env, words[0], {".com", ".exe", ".bat"});
+  if (!found) return {false, 0, DosError::file_not_found};
+  return runner.run(*found, std::vector<std::string>(words.begin() + 1, words.end()));
+}
+
 namespace {
 
 class HostProcessRunner : public ProcessRunner {
@@ -130,6 +153,23 @@ class HostProcessRunner : public ProcessRunner {
     auto host = host_program(program);
     if (!host) return {false, 0, host.error()};
     return spawn(*host, args);
+  }
+
+  ExitStatus run_with_output(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& output) override {
+    auto host = host_program(program);
+    if (!host) return {false, 0, host.error()};
+    auto created = fs_.create(output);
+    if (!created) return {false, 0, created.error()};
+    if ((*created)->close() != DosError::none) return {false, 0, DosError::write_fault};
+    auto output_path = fs_.host_path(output);
+    if (!output_path) return {false, 0, output_path.error()};
+    int fd = ::open(output_path->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return {false, 0, DosError::access_denied};
+    Spawned spawned = spawn_child(*host, args, {}, fd);
+    ::close(fd);
+    if (!spawned.status.started) return spawned.status;
+    return wait_for(spawned.pid);
   }
 
   ExitStatus run_command_line(const std::string& line) override {
@@ -266,8 +306,12 @@ class HostProcessRunner : public ProcessRunner {
   ExitStatus spawn(const std::string& host_path, const std::vector<std::string>& args) {
     Spawned spawned = spawn_child(host_path, args, {}, -1);
     if (!spawned.status.started) return spawned.status;
+    return wait_for(spawned.pid);
+  }
+
+  static ExitStatus wait_for(pid_t pid) {
     int status = 0;
-    while (::waitpid(spawned.pid, &status, 0) < 0) {
+    while (::waitpid(pid, &status, 0) < 0) {
       if (errno != EINTR) return {true, 255, DosError::none};
     }
     return status_of(status);
@@ -370,14 +414,18 @@ ExitStatus RecordingProcessRunner::answer(Call call) {
 }
 
 ExitStatus RecordingProcessRunner::run(const std::string& program, const std::vector<std::string>& args) {
-  return answer({Kind::program, program, args});
+  return answer({Kind::program, program, args, {}});
+}
+ExitStatus RecordingProcessRunner::run_with_output(const std::string& program,
+                                                   const std::vector<std::string>& args, const std::string& output) {
+  return answer({Kind::program, program, args, output});
 }
 ExitStatus RecordingProcessRunner::run_command_line(const std::string& line) {
-  return answer({Kind::command_line, line, {}});
+  return answer({Kind::command_line, line, {}, {}});
 }
 ExitStatus RecordingProcessRunner::run_shell_command(const std::string& command) {
-  return answer({Kind::shell_command, command, {}});
+  return answer({Kind::shell_command, command, {}, {}});
 }
-ExitStatus RecordingProcessRunner::run_interactive_shell() { return answer({Kind::interactive_shell, "", {}}); }
+ExitStatus RecordingProcessRunner::run_interactive_shell() { return answer({Kind::interactive_shell, "", {}, {}}); }
 
 }  // namespace dos

@@ -53,6 +53,11 @@ class ProcessRunner {
   // search) with `args` (not including the program name) and waits for it.
   // A missing NAME.exe or NAME.bat is taken as an executable NAME.
   virtual ExitStatus run(const std::string& program, const std::vector<std::string>& args) = 0;
+  // As run, with the program's standard output and standard error both
+  // written into the file `output` (a DOS name, created or truncated), for a
+  // caller that reads what the program said before showing it.
+  virtual ExitStatus run_with_output(const std::string& program, const std::vector<std::string>& args,
+                                     const std::string& output) = 0;
   // Runs a command line of the kit through the command interpreter: with
   // COMSPEC set as "$COMSPEC /C line"; without it the line is split at
   // blanks as DOS splits batch parameters and its first word is found
@@ -74,6 +79,17 @@ int processor_count();
 // The host's runner, working with the given file system and environment.
 ProcessRunner& host_process_runner();
 std::unique_ptr<ProcessRunner> make_host_process_runner(FileSystem& fs, Environment& env);
+
+// The host directory of the running program's file, where an installed
+// program finds the files installed with it.
+std::optional<std::string> running_program_directory();
+
+// Runs a command of the kit given as its words, each word one argument
+// whatever it holds (a directory name with a blank stays one name): with
+// COMSPEC set as "$COMSPEC /C" followed by the words; without it the first
+// word is found as run_command_line finds it and started with the others.
+ExitStatus run_command_words(ProcessRunner& runner, FileSystem& fs, const Environment& env,
+                             const std::vector<std::string>& words);
 
 // Splits a command line at blanks (spaces and tabs) as DOS splits batch
 // parameters: no quoting, backslashes literal.
@@ -106,11 +122,15 @@ class RecordingProcessRunner : public ProcessRunner {
     Kind kind;
     std::string program;            // program, command line or shell command
     std::vector<std::string> args;  // for Kind::program
+    std::string output;             // the output file of run_with_output
   };
   std::function<ExitStatus(const Call&)> handler;  // default: started, exit 0
   std::vector<Call> calls;
 
   ExitStatus run(const std::string& program, const std::vector<std::string>& args) override;
+  // Recorded as a program call; the handler may write the output file.
+  ExitStatus run_with_output(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& output) override;
   ExitStatus run_command_line(const std::string& line) override;
   ExitStatus run_shell_command(const std::string& command) override;
   ExitStatus run_interactive_shell() override;

@@ -1,5 +1,7 @@
 // The text-mode screen: a grid of cells (one CP437 byte and one PC attribute
-// each, like screen memory at B800h) and the backends that show it.
+// each, like screen memory at B800h) and the backends that show it. In the
+// UTF-8 text mode a cell may hold any character instead of its byte, and a
+// double-width character takes its cell and a continuation cell after it.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dos/utf8.h"
 
 namespace dos {
 
@@ -22,9 +26,16 @@ constexpr uint8_t make(uint8_t foreground, uint8_t background) {
 }
 }  // namespace attr
 
+// `unicode` marks the right half of a double-width character.
+constexpr char32_t kWideContinuation = 0x110000;
+
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = attr::normal;
+  // A character shown in place of `ch` (0: `ch` as its CP437 glyph); `ch`
+  // then holds the character's CP437 form, or '?'.
+  char32_t unicode = 0;
+  bool continuation() const { return unicode == kWideContinuation; }
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -38,6 +49,14 @@ class CellGrid {
   void put(int row, int col, Cell cell);
   // Writes bytes from (row, col) on, clipped at the row's end.
   void write(int row, int col, std::string_view bytes, uint8_t attribute);
+  // Puts one character of text at (row, col): the CP437 glyph of a byte that
+  // is not UTF-8, else the character, with a continuation cell when it is
+  // wide (a wide character that does not fit before the row's end shows as
+  // a blank). The cells it took (1 or 2).
+  int put_char(int row, int col, char32_t code, bool valid_utf8, uint8_t attribute);
+  // Writes text in the given character set from (row, col) on, at most
+  // `width` cells (-1: to the row's end); the cells used.
+  int write_text(int row, int col, std::string_view text, uint8_t attribute, Charset charset, int width = -1);
   // Fills the rectangle rows [top, bottom] x cols [left, right].
   void fill(int top, int left, int bottom, int right, Cell cell);
   void clear(uint8_t attribute = attr::normal);
@@ -107,7 +126,8 @@ class HeadlessScreen : public Screen {
   // Simulates a terminal size change: the grid gets the new size.
   void resize(int rows, int cols);
 
-  // A row as UTF-8 text (CP437 glyphs translated), trailing blanks kept.
+  // A row as UTF-8 text (CP437 glyphs translated, a wide character once),
+  // trailing blanks kept.
   std::string text(int row) const;
   // A row's raw CP437 bytes.
   std::string bytes(int row) const;
@@ -121,6 +141,9 @@ class HeadlessScreen : public Screen {
   int suspends() const { return suspends_; }
 
  private:
+  // The first `cols` cells of a row as UTF-8.
+  std::string text_of(int row, int cols) const;
+
   CellGrid grid_;
   int row_ = 0, col_ = 0;
   bool cursor_visible_ = true;
@@ -144,9 +167,14 @@ class HeadlessScreen : public Screen {
 // of a few cells into insert/delete-character sequences. Shifting moves the
 // whole terminal line, so it is only for a terminal exactly as wide as the
 // grid.
+//
+// With `scroll_rows`, rows that stand shifted up or down in `next` are moved
+// with a scrolling region and a scroll (DECSTBM with SU or SD) when that
+// writes fewer bytes than drawing them anew.
 struct RenderOptions {
   bool monochrome = false;
   bool shift_cells = false;
+  bool scroll_rows = false;
 };
 // What the terminal is known to stand at between two renderings: the
 // attribute it draws with and its cursor (-1 when not known; a known row
@@ -162,9 +190,9 @@ std::string render_changes(const CellGrid* previous, const CellGrid& next, const
 std::string render_changes(const CellGrid* previous, const CellGrid& next, const RenderOptions& options);
 
 // One update of the terminal: the changed cells, drawn with the cursor
-// hidden so it does not flicker over the screen, then the cursor placed and
-// shown (a move alone needs no hiding). Without `previous` the screen is
-// cleared and drawn in full. Updates `state`.
+// hidden when they lie away from the cursor's row so it does not flicker
+// over the screen, then the cursor placed (the shortest way) and shown. Without
+// `previous` the screen is cleared and drawn in full. Updates `state`.
 struct CursorPlace {
   int row = 0;
   int col = 0;

@@ -134,7 +134,7 @@ TEST(RenderChanges, FullRedrawThenOnlyTheChangedCells) {
   CellGrid before(2, 3);
   before.write(0, 0, "ab", 0x07);
   std::string full = render_changes(nullptr, before, false);
-  EXPECT_EQ(full, "\x1b[1;1H\x1b[0;37;40mab \r\n   ");
+  EXPECT_EQ(full, "\x1b[H\x1b[0;37;40mab \r\n   ");
 
   EXPECT_EQ(render_changes(&before, before, false), "");
 
@@ -143,8 +143,8 @@ TEST(RenderChanges, FullRedrawThenOnlyTheChangedCells) {
   after.put(1, 2, Cell{'x', 0x1F});
   after.put(0, 0, Cell{'A', 0x07});
   EXPECT_EQ(render_changes(&before, after, false),
-            "\x1b[1;1H\x1b[0;37;40mA"
-            "\r\n\x1b[C\x1b[1;97;44m╔x");  // only the changed SGR parameters
+            "\x1b[H\x1b[0;37;40mA"
+            "\x1b[B\x1b[1;97;44m╔x");  // down a row; only the changed SGR parameters
 }
 
 TEST(RenderChanges, PlacesTheCursorAnewAfterTheLastColumn) {
@@ -158,9 +158,9 @@ TEST(RenderChanges, MonochromeAndAGridOfAnotherSize) {
   CellGrid g(1, 3);
   g.put(0, 0, Cell{'a', 0x70});
   g.put(0, 1, Cell{'b', 0x00});  // hidden on the MDA
-  EXPECT_EQ(render_changes(nullptr, g, true), "\x1b[1;1H\x1b[0;7ma\x1b[0m \x1b[0m ");
+  EXPECT_EQ(render_changes(nullptr, g, true), "\x1b[H\x1b[0;7ma\x1b[0m \x1b[0m ");
   CellGrid bigger(1, 4);
-  EXPECT_EQ(render_changes(&g, bigger, true), "\x1b[1;1H\x1b[0m\x1b[K");  // a blank row is erased
+  EXPECT_EQ(render_changes(&g, bigger, true), "\x1b[H\x1b[0m\x1b[K");  // a blank row is erased
 }
 
 
@@ -189,19 +189,43 @@ class ModelTerminal {
         size_t j = i + 2;
         while (j < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[j])) && bytes[j] != '@') ++j;
         ASSERT_LT(j, bytes.size());
-        csi(bytes.substr(i + 2, j - i - 2), bytes[j]);
+        if (bytes[i + 2] == '?') {
+          // Private modes: the cursor shown or hidden.
+          const std::string mode = bytes.substr(i + 2, j - i - 1);
+          ASSERT_TRUE(mode == "?25l" || mode == "?25h") << mode;
+          cursor_visible_ = mode == "?25h";
+        } else {
+          csi(bytes.substr(i + 2, j - i - 2), bytes[j]);
+        }
         i = j + 1;
       } else if (b == '\r') {
         col_ = 0, wrap_ = false, ++i;
+      } else if (b == '\b') {
+        col_ = std::max(0, col_ - 1), wrap_ = false, ++i;
       } else if (b == '\n') {
         ++row_, ++i;
         ASSERT_LT(row_, rows_);
       } else {
         size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        const char32_t code = decode_utf8(bytes.substr(i, n))->code_point;
+        const int width = character_width(code);
+        if (width == 0) {  // a combining mark joins the cell before
+          ASSERT_GT(col_ + (wrap_ ? 1 : 0), 0);
+          at(row_, wrap_ ? col_ : col_ - 1).glyph += bytes.substr(i, n);
+          i += n;
+          continue;
+        }
         if (wrap_) col_ = 0, ++row_, wrap_ = false;
         ASSERT_LT(row_, rows_);
+        ASSERT_LE(col_ + width, cols_) << "a wide character past the row's end";
+        // Writing over either half of a wide character blanks the other.
+        for (int c = col_; c < col_ + width; ++c) {
+          if (at(row_, c).glyph.empty() && c > 0) at(row_, c - 1).glyph = " ";
+          if (c + 1 < cols_ && at(row_, c + 1).glyph.empty()) at(row_, c + 1).glyph = " ";
+        }
         at(row_, col_) = {bytes.substr(i, n), pen_};
-        if (col_ + 1 < cols_) ++col_;
+        if (width == 2) at(row_, col_ + 1) = {"", pen_};
+        if (col_ + width < cols_) col_ += width;
         else wrap_ = true;
         i += n;
       }
@@ -216,6 +240,9 @@ class ModelTerminal {
   }
 
   Shown& at(int r, int c) { return cells_[r * cols_ + c]; }
+  int row() const { return row_; }
+  int col() const { return col_; }
+  bool cursor_visible() const { return cursor_visible_; }
 
  private:
   void csi(const std::string& text, char final_byte) {
@@ -234,6 +261,31 @@ class ModelTerminal {
     switch (final_byte) {
       case 'H': row_ = arg(0, 1) - 1, col_ = arg(1, 1) - 1; break;
       case 'C': col_ = std::min(cols_ - 1, col_ + arg(0, 1)); break;
+      case 'D': col_ = std::max(0, col_ - arg(0, 1)); break;
+      case 'A': row_ = std::max(top_, row_ - arg(0, 1)); break;
+      case 'B': row_ = std::min(bottom_, row_ + arg(0, 1)); break;
+      case 'r':
+        top_ = arg(0, 1) - 1, bottom_ = arg(1, rows_) - 1;
+        ASSERT_LT(top_, bottom_);
+        row_ = col_ = 0;
+        break;
+      case 'S':
+      case 'T': {
+        // Rows scrolled in are blank in a colour the renderer may not rely on.
+        const int n = arg(0, 1);
+        for (int k = 0; k < n; ++k) {
+          if (final_byte == 'S') {
+            for (int r = top_; r < bottom_; ++r)
+              for (int c = 0; c < cols_; ++c) at(r, c) = at(r + 1, c);
+            for (int c = 0; c < cols_; ++c) at(bottom_, c) = {" ", Pen{false, false, 7, 5}};
+          } else {
+            for (int r = bottom_; r > top_; --r)
+              for (int c = 0; c < cols_; ++c) at(r, c) = at(r - 1, c);
+            for (int c = 0; c < cols_; ++c) at(top_, c) = {" ", Pen{false, false, 7, 5}};
+          }
+        }
+        break;
+      }
       case 'K':
         for (int c = col_; c < cols_; ++c) at(row_, c) = {" ", pen_};
         break;
@@ -268,7 +320,9 @@ class ModelTerminal {
   int rows_, cols_;
   std::vector<Shown> cells_;
   int row_ = 0, col_ = 0;
+  int top_ = 0, bottom_ = rows_ - 1;  // the scrolling region
   bool wrap_ = false;
+  bool cursor_visible_ = true;
   Pen pen_;
 };
 
@@ -280,6 +334,15 @@ void expect_shows(ModelTerminal& t, const CellGrid& grid, const std::string& con
       auto& shown = t.at(r, c);
       ModelTerminal::Pen pen = ModelTerminal::pen_of(cell.attr);
       std::string glyph(cp437_to_utf8(cell.ch));
+      const bool wide = cell.unicode && !cell.continuation() && character_width(cell.unicode) == 2;
+      if (cell.continuation()) {
+        const Cell lead = grid.at(r, c - 1);
+        glyph = c > 0 && lead.unicode && !lead.continuation() && character_width(lead.unicode) == 2 ? "" : " ";
+      } else if (wide && !grid.at(r, c + 1).continuation()) {
+        glyph = " ";  // the half of a character whose other half is gone
+      } else if (cell.unicode) {
+        glyph = (character_width(cell.unicode) == 0 ? " " : "") + utf8_encode(cell.unicode);
+      }
       ASSERT_EQ(shown.glyph, glyph) << context << " at " << r << "," << c;
       if (glyph == " ") {
         ASSERT_EQ(shown.pen.bg, pen.bg) << context << " at " << r << "," << c;
@@ -298,14 +361,14 @@ TEST(RenderChanges, ReplayedOnATerminalGivesTheGrid) {
     const char glyphs[] = "ab  \xC9\xCD";
     return Cell{static_cast<uint8_t>(glyphs[rng() % 6]), attrs[rng() % 6]};
   };
-  for (bool shifts : {false, true}) {
+  for (auto [shifts, scrolls] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
     for (int trial = 0; trial < 300; ++trial) {
       CellGrid before(rows, cols);
       for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) before.put(r, c, random_cell());
       CellGrid after = before;
       int r = static_cast<int>(rng() % rows);
-      switch (rng() % 4) {
+      switch (rng() % 5) {
         case 0:  // scattered cells
           for (int n = 0; n < 5; ++n) after.put(static_cast<int>(rng() % rows), static_cast<int>(rng() % cols), random_cell());
           break;
@@ -324,17 +387,106 @@ TEST(RenderChanges, ReplayedOnATerminalGivesTheGrid) {
         case 3:  // a blank row end
           after.fill(r, static_cast<int>(rng() % cols), r, cols - 1, Cell{' ', attrs[rng() % 6]});
           break;
+        case 4: {  // a band of rows moved up or down, new rows drawn in
+          const int top = static_cast<int>(rng() % (rows - 1));
+          const int bottom = top + 1 + static_cast<int>(rng() % (rows - 1 - top));
+          const int k = 1 + static_cast<int>(rng() % (bottom - top));
+          after.scroll(top, bottom, rng() % 2 ? k : -k, attrs[rng() % 6]);
+          for (int n = 0; n < 3; ++n) after.put(static_cast<int>(rng() % rows), static_cast<int>(rng() % cols), random_cell());
+          break;
+        }
       }
       ModelTerminal terminal(rows, cols);
       terminal.feed(render_changes(nullptr, before, false));
       expect_shows(terminal, before, "full redraw");
       RenderOptions options;
       options.shift_cells = shifts;
-      terminal.feed(render_changes(&before, after, options));
+      options.scroll_rows = scrolls;
+      RenderState state;
+      const int cursor_row = static_cast<int>(rng() % rows), cursor_col = static_cast<int>(rng() % cols);
+      terminal.feed(render_update(&before, after, options, state, {cursor_row, cursor_col, true}, true));
       expect_shows(terminal, after, "trial " + std::to_string(trial));
+      EXPECT_EQ(terminal.row(), cursor_row);
+      EXPECT_EQ(terminal.col(), cursor_col);
+      EXPECT_TRUE(terminal.cursor_visible());
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
+}
+
+TEST(RenderChanges, WideAndCombiningCharactersReplayedOnATerminal) {
+  std::mt19937 rng(11);
+  const int rows = 4, cols = 12;
+  const char32_t codes[] = {U'a', U'\u00E9', U'\u03A9', U'\u4E2D', U'\U0001F600', U'\u0301', U' '};
+  auto scatter = [&](CellGrid& grid, int count) {
+    for (int n = 0; n < count; ++n) {
+      const int r = static_cast<int>(rng() % rows), c = static_cast<int>(rng() % cols);
+      const uint8_t attribute = rng() % 2 ? 0x07 : 0x1F;
+      if (rng() % 4 == 0) grid.put(r, c, Cell{'x', attribute});  // over half of a wide one
+      else grid.put_char(r, c, codes[rng() % std::size(codes)], true, attribute);
+    }
+  };
+  for (bool shifts : {false, true}) {
+    for (int trial = 0; trial < 300; ++trial) {
+      CellGrid before(rows, cols);
+      scatter(before, 30);
+      CellGrid after = before;
+      scatter(after, 1 + static_cast<int>(rng() % 6));
+      ModelTerminal terminal(rows, cols);
+      terminal.feed(render_changes(nullptr, before, false));
+      expect_shows(terminal, before, "full redraw");
+      RenderOptions options;
+      options.shift_cells = shifts;
+      terminal.feed(render_changes(&before, after, options));
+      expect_shows(terminal, after, "changes, trial " + std::to_string(trial));
+    }
+  }
+}
+
+TEST(CellGrid, WritesUtf8TextOneCharacterACell) {
+  CellGrid grid(1, 10);
+  EXPECT_EQ(grid.write_text(0, 0, "a\xC3\xA9\xE4\xB8\xAD\xFFz", 0x07, Charset::utf8), 6);
+  EXPECT_EQ(grid.at(0, 1).unicode, U'\u00E9');
+  EXPECT_EQ(grid.at(0, 1).ch, 0x82);  // its CP437 form
+  EXPECT_EQ(grid.at(0, 2).unicode, U'\u4E2D');
+  EXPECT_TRUE(grid.at(0, 3).continuation());
+  EXPECT_EQ(grid.at(0, 4), (Cell{0xFF, 0x07}));  // not UTF-8: the byte
+  // A wide character that does not fit the width is left out.
+  CellGrid narrow(1, 10);
+  EXPECT_EQ(narrow.write_text(0, 0, "ab\xE4\xB8\xAD", 0x07, Charset::utf8, 3), 2);
+  // The code page mode writes the bytes as they are.
+  EXPECT_EQ(narrow.write_text(0, 0, "\xC3\xA9", 0x07, Charset::cp437), 2);
+  EXPECT_EQ(narrow.at(0, 0).ch, 0xC3);
+  HeadlessScreen screen(1, 10);
+  screen.grid().write_text(0, 0, "\xE4\xB8\xAD\xC3\xA9!", 0x07, Charset::utf8);
+  EXPECT_EQ(screen.dump(), "\u4E2D\u00E9!\n");
+}
+
+TEST(Utf8, CharactersWidthsAndTheSetting) {
+  EXPECT_EQ(character_width(U'a'), 1);
+  EXPECT_EQ(character_width(U'\u00E9'), 1);
+  EXPECT_EQ(character_width(U'\u0301'), 0);
+  EXPECT_EQ(character_width(U'\u4E2D'), 2);
+  EXPECT_EQ(character_width(U'\uAC00'), 2);
+  EXPECT_EQ(character_width(U'\U0001F600'), 2);
+  EXPECT_EQ(character_width(U'\u2500'), 1);
+  for (char32_t c : {U'a', U'\u00E9', U'\u4E2D', U'\U0001F600'}) {
+    const std::string bytes = utf8_encode(c);
+    const TextChar t = text_char_at(bytes, 0, Charset::utf8);
+    EXPECT_TRUE(t.valid);
+    EXPECT_EQ(t.code, c);
+    EXPECT_EQ(t.length, bytes.size());
+    EXPECT_EQ(previous_char_start("x" + bytes, bytes.size() + 1, Charset::utf8), 1u);
+  }
+  const std::string broken = "a\xE4\xB8z\xFF";
+  EXPECT_FALSE(text_char_at(broken, 1, Charset::utf8).valid);
+  EXPECT_EQ(text_char_at(broken, 1, Charset::utf8).length, 1u);
+  EXPECT_EQ(previous_char_start(broken, 3, Charset::utf8), 2u);
+  EXPECT_EQ(text_char_at("\xC3\xA9", 0, Charset::cp437).length, 1u);
+  EXPECT_EQ(charset_setting(FakeEnvironment{{"KXCHARSET", "utf-8"}}), Charset::utf8);
+  EXPECT_EQ(charset_setting(FakeEnvironment{{"KXCHARSET", "UTF8"}}), Charset::utf8);
+  EXPECT_EQ(charset_setting(FakeEnvironment{{"KXCHARSET", "CP437"}}), Charset::cp437);
+  EXPECT_EQ(charset_setting(FakeEnvironment{}), Charset::cp437);
 }
 
 TEST(RenderChanges, TypingInTheMiddleOfALineShiftsTheRest) {
@@ -346,6 +498,31 @@ TEST(RenderChanges, TypingInTheMiddleOfALineShiftsTheRest) {
   std::string out = render_changes(&before, after, options);
   EXPECT_EQ(out, "\x1b[1;11H\x1b[@\x1b[0;37;40mX");
   EXPECT_GT(render_changes(&before, after, false).size(), out.size());
+}
+
+TEST(RenderUpdate, ScrollsAShiftedBandAndHidesTheCursorOnlyAwayFromItsRow) {
+  CellGrid before(6, 20);
+  const char* const lines[] = {"alpha beta gamma", "delta epsilon zeta", "eta theta iota", "kappa lambda mu"};
+  for (int r = 0; r < 4; ++r) before.write(r, 0, lines[r], 0x07);
+  before.write(4, 0, "== mode line ==", 0x70);
+  CellGrid after = before;
+  after.scroll(0, 3, 2, 0x07);  // the text rows up by two, two new rows
+  after.write(2, 0, "new", 0x07);
+  after.write(3, 0, "rows", 0x07);
+  RenderOptions options;
+  options.scroll_rows = true;
+  RenderState state{0x07, 0, 0};
+  const std::string scrolled = render_update(&before, after, options, state, {3, 4, true}, true);
+  EXPECT_EQ(scrolled, "\x1b[?25l\x1b[1;4r\x1b[2S\x1b[r\x1b[3Hnew\x1b[K\r\nrows\x1b[K\x1b[?25h");
+  RenderState plain_state{0x07, 0, 0};
+  EXPECT_GT(render_update(&before, after, {}, plain_state, {3, 4, true}, true).size(), scrolled.size());
+
+  // Typing on the cursor's row: no hiding; the cursor goes back the short way.
+  CellGrid typed = after;
+  typed.write(3, 4, "xyz", 0x07);
+  EXPECT_EQ(render_update(&after, typed, options, state, {3, 5, true}, true), "xyz\b\b");
+  // A move alone, down one row.
+  EXPECT_EQ(render_update(&typed, typed, options, state, {4, 5, true}, true), "\x1b[B");
 }
 
 }  // namespace
@@ -412,9 +589,10 @@ class PtyChild {
     ioctl(master_, TIOCSWINSZ, &ws);
   }
   // Reads the child's output until it holds `text`.
-  bool wait_for(std::string_view text, int timeout_ms = 5000) {
+  // Waits for `text` in the output from byte `from` on.
+  bool wait_for(std::string_view text, int timeout_ms = 5000, size_t from = 0) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (output_.find(text) == std::string::npos) {
+    while (output_.find(text, from) == std::string::npos) {
       if (std::chrono::steady_clock::now() > end) return false;
       read_some(50);
     }
@@ -560,16 +738,23 @@ TEST(Terminal, ResizeSetsAFlagAndRedrawsInFull) {
     CHILD_CHECK(screen.take_resize());
     CHILD_CHECK(!screen.take_resize());
     screen.update();  // everything again
-    session->keys->read_key();  // the test shrinks the terminal below the screen
-    screen.update();
+    // The test shrinks the terminal below the screen, types a key that must
+    // be refused, makes it large enough again and types another.
+    CHILD_CHECK(session->keys->read_key() == PcKey::character('y'));
     return 0;
   });
   ASSERT_TRUE(child.wait_for("abc"));
   child.resize(30, 100);
   child.send("k");
   ASSERT_TRUE(child.wait_for("\x1b[2J\x1b[0;37;40mabc"));
-  child.resize(20, 100);
-  child.send("k");
+  child.resize(20, 100);  // the message shows at once, with no key
+  ASSERT_TRUE(child.wait_for("this program needs at least 80 columns and 25 rows."));
+  child.send("n");
+  ASSERT_TRUE(child.wait_for("\a"));
+  const size_t before_growing = child.output().size();
+  child.resize(25, 80);
+  ASSERT_TRUE(child.wait_for("\x1b[2J\x1b[0;37;40mabc", 5000, before_growing));
+  child.send("y");
   EXPECT_EQ(child.wait(), 0);
   EXPECT_NE(child.output().find("The terminal has 100 columns and 20 rows; this program needs at least 80 columns and 25 rows."),
             std::string::npos);
@@ -612,6 +797,27 @@ TEST(Terminal, FatalSignalRestoresTheTerminal) {
   int status = child.wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_TRUE(child.output().ends_with(std::string(kMainScreen)));
+  EXPECT_FALSE(raw(child.settings()));
+}
+
+// Endless recursion: the handler runs on its own stack.
+int recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth | 1);
+  if (frame[0] == 0) return 0;  // never: only for the compiler
+  return recurse(depth + 1) + frame[0];
+}
+
+TEST(Terminal, AnExhaustedStackStillRestoresTheTerminal) {
+  PtyChild child(25, 80, [] {
+    std::string error;
+    auto session = open_terminal(25, 80, error);
+    CHILD_CHECK(session);
+    return recurse(0);
+  });
+  const int status = child.wait();
+  EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) != 0);
+  EXPECT_NE(child.output().find(std::string(kMainScreen)), std::string::npos);
   EXPECT_FALSE(raw(child.settings()));
 }
 

@@ -1,13 +1,16 @@
 #include "dos/testing.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +24,21 @@ extern char** environ;
 namespace dos::testing {
 
 namespace fs = std::filesystem;
+
+void run_on_small_stack(const std::function<void()>& work, size_t stack_bytes) {
+  pthread_attr_t attributes;
+  ::pthread_attr_init(&attributes);
+  ::pthread_attr_setstacksize(&attributes, std::max<size_t>(stack_bytes, PTHREAD_STACK_MIN));
+  pthread_t thread;
+  auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  const int started = ::pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work));
+  ::pthread_attr_destroy(&attributes);
+  if (started != 0) throw std::runtime_error("cannot start a thread");
+  ::pthread_join(thread, nullptr);
+}
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
@@ -206,6 +224,10 @@ void TmuxSession::send_keys(const std::vector<std::string>& keys) {
   std::vector<std::string> args{"send-keys", "-t", name_};
   args.insert(args.end(), keys.begin(), keys.end());
   tmux(args);
+}
+
+void TmuxSession::resize(int cols, int rows) {
+  tmux({"resize-window", "-t", name_, "-x", std::to_string(cols), "-y", std::to_string(rows)});
 }
 
 std::string TmuxSession::capture() { return tmux({"capture-pane", "-p", "-t", name_}).out; }

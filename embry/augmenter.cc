@@ -1,8 +1,8 @@
 #include "embry/augmenter.h"
 
 #include "embry/command_line.h"
-#include "library/loader.h"
 #include "library/messages.h"
+#include "library/store.h"
 
 namespace embry {
 
@@ -14,8 +14,8 @@ using library::AugmentItem;
 struct Stop {};
 
 std::vector<AugmentItem>& items_to_change(library::Store& store, const Command& command) {
-  if (command.unit_name == all_units) return store.main_header.link_augments;
-  library::UnitEntry* unit = store.find_unit(*store.main_library, command.unit_name);
+  if (command.unit_name == all_units) return store.main_header().link_augments;
+  library::UnitEntry* unit = store.find_unit(*store.main_library(), command.unit_name);
   if (unit == nullptr) {
     library::report("library unit \"%s\" not found", command.unit_name);
     throw Stop{};
@@ -24,7 +24,7 @@ std::vector<AugmentItem>& items_to_change(library::Store& store, const Command& 
 }
 
 void augment(library::Store& store, const Command& command) {
-  if (!store.open_library(command.current_library, true, false, false)) {
+  if (!store.open_library(command.current_library, {.for_update = true})) {
     store.report_unreadable_library(command.current_library);
     throw Stop{};
   }

@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "joram/library_fixture.h"
-#include "library/loader.h"
 #include "library/messages.h"
+#include "library/store.h"
+#include "library/test_support.h"
 
 namespace embry {
 namespace {
@@ -18,7 +18,7 @@ class EmbryRun : public ::testing::Test {
  protected:
   void SetUp() override {
     library::set_message_output(&out_);
-    fixture::Library lib;
+    library::testing::StoredLibrary lib;
     lib.unit("mylib").unit("other");
     fs.put("ada.lib", lib.bytes());
   }
@@ -34,9 +34,9 @@ class EmbryRun : public ::testing::Test {
   // The augments of a unit, or of the link command for "all".
   Items augments(const std::string& unit) {
     library::Store store(fs, env);
-    EXPECT_TRUE(store.open_library("ada.lib", false, false, true));
-    if (unit == "all") return store.main_header.link_augments;
-    const library::UnitEntry* entry = store.find_unit(*store.main_library, unit);
+    EXPECT_TRUE(store.open_library("ada.lib", {.without_links = true}));
+    if (unit == "all") return store.main_header().link_augments;
+    const library::UnitEntry* entry = store.find_unit(*store.main_library(), unit);
     return entry ? entry->object_augments : Items{};
   }
 
@@ -68,11 +68,11 @@ TEST_F(EmbryRun, LinkCommandItemsForAll) {
 }
 
 TEST_F(EmbryRun, RefusalsLeaveTheLibraryAsItWas) {
-  fixture::Library archived;
+  library::testing::StoredLibrary archived;
   archived.unit("mylib");
   archived.object_archive = "objects.arc";
   fs.put("arc.lib", archived.bytes());
-  fixture::Library unresolved;
+  library::testing::StoredLibrary unresolved;
   unresolved.unit("mylib").link("..\\gone\\", "ada.lib");
   unresolved.units[0].nonlocal_dependencies = {{"lost", "..\\gone\\ada.lib"}};
   fs.put("dep.lib", unresolved.bytes());
@@ -106,7 +106,7 @@ TEST_F(EmbryRun, RefusalsLeaveTheLibraryAsItWas) {
 }
 
 TEST_F(EmbryRun, UnchangedBlocksAreNotRewritten) {
-  fixture::Library lib;
+  library::testing::StoredLibrary lib;
   for (int i = 0; i < 40; ++i) lib.unit("unit" + std::to_string(i));
   fs.put("ada.lib", lib.bytes());
   ASSERT_GT(lib.bytes().size(), 2048u);

@@ -9,9 +9,9 @@
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "dos/testing.h"
-#include "joram/library_fixture.h"
-#include "library/loader.h"
 #include "library/messages.h"
+#include "library/store.h"
+#include "library/test_support.h"
 
 namespace {
 
@@ -24,11 +24,12 @@ using ::testing::UnorderedElementsAreArray;
 
 TEST(EmbryProgram, EightConcurrentUpdatesAllLand) {
   TempDir dir;
-  dir.write("ada.lib", fixture::Library().unit("mylib").unit("other").bytes());
+  dir.write("ada.lib", library::testing::StoredLibrary().unit("mylib").unit("other").bytes());
   RunOptions options;
   options.directory = dir.path();
   options.env["KXLOCK"] = "ON";
-  options.timeout_seconds = 60;
+  // Runs that meet wait 1, 2, 4, 8 and 16 seconds, then 1 again.
+  options.timeout_seconds = 120;
 
   std::vector<std::future<RunOutput>> runs;
   std::vector<std::string> items;
@@ -50,10 +51,10 @@ TEST(EmbryProgram, EightConcurrentUpdatesAllLand) {
   library::set_message_output(&messages);
   dos::FakeEnvironment env;
   library::Store store(dos::host_file_system(), env);
-  ASSERT_TRUE(store.open_library(dir.file("ada.lib"), false, false, true));
+  ASSERT_TRUE(store.open_library(dir.file("ada.lib"), {.without_links = true}));
   library::set_message_output(nullptr);
   std::vector<std::string> stored;
-  for (const library::AugmentItem& item : store.find_unit(*store.main_library, "mylib")->object_augments) {
+  for (const library::AugmentItem& item : store.find_unit(*store.main_library(), "mylib")->object_augments) {
     EXPECT_EQ(item.augment_kind, library::AUGMENT_AFTER);
     stored.push_back(item.augment_text);
   }
@@ -62,7 +63,7 @@ TEST(EmbryProgram, EightConcurrentUpdatesAllLand) {
 
 TEST(EmbryProgram, TheListerShowsTheItems) {
   TempDir dir;
-  dir.write("ada.lib", fixture::Library().unit("mylib").bytes());
+  dir.write("ada.lib", library::testing::StoredLibrary().unit("mylib").bytes());
   RunOptions options;
   options.directory = dir.path();
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
@@ -78,7 +79,7 @@ TEST(EmbryProgram, TheListerShowsTheItems) {
 
 TEST(EmbryProgram, RefusedWriteLeavesEveryByte) {
   TempDir dir;
-  fixture::Library lib;
+  library::testing::StoredLibrary lib;
   lib.unit("mylib").link("", "gone.lib");
   lib.units[0].nonlocal_dependencies = {{"lost", "gone.lib"}};
   dir.write("ada.lib", lib.bytes());

@@ -40,6 +40,10 @@ class InstallEndToEnd : public ::testing::Test {
     for (const char* name : kOptionalDistFiles) copy(dist_path(name), name);
     for (const char* name : kPrograms)
       if (!copy(program_path(name), name)) missing_ += std::string(" ") + name;
+    // The compiler of an installation without GNAT: the stand-ins.
+    root_->make_directory("disk/stand-ins");
+    for (const char* name : {"ada", "drem", "zon", "zon.def"})
+      if (!copy(program_path(name), std::string("stand-ins/") + name)) missing_ += std::string(" ") + name;
   }
   static void TearDownTestSuite() { root_.reset(); }
 
@@ -91,8 +95,9 @@ TEST_F(InstallEndToEnd, InstallKelsetupAndTrellSetUpAWorkingShell) {
   ASSERT_TRUE(batch);
   EXPECT_NE(batch->find("\r\nset KXAD=C:\\ADA\\\r\nset KEL=C:\\ADA\\BIN\\\r\nset KXEDT=Quill\r\n"), std::string::npos);
 
-  // movekel copied the shell and wrote the tool files through trell.
-  for (const char* name : {"kel", "quill", "kelstart", "kel.bat", "keledit", "kelusr3"})
+  // movekel copied the shell and the compiler, and wrote the tool files
+  // through trell.
+  for (const char* name : {"kel", "quill", "kelstart", "kel.bat", "keledit", "kelusr3", "ada", "drem", "zon.def"})
     EXPECT_TRUE(root_->exists(std::string("c/ADA/BIN/") + name)) << name;
   auto common = root_->read("c/ADA/BIN/kelcomn");
   ASSERT_TRUE(common);
@@ -119,15 +124,9 @@ TEST_F(InstallEndToEnd, InstallKelsetupAndTrellSetUpAWorkingShell) {
   EXPECT_TRUE(root_->exists("tools/kelnotok.000"));
 
   // kel comes up in the installation through kelstart, compiles a spec
-  // through kelcomp with the compiler in the compiler root's BIN directory,
+  // through kelcomp with the compiler movekel put in the installation,
   // and leaves with E, writing its session.
   if (!dos::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not available";
-  for (const char* name : {"ada", "drem", "zon", "zon.def"}) {
-    auto bytes = host_file(program_path(name));
-    ASSERT_TRUE(bytes) << name;
-    root_->write(std::string("c/ADA/BIN/") + name, *bytes);
-    root_->make_executable(std::string("c/ADA/BIN/") + name);
-  }
   root_->make_directory("project/src");
   root_->write("project/src/hello.ads", "package Hello is\r\nend Hello;\r\n");
   root_->write("project/kcf.000", ".ADS\r\n.ADB\r\nADA\r\n-- end of options\r\n#\r\nHELLO HELLO HELLO SRC\\\r\n");

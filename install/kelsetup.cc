@@ -87,9 +87,13 @@ class Procedure {
     return result;
   }
 
-  // The command that copies the shell's files to the installation directory.
-  std::string copy_command() const {
-    return "a:movekel " + head(directory_, 2) + " " + root_ + " " + directory_ + (is_quill_ ? " X" : "");
+  // The command that copies the shell's files to the installation
+  // directory, as its words: a directory is one word even when it holds a
+  // blank.
+  std::vector<std::string> copy_command() const {
+    std::vector<std::string> words{"a:movekel", head(directory_, 2), root_, directory_};
+    if (is_quill_) words.push_back("X");
+    return words;
   }
 
   const std::string& directory() const { return directory_; }
@@ -131,10 +135,13 @@ class ResultFile {
       throw SetupFailure{std::string("Cannot create \"") + kResult + "\": " + dos::describe(file_.error()), "USE_ERROR"};
   }
 
-  void commit(const std::vector<std::string>& lines) {
-    dos::DosError error = file_.commit(file_.file().write(dos::join_lines(lines, dos::LineEnd::crlf)));
+  // Writes and installs the file; returns its bytes.
+  std::string commit(const std::vector<std::string>& lines) {
+    std::string bytes = dos::join_lines(lines, dos::LineEnd::crlf);
+    dos::DosError error = file_.commit(file_.file().write(bytes));
     if (error != dos::DosError::none)
       throw SetupFailure{std::string("Cannot write \"") + kResult + "\": " + dos::describe(error), "USE_ERROR"};
+    return bytes;
   }
 
  private:
@@ -148,8 +155,16 @@ std::vector<std::string> read_template(dos::FileSystem& fs) {
 }
 
 struct CopyStep {
-  std::string command;
-  std::string directory;  // the installation directory
+  std::vector<std::string> command;
+  std::string directory;    // the installation directory
+  std::string batch_bytes;  // a:kel.bat as written, which the copy step copies there
+
+  // The command as one line, for messages.
+  std::string line() const {
+    std::string text;
+    for (const std::string& word : command) text += (text.empty() ? "" : " ") + word;
+    return text;
+  }
 };
 
 // Writes the batch file and returns the copy step that follows it.
@@ -167,13 +182,20 @@ CopyStep write_batch_file(const std::vector<std::string>& args, dos::FileSystem&
            std::vector<std::string>(lines.begin() + block, lines.begin() + block + kSetBlockLines), args))
     written.push_back(std::move(line));
   written.insert(written.end(), lines.begin() + block + kSetBlockLines, lines.end());
-  result.commit(written);
-  return {procedure.copy_command(), procedure.directory()};
+  std::string bytes = result.commit(written);
+  return {procedure.copy_command(), procedure.directory(), std::move(bytes)};
+}
+
+// True when the copy step reached the installation directory: the batch
+// file it copies is there as it was written.
+bool copy_reached(dos::FileSystem& fs, const CopyStep& step) {
+  auto copied = dos::read_file(fs, step.directory + "\\" + "kel.bat");
+  return copied && *copied == step.batch_bytes;
 }
 
 }  // namespace
 
-int run_kelsetup(const std::vector<std::string>& args, dos::FileSystem& fs,
+int run_kelsetup(const std::vector<std::string>& args, dos::FileSystem& fs, const dos::Environment& env,
                  dos::ProcessRunner& runner, std::istream& in, std::ostream& out) {
   CopyStep step;
   try {
@@ -184,7 +206,7 @@ int run_kelsetup(const std::vector<std::string>& args, dos::FileSystem& fs,
     return 1;
   }
   out.flush();
-  const dos::ExitStatus status = runner.run_command_line(step.command);
+  const dos::ExitStatus status = dos::run_command_words(runner, fs, env, step.command);
   if (!status.started) {
     out << "           KEL INSTALLATION ERROR\n"
            "  The COMMAND.COM processor could not be found\n"
@@ -195,7 +217,12 @@ int run_kelsetup(const std::vector<std::string>& args, dos::FileSystem& fs,
   }
   if (status.code != 0) {
     out << "           KEL INSTALLATION ERROR\n"
-        << "  The copy step \"" << step.command << "\" failed (exit code " << status.code << ").\n";
+        << "  The copy step \"" << step.line() << "\" failed (exit code " << status.code << ").\n";
+    return 1;
+  }
+  if (!copy_reached(fs, step)) {
+    out << "           KEL INSTALLATION ERROR\n"
+        << "  The copy step \"" << step.line() << "\" did not copy the files to " << step.directory << ".\n";
     return 1;
   }
   out << " Be sure to include " << step.directory << " in the command PATH, plus\n"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/environment.h"
 #include "dos/files.h"
 #include "dos/process.h"
 
@@ -20,8 +21,9 @@ bool is_valid_directory(const std::string& directory);
 
 // Runs the procedure with `args` (without the program name), reading the
 // answers from `in` and writing prompts and messages to `out`. Returns the
-// exit code: 0 when the batch file was written and the copy step ran.
-int run_kelsetup(const std::vector<std::string>& args, dos::FileSystem& fs,
+// exit code: 0 when the batch file was written and the copy step copied it
+// into the installation directory.
+int run_kelsetup(const std::vector<std::string>& args, dos::FileSystem& fs, const dos::Environment& env,
                  dos::ProcessRunner& runner, std::istream& in, std::ostream& out);
 
 }  // namespace install

@@ -17,22 +17,42 @@ const char* const kTemplate =
     "set KXO=K\r\n"
     "%KEL%kel %1\r\n";
 
+// The diskette's copy step as movekel does it, for the fake file system:
+// a:kel.bat lands in the installation directory (movekel's third argument,
+// after "/C a:movekel" when a command interpreter runs it).
+dos::ExitStatus copy_batch_file(dos::FakeFileSystem& fs, const dos::RecordingProcessRunner::Call& call) {
+  const size_t directory = call.args.at(0) == "/C" ? 4 : 2;
+  fs.put(call.args.at(directory) + "\\kel.bat", fs.contents("a:kel.bat").value_or(""));
+  return {true, 0};
+}
+
 struct Diskette {
   dos::FakeFileSystem fs;
+  dos::FakeEnvironment env;
   dos::RecordingProcessRunner runner;
-  Diskette() { fs.put("a:defkel.bat", kTemplate); }
+  Diskette() {
+    fs.put("a:defkel.bat", kTemplate);
+    fs.put("a:movekel", "");
+    runner.handler = [this](const dos::RecordingProcessRunner::Call& call) { return copy_batch_file(fs, call); };
+  }
 
   int code = -1;
   std::string out;
   int run(std::vector<std::string> args, const std::string& answers) {
     std::istringstream in(answers);
     std::ostringstream os;
-    code = run_kelsetup(args, fs, runner, in, os);
+    code = run_kelsetup(args, fs, env, runner, in, os);
     out = os.str();
     return code;
   }
   std::string batch() { return fs.contents("a:kel.bat").value_or("(none)"); }
-  std::string command() { return runner.calls.empty() ? "(none)" : runner.calls.back().program; }
+  // The copy step's words, joined by "|".
+  std::string command() {
+    if (runner.calls.empty()) return "(none)";
+    std::string words = runner.calls.back().program;
+    for (const std::string& arg : runner.calls.back().args) words += "|" + arg;
+    return words;
+  }
 };
 
 const char* const kClosing =
@@ -63,8 +83,8 @@ TEST(KelSetup, ArgumentAndEveryAnswerEmpty) {
             "set KXVB=\r\n"
             "set KXO=K\r\n"
             "%KEL%kel %1\r\n");
-  EXPECT_EQ(s.command(), "a:movekel C: C:\\ADA C:\\ADA\\BIN X");
-  EXPECT_EQ(s.runner.calls[0].kind, dos::RecordingProcessRunner::Kind::command_line);
+  EXPECT_EQ(s.command(), "a:movekel|C:|C:\\ADA|C:\\ADA\\BIN|X");
+  EXPECT_EQ(s.runner.calls[0].kind, dos::RecordingProcessRunner::Kind::program);
   EXPECT_EQ(s.out, std::string("\n") +
                        " Directory where KEL should be installed (C:\\ADA\\BIN): \n"
                        " Program editor to be used (Quill): \n"
@@ -80,7 +100,7 @@ TEST(KelSetup, InvalidDirectoriesRingTheBellAndAreAskedAgain) {
   s.fs.put("a:defkel.bat", "set KXAD=ADA\r\nset KEL=\r\nset KXEDT=z47\r\nset KXVB=v\r\nset KXO=\r\n");
   ASSERT_EQ(s.run({}, "ada\nd:\\kx\\\nkx\ne:kx\ne:\\kx\\bin\\\n\n\n\n\n\n"), 0);
   EXPECT_EQ(s.batch(), "set KXAD=D:\\KX\\\r\nset KEL=E:\\KX\\BIN\\\r\nset KXEDT=z47\r\nset KXVB=v\r\nset KXO=\r\n");
-  EXPECT_EQ(s.command(), "a:movekel E: D:\\KX E:\\KX\\BIN");
+  EXPECT_EQ(s.command(), "a:movekel|E:|D:\\KX|E:\\KX\\BIN");
   const std::string root_question = "\a Korvex Compiler root directory (?): ";
   const std::string directory_question = " Directory where KEL should be installed (D:\\KX\\BIN): ";
   EXPECT_EQ(s.out.substr(0, 2 * root_question.size() + 1), root_question + root_question + "\n");
@@ -95,7 +115,7 @@ TEST(KelSetup, AnswersChangeEditorAndMarks) {
   EXPECT_EQ(s.batch(),
             "@echo off\r\nrem start\r\nset KXAD=C:\\ADA\\\r\nset KEL=C:\\ADA\\BIN\\\r\n"
             "set KXEDT=vi\r\nset KXVB=v\r\nset KXO=\r\n%KEL%kel %1\r\n");
-  EXPECT_EQ(s.command(), "a:movekel C: C:\\ADA C:\\ADA\\BIN");
+  EXPECT_EQ(s.command(), "a:movekel|C:|C:\\ADA|C:\\ADA\\BIN");
   EXPECT_NE(s.out.find(" Program editor to be used (Quill):  Consult the manual to be sure that this editor\n"
                        " fulfills the requirements to run under KEL\n\n"),
             std::string::npos)
@@ -122,7 +142,7 @@ TEST(KelSetup, MissingTemplateOrUnwritableDiskette) {
   full.fs.fail_nth(dos::FakeFileSystem::Operation::write, 1);
   EXPECT_EQ(full.run({"C:\\ADA"}, "\n\n\n\n\n\n"), 1);
   EXPECT_EQ(full.batch(), "old\r\n");
-  EXPECT_EQ(full.fs.names().size(), 2u) << "a temporary file was left";
+  EXPECT_EQ(full.fs.names().size(), 3u) << "a temporary file was left";  // with defkel.bat and movekel
   EXPECT_TRUE(full.runner.calls.empty());
 }
 
@@ -132,7 +152,7 @@ TEST(KelSetup, InputEndingBeforeTheLastQuestionWritesNothing) {
   EXPECT_EQ(s.run({"C:\\ADA"}, "\n\n"), 1);
   EXPECT_NE(s.out.find("Exception never handled: END_ERROR\n"), std::string::npos);
   EXPECT_EQ(s.batch(), "old\r\n");
-  EXPECT_EQ(s.fs.names().size(), 2u);
+  EXPECT_EQ(s.fs.names().size(), 3u);
 }
 
 TEST(KelSetup, TemplateWithoutASetBlock) {
@@ -161,6 +181,37 @@ TEST(KelSetup, CopyStepThatCannotRunOrFails) {
   EXPECT_EQ(s.run({"C:\\ADA"}, "\n\n\n\n\n\n"), 1);
   EXPECT_NE(s.out.find("failed (exit code 3)"), std::string::npos);
   EXPECT_EQ(s.out.find("good luck"), std::string::npos);
+
+  // A copy step that ends well but never reaches the directory (or leaves
+  // an old kel.bat there) is an installation error.
+  s.runner.handler = [](const dos::RecordingProcessRunner::Call&) { return dos::ExitStatus{true, 0}; };
+  s.fs.put("C:\\ADA\\BIN\\kel.bat", "set KEL=C:\\OLD\\\r\n");
+  EXPECT_EQ(s.run({"C:\\ADA"}, "\n\n\n\n\n\n"), 1);
+  EXPECT_NE(s.out.find("           KEL INSTALLATION ERROR\n"
+                       "  The copy step \"a:movekel C: C:\\ADA C:\\ADA\\BIN X\" did not copy the files to C:\\ADA\\BIN.\n"),
+            std::string::npos)
+      << s.out;
+  EXPECT_EQ(s.out.find("good luck"), std::string::npos);
+}
+
+TEST(KelSetup, ADirectoryIsOneArgumentOfTheCopyStep) {
+  struct Case {
+    const char* answer;
+    const char* directory;
+  };
+  for (const Case& c : {Case{"c:\\my ada", "C:\\MY ADA"}, Case{"C:\\X /some/path", "C:\\X /SOME/PATH"}}) {
+    SCOPED_TRACE(c.answer);
+    Diskette s;
+    ASSERT_EQ(s.run({"C:\\ADA"}, std::string(c.answer) + "\n\n\n\n\n\n"), 0) << s.out;
+    EXPECT_EQ(s.command(), std::string("a:movekel|C:|C:\\ADA|") + c.directory + "|X");
+    EXPECT_TRUE(s.fs.exists(std::string(c.directory) + "\\kel.bat"));
+  }
+  // The same with a command interpreter: each word its own argument after /C.
+  Diskette s;
+  s.env.set("COMSPEC", "C:\\COMMAND.COM");
+  ASSERT_EQ(s.run({"C:\\MY ADA"}, "\n\n\n\n\n\n"), 0) << s.out;
+  EXPECT_EQ(s.command(), "C:\\COMMAND.COM|/C|a:movekel|C:|C:\\MY ADA|C:\\MY ADA\\BIN|X");
+  EXPECT_NE(s.batch().find("set KEL=C:\\MY ADA\\BIN\\\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "dos/files.h"
 #include "dos/testing.h"
-#include "joram/library_fixture.h"
+#include "library/test_support.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ TEST(JoramProgram, LinksALibraryByARelativeDosName) {
   TempDir dir;
   dir.make_directory("work");
   dir.make_directory("lib1");
-  dir.write("work/ada.lib", fixture::Library().unit("main").bytes());
-  dir.write("lib1/ada.lib", fixture::Library().unit("util").bytes());
+  dir.write("work/ada.lib", library::testing::StoredLibrary().unit("main").bytes());
+  dir.write("lib1/ada.lib", library::testing::StoredLibrary().unit("util").bytes());
 
   RunOutput joram = run(program_path("joram"), {"..\\lib1\\ada.lib"}, in(dir, "work"));
   EXPECT_EQ(joram.exit_code, 0) << joram.out;
@@ -42,10 +42,10 @@ TEST(JoramProgram, LinksALibraryByARelativeDosName) {
 
 TEST(JoramProgram, SkippedNameDoesNotWaitOnItsOwnEarlierOpen) {
   TempDir dir;
-  fixture::Library other_machine;
+  library::testing::StoredLibrary other_machine;
   other_machine.machine_code = 14;
-  dir.write("ada.lib", fixture::Library().unit("main").bytes());
-  dir.write("good.lib", fixture::Library().unit("one").bytes());
+  dir.write("ada.lib", library::testing::StoredLibrary().unit("main").bytes());
+  dir.write("good.lib", library::testing::StoredLibrary().unit("one").bytes());
   dir.write("bad.lib", other_machine.bytes());
   RunOptions options = in(dir, "", true);
   options.timeout_seconds = 10;
@@ -62,9 +62,9 @@ std::string locked_command(const std::string& program, const std::string& args) 
 TEST(JoramProgram, TalloWaitsWhileJoramHoldsTheLibrary) {
   if (!dos::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
-  dir.write("ada.lib", fixture::Library().unit("main").link("", "lib2.lib").bytes());
-  dir.write("lib1.lib", fixture::Library().unit("one").bytes());
-  dir.write("lib2.lib", fixture::Library().unit("two").bytes());
+  dir.write("ada.lib", library::testing::StoredLibrary().unit("main").link("", "lib2.lib").bytes());
+  dir.write("lib1.lib", library::testing::StoredLibrary().unit("one").bytes());
+  dir.write("lib2.lib", library::testing::StoredLibrary().unit("two").bytes());
 
   // Holding lib2.lib keeps joram waiting in the middle of its update, with
   // the current library open and locked.

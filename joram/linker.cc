@@ -4,8 +4,8 @@
 
 #include "joram/clash_check.h"
 #include "joram/command_line.h"
-#include "library/loader.h"
 #include "library/messages.h"
+#include "library/store.h"
 
 namespace joram {
 
@@ -44,24 +44,24 @@ void report_clash(const library::UnitEntry& current_unit, const std::string& cur
 // Reports every linked library that is the current one ("link is
 // recursive") and every unit that clashes with a unit of the current one.
 void check_recursion_and_clashes(const Store& store, const std::vector<LoadedLibrary*>& linked_libraries) {
-  const std::vector<library::UnitEntry*> current_units = store.main_library->units();
+  const std::vector<library::UnitEntry*> current_units = store.main_library()->units();
   const std::vector<UnitNames> current_names = names_of(current_units);
   const ClashIndex index(current_names);
   for (const LoadedLibrary* linked : linked_libraries) {
-    if (linked->library_file_name == store.main_file_name) {
+    if (linked->library_file_name == store.main_file_name()) {
       library::error("link is recursive");
       continue;
     }
     const std::vector<library::UnitEntry*> linked_units = linked->units();
     for (const Clash& clash : index.clashes(names_of(linked_units))) {
-      report_clash(*current_units[clash.current], store.main_file_name, *linked_units[clash.linked],
+      report_clash(*current_units[clash.current], store.main_file_name(), *linked_units[clash.linked],
                    linked->library_file_name, clash.kind);
     }
   }
 }
 
 void open_current_for_update(Store& store, const std::string& current_library) {
-  if (!store.open_library(current_library, true, false, true)) {
+  if (!store.open_library(current_library, {.for_update = true, .without_links = true})) {
     store.report_unreadable_library(current_library);
     throw Stop{};
   }
@@ -78,15 +78,15 @@ void write_or_release(Store& store) {
 }
 
 void link_one(Store& store, const std::string& current_library, const std::string& name) {
-  if (!store.open_library(name, false, true, false)) {
+  if (!store.open_library(name, {.links_recursive = true})) {
     store.report_unreadable_library(name);
     throw Stop{};
   }
-  const LibraryHeader linked_header = store.main_header;
-  const std::vector<LoadedLibrary*> linked_libraries = store.library_list;
+  const LibraryHeader linked_header = store.main_header();
+  const std::vector<LoadedLibrary*> linked_libraries = store.library_list();
 
   open_current_for_update(store, current_library);
-  if (!compatible(linked_header, store.main_header)) {
+  if (!compatible(linked_header, store.main_header())) {
     library::error_with_name("current library not compatible with", name);
     store.release_library();
     return;
@@ -134,7 +134,7 @@ void relink_mode(Store& store, const Command& command) {
       case library::HeaderStatus::ok:
         break;
     }
-    if (!compatible(new_header, store.main_header)) {
+    if (!compatible(new_header, store.main_header())) {
       library::error_with_name("current library not compatible with", new_name);
       throw Stop{};
     }

@@ -5,9 +5,9 @@
 
 #include <sstream>
 
-#include "joram/library_fixture.h"
-#include "library/loader.h"
 #include "library/messages.h"
+#include "library/store.h"
+#include "library/test_support.h"
 
 namespace joram {
 namespace {
@@ -28,23 +28,23 @@ class JoramRun : public ::testing::Test {
     return run(args, fs, env);
   }
   std::string output() const { return out_.str(); }
-  void put(const std::string& name, const fixture::Library& library) { fs.put(name, library.bytes()); }
+  void put(const std::string& name, const library::testing::StoredLibrary& library) { fs.put(name, library.bytes()); }
   std::string bytes(const std::string& name) const { return fs.contents(name).value_or("<none>"); }
 
   // The links of a library file, directory and file joined.
   std::vector<std::string> links_of(const std::string& name) {
     library::Store store(fs, env);
-    EXPECT_TRUE(store.open_library(name, false, false, true));
+    EXPECT_TRUE(store.open_library(name, {.without_links = true}));
     std::vector<std::string> links;
-    for (const library::LibraryLink& link : store.link_list) links.push_back(link.joined());
+    for (const library::LibraryLink& link : store.link_list()) links.push_back(link.joined());
     return links;
   }
   // The non-local references a library file holds, as "unit in library".
   std::vector<std::string> nonlocal_references(const std::string& name) {
     library::Store store(fs, env);
-    EXPECT_TRUE(store.open_library(name, false, false, true));
+    EXPECT_TRUE(store.open_library(name, {.without_links = true}));
     std::vector<std::string> refs;
-    for (const library::PendingNonlocal& p : store.pending_nonlocal) refs.push_back(p.unit_name + " in " + p.library_name);
+    for (const library::PendingNonlocal& p : store.pending_nonlocal()) refs.push_back(p.unit_name + " in " + p.library_name);
     return refs;
   }
 
@@ -56,16 +56,16 @@ class JoramRun : public ::testing::Test {
 };
 
 TEST_F(JoramRun, AddsTheLinkAndWritesTheCurrentLibrary) {
-  put("ada.lib", fixture::Library().unit("main"));
-  put(lib1, fixture::Library().unit("util"));
+  put("ada.lib", library::testing::StoredLibrary().unit("main"));
+  put(lib1, library::testing::StoredLibrary().unit("util"));
   EXPECT_EQ(joram({"..\\LIB1\\Ada.Lib"}), 0);
   EXPECT_EQ(output(), "");
   EXPECT_THAT(links_of("ada.lib"), ElementsAre("..\\lib1\\ada.lib"));
   {
     library::Store store(fs, env);
-    ASSERT_TRUE(store.open_library("ada.lib", false, false, false));
-    EXPECT_EQ(store.link_list.front().link_directory, "..\\lib1\\");
-    EXPECT_EQ(store.link_list.front().link_file, "ada.lib");
+    ASSERT_TRUE(store.open_library("ada.lib"));
+    EXPECT_EQ(store.link_list().front().link_directory, "..\\lib1\\");
+    EXPECT_EQ(store.link_list().front().link_file, "ada.lib");
     EXPECT_NE(store.find_unit_anywhere("util"), nullptr);
   }
 
@@ -75,22 +75,22 @@ TEST_F(JoramRun, AddsTheLinkAndWritesTheCurrentLibrary) {
 }
 
 TEST_F(JoramRun, FirstNameGivenEndsUpFirstAndOtherLibraryNameIsUsed) {
-  put("cur.lib", fixture::Library().unit("main"));
-  put(lib1, fixture::Library().unit("one"));
-  put(lib2, fixture::Library().unit("two"));
+  put("cur.lib", library::testing::StoredLibrary().unit("main"));
+  put(lib1, library::testing::StoredLibrary().unit("one"));
+  put(lib2, library::testing::StoredLibrary().unit("two"));
   EXPECT_EQ(joram({"-L", "cur.lib", lib1, lib2}), 0);
   EXPECT_THAT(links_of("cur.lib"), ElementsAre(lib1, lib2));
   EXPECT_FALSE(fs.exists("ada.lib"));
 }
 
 TEST_F(JoramRun, ClashesAreReportedForEveryPairAndNothingIsWritten) {
-  fixture::Library current;
+  library::testing::StoredLibrary current;
   current.unit("shared").unit("mine");
   current.units[1].file_name = "common.o";
-  fixture::Library linked;
+  library::testing::StoredLibrary linked;
   linked.unit("shared").unit("theirs");
   linked.units[1].link_name = "mine_l";
-  fixture::Library deeper;
+  library::testing::StoredLibrary deeper;
   deeper.unit("deep");
   deeper.units[0].file_name = "common.o";
   linked.link("..\\lib2\\", "ada.lib");
@@ -119,8 +119,8 @@ TEST_F(JoramRun, ClashesAreReportedForEveryPairAndNothingIsWritten) {
 }
 
 TEST_F(JoramRun, LinkBackToTheCurrentLibraryIsRecursive) {
-  put("ada.lib", fixture::Library().unit("main"));
-  put(lib1, fixture::Library().unit("util").link("", "ada.lib"));
+  put("ada.lib", library::testing::StoredLibrary().unit("main"));
+  put(lib1, library::testing::StoredLibrary().unit("util").link("", "ada.lib"));
   const std::string before = bytes("ada.lib");
   EXPECT_EQ(joram({lib1}), 1);
   EXPECT_EQ(output(), "joram: link is recursive\n");
@@ -128,12 +128,12 @@ TEST_F(JoramRun, LinkBackToTheCurrentLibraryIsRecursive) {
 }
 
 TEST_F(JoramRun, IncompatibleLibraryIsSkippedAndStopsLaterWrites) {
-  fixture::Library other_machine;
+  library::testing::StoredLibrary other_machine;
   other_machine.machine_code = 14;
-  fixture::Library other_system;
+  library::testing::StoredLibrary other_system;
   other_system.system_code = 0;
-  put("ada.lib", fixture::Library().unit("main"));
-  put(lib1, fixture::Library().unit("one"));
+  put("ada.lib", library::testing::StoredLibrary().unit("main"));
+  put(lib1, library::testing::StoredLibrary().unit("one"));
   put("m.lib", other_machine);
   put("s.lib", other_system);
   const std::string before = bytes("ada.lib");
@@ -147,11 +147,11 @@ TEST_F(JoramRun, IncompatibleLibraryIsSkippedAndStopsLaterWrites) {
 }
 
 TEST_F(JoramRun, UnreadableLibrariesEndTheRun) {
-  put(lib1, fixture::Library().unit("one"));
+  put(lib1, library::testing::StoredLibrary().unit("one"));
   EXPECT_EQ(joram({lib1}), 1);
   EXPECT_EQ(output(), "joram: cannot read program library \"ada.lib\"\n");
 
-  put("ada.lib", fixture::Library().unit("main"));
+  put("ada.lib", library::testing::StoredLibrary().unit("main"));
   EXPECT_EQ(joram({"nope.lib", lib1}), 1);
   EXPECT_THAT(links_of("ada.lib"), ElementsAre(lib1));  // the last name was handled first
   EXPECT_EQ(output(), "joram: cannot read program library \"nope.lib\"\n");
@@ -161,11 +161,11 @@ TEST_F(JoramRun, UnreadableLibrariesEndTheRun) {
 }
 
 TEST_F(JoramRun, NotWrittenWhileAnExistingLinkIsMissing) {
-  fixture::Library current;
+  library::testing::StoredLibrary current;
   current.unit("main").link("..\\gone\\", "ada.lib");
   current.units[0].nonlocal_dependencies = {{"lost", "..\\gone\\ada.lib"}};
   put("ada.lib", current);
-  put(lib1, fixture::Library().unit("one"));
+  put(lib1, library::testing::StoredLibrary().unit("one"));
   const std::string before = bytes("ada.lib");
   EXPECT_EQ(joram({lib1}), 1);
   EXPECT_EQ(output(),
@@ -175,12 +175,12 @@ TEST_F(JoramRun, NotWrittenWhileAnExistingLinkIsMissing) {
 }
 
 TEST_F(JoramRun, RelinkMovesTheLinkAndItsReferences) {
-  fixture::Library current;
+  library::testing::StoredLibrary current;
   current.unit("main").link("..\\lib1\\", "ada.lib");
   current.units[0].nonlocal_dependencies = {{"util", lib1}};
   put("ada.lib", current);
-  put(lib1, fixture::Library().unit("util"));
-  put(lib2, fixture::Library().unit("util"));
+  put(lib1, library::testing::StoredLibrary().unit("util"));
+  put(lib2, library::testing::StoredLibrary().unit("util"));
   EXPECT_EQ(joram({"-r", lib1, "..\\LIB2\\ada.lib"}), 0);
   EXPECT_EQ(output(), "");
   EXPECT_THAT(links_of("ada.lib"), ElementsAre(lib2));
@@ -188,12 +188,12 @@ TEST_F(JoramRun, RelinkMovesTheLinkAndItsReferences) {
 }
 
 TEST_F(JoramRun, RelinkRemovesOnlyALinkNothingDependsOn) {
-  fixture::Library current;
+  library::testing::StoredLibrary current;
   current.unit("main").link("..\\lib1\\", "ada.lib").link("..\\lib2\\", "ada.lib");
   current.units[0].nonlocal_dependencies = {{"util", lib1}};
   put("ada.lib", current);
-  put(lib1, fixture::Library().unit("util"));
-  put(lib2, fixture::Library().unit("other"));
+  put(lib1, library::testing::StoredLibrary().unit("util"));
+  put(lib2, library::testing::StoredLibrary().unit("other"));
   const std::string before = bytes("ada.lib");
 
   EXPECT_EQ(joram({"-r", lib1}), 1);
@@ -205,12 +205,12 @@ TEST_F(JoramRun, RelinkRemovesOnlyALinkNothingDependsOn) {
 }
 
 TEST_F(JoramRun, RelinkRefusals) {
-  fixture::Library current;
+  library::testing::StoredLibrary current;
   current.unit("main").link("..\\lib1\\", "ada.lib");
-  fixture::Library other_machine;
+  library::testing::StoredLibrary other_machine;
   other_machine.machine_code = 14;
   put("ada.lib", current);
-  put(lib1, fixture::Library().unit("util"));
+  put(lib1, library::testing::StoredLibrary().unit("util"));
   put("bad.lib", other_machine);
   fs.put("text.lib", "not a library at all");
   const std::string before = bytes("ada.lib");
@@ -234,8 +234,8 @@ TEST_F(JoramRun, RelinkRefusals) {
 }
 
 TEST_F(JoramRun, OptionReportsMakeTheRunFailWithoutWriting) {
-  put("ada.lib", fixture::Library().unit("main"));
-  put(lib1, fixture::Library().unit("one"));
+  put("ada.lib", library::testing::StoredLibrary().unit("main"));
+  put(lib1, library::testing::StoredLibrary().unit("one"));
   const std::string before = bytes("ada.lib");
   EXPECT_EQ(joram({"-q", lib1}), 1);
   EXPECT_EQ(output(), "joram: illegal option \"q\"\n");
@@ -245,11 +245,11 @@ TEST_F(JoramRun, OptionReportsMakeTheRunFailWithoutWriting) {
 TEST_F(JoramRun, NoRoomForTheNewLengthLeavesTheFileAsItWas) {
   // A current library whose stream ends late in its last block, so that a
   // long link name makes it one block longer.
-  fixture::Library current;
+  library::testing::StoredLibrary current;
   for (int i = 0; current.stream().size() % 512 < 400; ++i) current.unit("unit" + std::to_string(i));
   const std::string directory = std::string(200, 'd') + "\\";
   put("ada.lib", current);
-  put(directory + "ada.lib", fixture::Library().unit("far"));
+  put(directory + "ada.lib", library::testing::StoredLibrary().unit("far"));
   const std::string before = bytes("ada.lib");
   fs.set_free_space(0);
   EXPECT_EQ(joram({directory + "ada.lib"}), 1);

@@ -35,9 +35,13 @@ class ActionEngine {
   // Runs a request for the current unit and column. Requests the caller
   // must refuse (Enter on a not-applicable cell, ...) are refused there.
   void execute_action(ActionKind kind);
-  // The status update after a successful step of the current column
-  // (commit), or the preview switch (not commit).
-  void after_step(bool commit);
+  // The status update after a successful step of the current column: the
+  // step's cell is done, and what depended on it is pending again.
+  void commit_step();
+  // The preview: the first call shows as previewed every done cell that
+  // committing the current step would make pending; the second puts them
+  // back. Nothing else changes.
+  void toggle_preview();
   bool preview_on() const { return preview_on_; }
 
   // Direct edits; none of them invalidates dependants.
@@ -52,7 +56,13 @@ class ActionEngine {
   void make();
   void make_part(UnitNode& unit, int column);
   void make_walk(UnitNode& unit, int column);
+  // Runs the make tool for a pending cell; a failure stops the make.
+  void make_unit(UnitNode& unit, int column);
   void mark_walk(UnitNode& unit);
+  // The cells a committed step of the current column invalidates, in the
+  // transition set by from_/to_; shared by commit and preview, so the
+  // preview shows exactly what a commit would do.
+  void invalidate_after(int column, UnitNode& unit);
   void invalidate(UnitNode& unit, int lo, int hi);
   void propagate(UnitNode& from, UnitNode& target);
   bool new_pair(const UnitNode* a, const UnitNode* b);
@@ -62,7 +72,7 @@ class ActionEngine {
   ActionUi& ui_;
   bool preview_on_ = false;
   bool make_go_ = false;
-  // One run of after_step: the transition of the mode and the pairs walked.
+  // One commit or preview: the transition of the cells and the pairs walked.
   Status from_ = Status::done, to_ = Status::pending;
   struct PairHash {
     size_t operator()(const std::pair<const UnitNode*, const UnitNode*>& p) const {

@@ -157,11 +157,11 @@ TEST(ActionsTest, PreviewTwiceRestoresEveryStatus) {
   m.withs.append(&p, false);
   e.state.current_unit = &p;
   e.state.current_column = kSpecCompile;
-  e.engine.after_step(false);
+  e.engine.toggle_preview();
   EXPECT_TRUE(e.engine.preview_on());
   EXPECT_EQ(statuses(p), "1111143444");
   EXPECT_EQ(statuses(m), "3331144444");
-  e.engine.after_step(false);
+  e.engine.toggle_preview();
   EXPECT_FALSE(e.engine.preview_on());
   EXPECT_EQ(statuses(p), "1111113111");
   EXPECT_EQ(statuses(m), "3331111111");
@@ -210,6 +210,26 @@ TEST(ActionsTest, SharedDependenciesAreWalkedOnce) {
   EXPECT_EQ(e.ran.front(), "kelmake D40");
   e.engine.mark_all_done(*e.state.tree_root);
   EXPECT_EQ(statuses(*top), "1111111111");
+}
+
+// Make, marking and the invalidation after an edit walk a tree 50,000
+// units deep with a small stack.
+TEST(ActionsTest, DeepTreeIsWalked) {
+  Engine e;
+  const std::vector<UnitNode*> chain = testing::deep_chain(e.state, testing::kDeepTree);
+  for (UnitNode* unit : chain) set_statuses(*unit, "3333331");
+  UnitNode& bottom = *chain.back();
+  set_statuses(bottom, "1111111");
+  dos::testing::run_on_small_stack([&] {
+    e.state.current_unit = e.state.tree_root;
+    e.state.current_column = kBodyEdit;
+    e.engine.execute_action(ActionKind::make);
+    e.engine.mark_all_done(*e.state.tree_root);
+    e.enter(bottom, kSpecEdit);
+  });
+  EXPECT_TRUE(e.ran == (Steps{"keledit " + bottom.name}));
+  EXPECT_EQ(statuses(bottom), "1222222222");
+  EXPECT_EQ(statuses(*chain.front()), "3333332222");  // the root's link must be done again
 }
 
 TEST(ActionsTest, MakeStopsAtTheFirstFailure) {

@@ -35,7 +35,8 @@ struct UnitLineCase {
 
 TEST(ConfigurationTest, UnitLineFieldsAndDefaults) {
   const UnitLineCase cases[] = {
-      {"A_VERY_LONG_NAME", "A_VERY_LONG_NAME", "A_VERY_L", "A_VERY_L", "", "", {"", "", ""}},
+      {"A_VERY_LONG_NAME", "A_VERY_LONG_NAME", "A_VERY_LONG_NAME", "A_VERY_LONG_NAME", "", "", {"", "", ""}},
+      {"Shapes.Circles", "Shapes.Circles", "Shapes-Circles", "Shapes-Circles", "", "", {"", "", ""}},
       {"MAIN # # SRC\\", "MAIN", "MAIN", "MAIN", "", "", {"", "", ""}},
       {"UNIT1 UNIT1S UNIT1B SRC\\ # X", "UNIT1", "UNIT1S", "UNIT1B", "SRC\\", "SRC\\", {"", "", ""}},
       {"P PS PB A\\ B\\ one #", "P", "PS", "PB", "A\\", "B\\", {"one", "one", "one"}},

@@ -8,11 +8,13 @@
 #include "dos/pause.h"
 #include "dos/process.h"
 #include "dos/terminal.h"
+#include "dos/usage.h"
 #include "kel/fatal.h"
 #include "kel/shell.h"
 #include "kel/tty.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (dos::answer_help_or_version(argc, argv, std::cout)) return 0;
   std::string error;
   auto terminal = dos::open_terminal(25, 80, error);
   if (!terminal) {

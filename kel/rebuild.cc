@@ -64,6 +64,25 @@ void scan_stubs(SourceScanner& scanner, ShellState& state, Tty& tty, UnitNode& u
   }
 }
 
+void mark_not_applicable(UnitNode& unit, int first, int last) {
+  for (int column = first; column <= last; ++column)
+    if (unit.cell(column) == Status::none) unit.cell(column) = Status::na;
+}
+
+// A part that has no source has nothing to edit, format or compile when the
+// unit stands without it (a subprogram body without a spec, a package spec
+// without a body, a subunit), and a predefined unit of the compiler has no
+// source at all: the cells of such a part that were never done become not
+// applicable, so that a make passes over them instead of failing.
+void mark_parts_without_source(UnitNode& unit, bool has_spec, bool has_body) {
+  if (!has_spec && !has_body) {
+    if (is_predefined_unit(unit.name)) mark_not_applicable(unit, kSpecEdit, kColumns);
+    return;
+  }
+  if (!has_spec) mark_not_applicable(unit, kSpecEdit, kSpecCompile);
+  if (!has_body) mark_not_applicable(unit, kBodyEdit, kBodyCompile);
+}
+
 }  // namespace
 
 std::string source_name(const ShellState& state, const UnitNode& unit, bool is_body) {
@@ -71,14 +90,15 @@ std::string source_name(const ShellState& state, const UnitNode& unit, bool is_b
   return unit.spec_dir + unit.spec_file + state.config.spec_ext;
 }
 
-void TreeBuilder::scan_source(UnitNode& unit, bool is_body) {
+bool TreeBuilder::scan_source(UnitNode& unit, bool is_body) {
   std::string name = source_name(state_, unit, is_body);
   auto text = dos::read_text_file(fs_, name);
   if (!text) {
     // A source that exists but cannot be read is reported and passed over
     // like a missing one, so that a rebuild never ends the session.
-    if (!is_missing(text.error())) write_line(tty_, " cannot read " + name + ": " + dos::describe(text.error()));
-    return;
+    if (is_missing(text.error())) return false;
+    write_line(tty_, " cannot read " + name + ": " + dos::describe(text.error()));
+    return true;
   }
   write_line(tty_, " reading " + name + (unit.check_subunits ? " (check subunits)" : ""));
   Status& edit = unit.cell(is_body ? kBodyEdit : kSpecEdit);
@@ -86,6 +106,7 @@ void TreeBuilder::scan_source(UnitNode& unit, bool is_body) {
   SourceScanner scanner(std::move(text->lines));
   WordClass k = scan_context(scanner, state_, tty_, unit, is_body);
   if (is_body && unit.check_subunits) scan_stubs(scanner, state_, tty_, unit, k);
+  return true;
 }
 
 void TreeBuilder::reconstruct() {
@@ -101,14 +122,37 @@ void TreeBuilder::reconstruct() {
   rebuild(*state_.tree_root);
 }
 
-void TreeBuilder::rebuild(UnitNode& unit) {
-  if (state_.known.has_name(unit.name)) return;
-  state_.known.append(&unit);
-  unit.withs.clear();
-  scan_source(unit, false);
-  scan_source(unit, true);
-  for (size_t i = 0; i < unit.subunits.size(); ++i) rebuild(*unit.subunits[i]);
-  for (size_t i = 0; i < unit.withs.size(); ++i) rebuild(*unit.withs.links()[i].unit);
+// Depth first from `root`: each unit not yet known is scanned, then its
+// subunits and withed units are rebuilt in turn. The units being rebuilt are
+// kept on a stack of their own, so a tree of any depth is rebuilt without
+// the program's stack growing with it.
+void TreeBuilder::rebuild(UnitNode& root) {
+  struct Visit {
+    UnitNode* unit;
+    size_t next_subunit = 0;
+    size_t next_with = 0;
+  };
+  std::vector<Visit> open;
+  auto enter = [&](UnitNode& unit) {
+    if (state_.known.has_name(unit.name)) return;
+    state_.known.append(&unit);
+    unit.withs.clear();
+    const bool has_spec = scan_source(unit, false);
+    const bool has_body = scan_source(unit, true);
+    mark_parts_without_source(unit, has_spec, has_body);
+    open.push_back({&unit});
+  };
+  enter(root);
+  while (!open.empty()) {
+    Visit& visit = open.back();
+    UnitNode& unit = *visit.unit;
+    if (visit.next_with == 0 && visit.next_subunit < unit.subunits.size())
+      enter(*unit.subunits[visit.next_subunit++]);
+    else if (visit.next_with < unit.withs.size())
+      enter(*unit.withs.links()[visit.next_with++].unit);
+    else
+      open.pop_back();
+  }
 }
 
 }  // namespace kel

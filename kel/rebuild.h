@@ -20,7 +20,8 @@ class TreeBuilder {
   // when no tree is known yet).
   void reconstruct();
   // Scans one source of `unit`; a missing source is passed over silently.
-  void scan_source(UnitNode& unit, bool is_body);
+  // True when the source exists.
+  bool scan_source(UnitNode& unit, bool is_body);
 
  private:
   void rebuild(UnitNode& unit);

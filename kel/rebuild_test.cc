@@ -28,7 +28,10 @@ TEST(SourceScannerTest, SkipsCommentsParenthesesAndStrings) {
   EXPECT_EQ(words_of("X := '\"'; Y"), (V{"X", ";", "Y"}));
   EXPECT_EQ(words_of("E := \"\"; procedure Q is separate;"), (V{"E", ";", "procedure", "Q", "is", "separate", ";"}));
   // A single minus sign is dropped, joining what stands around it.
-  EXPECT_EQ(words_of("A-B Text_IO.Put_Line x2"), (V{"AB", "Text_IO", "Put_Line", "x2"}));
+  EXPECT_EQ(words_of("A-B Text_IO.Put_Line x2"), (V{"AB", "Text_IO.Put_Line", "x2"}));
+  // A dotted name is one name; a dot not followed by a name ends it.
+  EXPECT_EQ(words_of("with Ada.Text_IO, Shapes.Circles;"), (V{"with", "Ada.Text_IO", "Shapes.Circles", ";"}));
+  EXPECT_EQ(words_of("X. Y;Z.\r\nW"), (V{"X", "Y", ";", "Z", "W"}));
   EXPECT_EQ(words_of("F (a,\r\n b) G"), (V{"F", "G"}));
   EXPECT_EQ(words_of("with A (unclosed"), (V{"with", "A"}));
   EXPECT_EQ(words_of("with \"unclosed\r\nB"), (V{"with", "d", "B"}));
@@ -71,9 +74,37 @@ TEST(RebuildTest, WithClausesOfAProcedureBody) {
             "  TEXT_IO\r\n"
             "  My_Pkg\r\n");
   EXPECT_EQ(main.cell(kBodyEdit), Status::done);  // the body exists
-  EXPECT_EQ(main.cell(kSpecEdit), Status::none);
   ASSERT_EQ(f.state.units.size(), 3u);  // units found in sources join the table
   EXPECT_EQ(f.state.units.at(2)->spec_file, "My_Pkg");
+}
+
+TEST(RebuildTest, PartsWithoutSourceAndPredefinedUnitsAreNotApplicable) {
+  Fixture f;
+  UnitNode& main = f.unit("MAIN");
+  f.fs.put("MAIN.ADB", dos_text({"with Ada.Text_IO, Text_IO, Greetings, Shapes.Circles, Missing;",
+                                 "procedure Main is begin null; end;"}));
+  f.fs.put("Greetings.ADS", "package Greetings is end;");
+  f.fs.put("shapes-circles.ads", "package Shapes.Circles is end;");
+  f.fs.put("shapes-circles.adb", "package body Shapes.Circles is end;");
+  main.cell(kSpecCompile) = Status::done;  // a status already known stays
+  f.builder.reconstruct();
+  EXPECT_EQ(f.names(main.withs.links()), (Names{"Ada.Text_IO/", "Text_IO/", "Greetings/", "Shapes.Circles/", "Missing/"}));
+  // The body stands without a spec: nothing to edit or compile there.
+  EXPECT_EQ(main.cell(kSpecEdit), Status::na);
+  EXPECT_EQ(main.cell(kSpecCompile), Status::done);
+  EXPECT_EQ(main.cell(kBodyCompile), Status::none);
+  auto cells = [&](const std::string& name) {
+    const UnitNode* u = f.state.units.find_unit(name);
+    std::string s;
+    for (int c = 1; c <= kColumns; ++c) s += "0123"[static_cast<int>(u->cell(c))];
+    return s;
+  };
+  EXPECT_EQ(cells("Ada.Text_IO"), "3333333333");
+  EXPECT_EQ(cells("text_io"), "3333333333");
+  EXPECT_EQ(cells("Greetings"), "1003330000");  // whole name, no 8-character cut
+  EXPECT_EQ(cells("Shapes.Circles"), "1001000000");
+  EXPECT_EQ(cells("Missing"), "0000000000");  // a unit of the program not written yet
+  EXPECT_EQ(f.state.units.find_unit("Shapes.Circles")->body_file, "Shapes-Circles");
 }
 
 TEST(RebuildTest, StubsOfBodies) {
@@ -139,6 +170,25 @@ TEST(RebuildTest, RebuildingAgainGivesTheSameTree) {
   EXPECT_EQ(f.state.known.units(), known);
   EXPECT_EQ(f.state.units.size(), known.size());
   EXPECT_EQ(f.names(main.withs.links()), (Names{"A/", "B/"}));
+}
+
+// Sources whose with clauses make a chain 50,000 units deep are rebuilt
+// into the tree with a small stack.
+TEST(RebuildTest, DeepChainOfSources) {
+  Fixture f;
+  UnitNode& main = f.unit("MAIN");
+  f.fs.put("MAIN.ADB", "with U1; procedure MAIN is begin null; end;\r\n");
+  for (size_t i = 1; i < testing::kDeepTree; ++i)
+    f.fs.put("U" + std::to_string(i) + ".ADS", "with U" + std::to_string(i + 1) + "; package P is end;\r\n");
+  dos::testing::run_on_small_stack([&] { f.builder.reconstruct(); });
+  EXPECT_EQ(f.state.known.size(), testing::kDeepTree + 1);
+  UnitNode* unit = &main;
+  size_t depth = 0;
+  while (!unit->withs.empty()) {
+    unit = unit->withs.links().front().unit;
+    ++depth;
+  }
+  EXPECT_EQ(depth, testing::kDeepTree);
 }
 
 TEST(RebuildTest, UnreadableSourceIsReportedAndPassedOver) {

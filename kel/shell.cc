@@ -174,12 +174,12 @@ bool Shell::command_loop() {
         if (!state_.keep_screen || column == kSpecEdit || column == kBodyEdit) return true;
         break;
       case command::preview:
-        engine_.after_step(false);
+        engine_.toggle_preview();
         draw_grid();
         show_message("PRESS KEY AGAIN", look::bold + look::blink);
         wait_for(dos::PcKey::character(' '));
         erase_message();
-        engine_.after_step(false);
+        engine_.toggle_preview();
         break;
       case command::cycle:
         engine_.cycle_status();

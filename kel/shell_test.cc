@@ -101,7 +101,9 @@ TEST(ShellTest, FirstRunRebuildsShowsTheGridAndSavesOnLeaving) {
     EXPECT_EQ(r.cells(1, 18, 39), "edit form comp edit form comp link LINT");
     EXPECT_EQ(r.looks(1, 18, 15), "707070707070707070707070707007");
     EXPECT_EQ(r.cells(2, 17, 50), "┌────┬────┬────┬────┬────┬────┬────┬────┐   v 2.6 ");
-    EXPECT_EQ(r.cells(3, 1, 66), "MAIN            │    │    │    │☺☺☺☺│    │    │    │    │  ┌─────┐");
+    // MAIN has a body only and PKG a spec only: the parts without a source
+    // are not applicable.
+    EXPECT_EQ(r.cells(3, 1, 66), "MAIN            │····│····│····│☺☺☺☺│    │    │    │    │  ┌─────┐");
     EXPECT_EQ(r.looks(3, 1, 4), "0F0F0F0F");   // the display root's name is bold
     EXPECT_EQ(r.looks(3, 33, 4), "70707070");  // a done cell in reverse video
     EXPECT_EQ(r.cells(4, 17, 41), "├────┼────┼────┼────┼────┼────┼────┼────┤");
@@ -117,7 +119,7 @@ TEST(ShellTest, FirstRunRebuildsShowsTheGridAndSavesOnLeaving) {
   });
   r.step("E");
   EXPECT_TRUE(r.run());
-  EXPECT_EQ(r.fs.contents("kel.000"), "0\r\n 0-MAIN 0001000000$\r\n/\r\n 1-PKG 1000000000$\r\n.\r\n.\r\n");
+  EXPECT_EQ(r.fs.contents("kel.000"), "0\r\n 0-MAIN 3331000000$\r\n/\r\n 1-PKG 1003330000$\r\n.\r\n.\r\n");
   EXPECT_EQ(r.screen.dump(), std::string(25, '\n'));
 }
 
@@ -298,15 +300,14 @@ TEST(ShellTest, SubunitSwitchListingSaveTabAndMake) {
   });
   r.step("<Esc><Esc>O<Esc><Esc>S", [&] {
     EXPECT_EQ(r.fs.contents("MAIN.tre"), "MAIN\r\n   PKG\r\n");
-    EXPECT_EQ(r.fs.contents("kel.000"), dos_text({"0", " 0-MAIN 0001000000", "/", " 1-PKG 1000000000$", ".", "."}));
+    EXPECT_EQ(r.fs.contents("kel.000"), dos_text({"0", " 0-MAIN 3331000000", "/", " 1-PKG 1003330000$", ".", "."}));
   });
   r.step("<Tab>", [&] { EXPECT_EQ(r.screen.bells(), 2); });  // nothing pending
   r.step("<Esc><Esc>M", [&] {                                // the specs, dependencies first, then the bodies
-    ASSERT_EQ(r.runner.calls.size(), 4u);
+    ASSERT_EQ(r.runner.calls.size(), 2u);
     EXPECT_EQ(r.runner.calls[0].program, "kelmake PKG PKG .ADS     ");
-    EXPECT_EQ(r.runner.calls[1].program, "kelmake MAIN MAIN .ADS     ");
-    EXPECT_EQ(r.runner.calls[3].program, "kelmake MAIN MAIN .ADB     ");
-    EXPECT_EQ(testing::statuses(*r.state().tree_root, 7), "1111110");
+    EXPECT_EQ(r.runner.calls[1].program, "kelmake MAIN MAIN .ADB     ");
+    EXPECT_EQ(testing::statuses(*r.state().tree_root, 7), "3331110");
   });
   r.step("<Right><Right><Del><Del><Del><Left><Left><Tab>", [&] {  // cell 6 cycles to pending
     EXPECT_EQ(r.state().current_column, 6);

@@ -82,10 +82,16 @@ WordClass SourceScanner::next_word() {
         advance();
       }
       if (starts_identifier(ch_)) {
-        do {
+        // A dotted name (Ada.Text_IO, a child unit) is one name.
+        for (;;) {
           word_ += static_cast<char>(ch_);
           advance();
-        } while (continues_identifier(ch_));
+          if (continues_identifier(ch_)) continue;
+          if (ch_ != '.') break;
+          advance();
+          if (!starts_identifier(ch_)) break;
+          word_ += '.';
+        }
         return classify(word_);
       }
       if (ch_ == ';') {

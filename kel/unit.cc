@@ -58,6 +58,20 @@ bool add_subunit(UnitNode& unit, UnitNode& sub, bool at_front) {
   return true;
 }
 
-std::string default_file_name(std::string_view name) { return std::string(name.substr(0, 8)); }
+std::string default_file_name(std::string_view name) {
+  std::string file(name);
+  for (char& c : file)
+    if (c == '.') c = '-';
+  return file;
+}
+
+bool is_predefined_unit(std::string_view name) {
+  static const std::unordered_set<std::string> kRoots = {"ADA", "SYSTEM", "INTERFACES", "GNAT", "STANDARD"};
+  static const std::unordered_set<std::string> kLibraryUnits = {
+      "TEXT_IO",      "CALENDAR",         "DIRECT_IO",  "SEQUENTIAL_IO",         "IO_EXCEPTIONS",
+      "LOW_LEVEL_IO", "MACHINE_CODE",     "UNCHECKED_CONVERSION", "UNCHECKED_DEALLOCATION"};
+  const std::string folded = fold_name(name);
+  return kRoots.count(folded.substr(0, folded.find('.'))) != 0 || kLibraryUnits.count(folded) != 0;
+}
 
 }  // namespace kel

@@ -26,9 +26,18 @@ enum class Status : uint8_t {
 };
 
 constexpr int kColumns = 10;
-// Columns of the grid.
+// Columns of the grid. A part (spec, body) is three columns in a row: edit,
+// format, compile; the link follows, then the user's own tools.
 constexpr int kSpecEdit = 1, kSpecFormat = 2, kSpecCompile = 3, kBodyEdit = 4, kBodyFormat = 5, kBodyCompile = 6,
-              kLink = 7;
+              kLink = 7, kFirstUserColumn = 8;
+// The distance from a spec column to the same step of the body.
+constexpr int kSpecToBody = kBodyEdit - kSpecEdit;
+
+// The edit and format columns of the part a format or compile column is in.
+constexpr int edit_column_of_format(int format) { return format - 1; }
+constexpr int edit_column_of(int compile) { return compile - 2; }
+// The same step in the body columns, for a spec column.
+constexpr int body_column_of(int spec_column) { return spec_column + kSpecToBody; }
 
 struct UnitNode;
 
@@ -78,7 +87,15 @@ struct UnitNode {
 // or through others): every walk over subunits would then never end.
 bool add_subunit(UnitNode& unit, UnitNode& sub, bool at_front);
 
-// The first 8 characters of a name: the default source file base name.
+// The default source file base name of a unit: its whole name (a name
+// cut to 8 characters would name another file), a dot of a child unit's
+// name written as "-" as the compiler names its files (Shapes.Circles is
+// shapes-circles).
 std::string default_file_name(std::string_view name);
+
+// True for the units of the compiler's predefined library (Ada, System,
+// Interfaces and their children, the Ada 83 library units such as TEXT_IO):
+// a program withs them but has no source of them to edit or compile.
+bool is_predefined_unit(std::string_view name);
 
 }  // namespace kel

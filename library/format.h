@@ -47,7 +47,7 @@ class FormatReader {
   int32_t version() const { return version_; }
 
   // Units go into records owned by `library` and are listed in
-  // library_level_units(); the loader adds them to the table.
+  // library_level_units(); the store adds them to the table.
   void read_symbol_table(LoadedLibrary& library, std::vector<PendingNonlocal>& pending);
   struct ReadUnit {
     int32_t ordinal;

@@ -79,7 +79,7 @@ class ReadTest : public ::testing::Test {
     fs.put("ada.lib", bytes);
     store = std::make_unique<Store>(fs, env);
     try {
-      EXPECT_TRUE(store->open_library("", false, false, true));
+      EXPECT_TRUE(store->open_library("", {.without_links = true}));
       return true;
     } catch (const StoreFatal&) {
       return false;
@@ -121,7 +121,7 @@ TEST_F(ReadTest, Version9FillsTheMissingFieldsAndDerivesBodyIsSpec) {
   b.i(CODE_END).i(CODE_END);
   ASSERT_TRUE(load(b.out));
   EXPECT_EQ(out.str(), "");
-  const LibraryHeader& h = store->main_header;
+  const LibraryHeader& h = store->main_header();
   EXPECT_EQ(h.version, 9);
   EXPECT_EQ(h.updated, (DateStamp{200, 0, 0}));
   EXPECT_EQ(h.created, h.updated);
@@ -129,8 +129,8 @@ TEST_F(ReadTest, Version9FillsTheMissingFieldsAndDerivesBodyIsSpec) {
   EXPECT_EQ(h.created_by, 1);
   EXPECT_EQ(h.updated_by, 0);
   EXPECT_FALSE(h.locked);
-  EXPECT_EQ(store->link_list.size(), 1u);
-  LoadedLibrary& lib = *store->main_library;
+  EXPECT_EQ(store->link_list().size(), 1u);
+  LoadedLibrary& lib = *store->main_library();
   EXPECT_TRUE(lib.find_unit("p")->body_is_spec);
   EXPECT_FALSE(lib.find_unit("q")->body_is_spec);
   EXPECT_FALSE(lib.find_unit("r")->body_is_spec);
@@ -141,10 +141,10 @@ TEST_F(ReadTest, Version9FillsTheMissingFieldsAndDerivesBodyIsSpec) {
   std::string written = *fs.contents("ada.lib");
   EXPECT_EQ(hex(written.substr(0, 7)), "00 84 7F 7F 80 80 0B");
   ASSERT_TRUE(load(written));
-  EXPECT_EQ(store->main_header.created_by, 1);
-  EXPECT_TRUE(store->main_library->find_unit("p")->body_is_spec);
-  EXPECT_EQ(store->main_library->find_unit("q")->host_body_file_name, "q.obj");
-  EXPECT_EQ(store->link_list.size(), 1u);
+  EXPECT_EQ(store->main_header().created_by, 1);
+  EXPECT_TRUE(store->main_library()->find_unit("p")->body_is_spec);
+  EXPECT_EQ(store->main_library()->find_unit("q")->host_body_file_name, "q.obj");
+  EXPECT_EQ(store->link_list().size(), 1u);
 }
 
 TEST_F(ReadTest, Version10ReadsUsersAndVersion12ReadsAsVersion11) {
@@ -154,16 +154,16 @@ TEST_F(ReadTest, Version10ReadsUsersAndVersion12ReadsAsVersion11) {
   v10.i(CODE_END).i(CODE_END).i(CODE_END);
   ASSERT_TRUE(load(v10.out));
   EXPECT_EQ(out.str(), "");
-  ASSERT_EQ(store->main_library->user_list.size(), 1u);
-  EXPECT_EQ(store->main_library->user_list[0], (UserEntry{3, -1, "ann", 7, "dev"}));
+  ASSERT_EQ(store->main_library()->user_list.size(), 1u);
+  EXPECT_EQ(store->main_library()->user_list[0], (UserEntry{3, -1, "ann", 7, "dev"}));
 
   Bytes v12;
   v12.header(12).i(CODE_UNIT).unit(11, 1, "p").i(CODE_END).i(CODE_END).i(CODE_END);
   v12.i(CODE_END).i(CODE_END).i(CODE_END).i(CODE_END);
   ASSERT_TRUE(load(v12.out));
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(store->main_header.version, 12);
-  ASSERT_NE(store->main_library->find_unit("p"), nullptr);
+  EXPECT_EQ(store->main_header().version, 12);
+  ASSERT_NE(store->main_library()->find_unit("p"), nullptr);
 }
 
 TEST_F(ReadTest, NotALibraryAndOldVersionsAreFatal) {
@@ -249,13 +249,13 @@ TEST_F(ReadTest, DeeplyNestedInlineUnitsReadAndWriteWithoutRecursion) {
   b.i(CODE_END).i(CODE_END).i(CODE_END).i(CODE_END).i(CODE_END);
   ASSERT_TRUE(load(b.out));
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(store->main_library->unit_count, depth);
-  UnitEntry* last = store->main_library->find_unit("u" + std::to_string(depth - 1));
+  EXPECT_EQ(store->main_library()->unit_count, depth);
+  UnitEntry* last = store->main_library()->find_unit("u" + std::to_string(depth - 1));
   ASSERT_EQ(last->dependencies.size(), 1u);
-  EXPECT_EQ(last->dependencies[0].target, store->main_library->find_unit("u0"));
+  EXPECT_EQ(last->dependencies[0].target, store->main_library()->find_unit("u0"));
   std::string again = testing::encode(*store);
   ASSERT_TRUE(load(again));
-  EXPECT_EQ(store->main_library->unit_count, depth);
+  EXPECT_EQ(store->main_library()->unit_count, depth);
   EXPECT_EQ(testing::encode(*store), again);
 }
 
@@ -296,7 +296,7 @@ TEST(Writer, SharedTargetIsWrittenOnceInFullThenByReference) {
   header.updated = DateStamp{200, 0, 0};
   header.created_by = 0;
   store.create_library("ada.lib", header);
-  LoadedLibrary& lib = *store.main_library;
+  LoadedLibrary& lib = *store.main_library();
   // Chains 17, 19 and 21: written in the order x, y, z.
   UnitEntry* z = plain_unit(lib, "z");
   testing::depend(plain_unit(lib, "y")->dependencies, z, 1);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "library/loader.h"
+#include "library/store.h"
 
 namespace library {
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <sstream>
 
-#include "library/loader.h"
 #include "library/messages.h"
+#include "library/store.h"
 #include "library/test_support.h"
 
 namespace library {
@@ -117,7 +117,7 @@ TEST(MarkDependentsObsolete, ObsoleteTableMarksDependentsThroughLinks) {
   {
     Store base(fs, env);
     base.create_library("base.lib", LibraryHeader{});
-    make_unit(*base.main_library, "root");
+    make_unit(*base.main_library(), "root");
     base.write_library(true);
   }
   {
@@ -125,7 +125,7 @@ TEST(MarkDependentsObsolete, ObsoleteTableMarksDependentsThroughLinks) {
     store.create_library("ada.lib", LibraryHeader{});
     store.add_link(Store::new_link("", "base.lib"));
     store.load_linked_libraries(false);
-    LoadedLibrary& lib = *store.main_library;
+    LoadedLibrary& lib = *store.main_library();
     UnitEntry* root = store.find_unit_anywhere("root");
     UnitEntry* mid = make_unit(lib, "mid");
     depend(mid->dependencies, root);
@@ -141,13 +141,13 @@ TEST(MarkDependentsObsolete, ObsoleteTableMarksDependentsThroughLinks) {
     make_unit(lib, "other");
     UnitEntry* record = lib.new_unit();  // the obsolete unit as the table names it
     record->unit_name = "root";
-    store.obsolete_list.push_back({"base.lib", record});
+    store.add_obsolete_entry({"base.lib", record});
     store.write_library(true);
   }
   Store store(fs, env);
-  ASSERT_TRUE(store.open_library("", false, false, false));
+  ASSERT_TRUE(store.open_library(""));
   EXPECT_EQ(out.str(), "");
-  LoadedLibrary& lib = *store.main_library;
+  LoadedLibrary& lib = *store.main_library();
   EXPECT_TRUE(lib.find_unit("mid")->obsolete);
   EXPECT_TRUE(lib.find_unit("top")->obsolete);
   EXPECT_FALSE(lib.find_unit("side")->obsolete);
@@ -157,13 +157,13 @@ TEST(MarkDependentsObsolete, ObsoleteTableMarksDependentsThroughLinks) {
   EXPECT_TRUE(lib.find_unit("holder")->body->subunits[0]->obsolete);
   EXPECT_TRUE(lib.find_unit("holder")->body->subunits[0]->body->obsolete);
   EXPECT_FALSE(lib.find_unit("other")->obsolete);
-  ASSERT_EQ(store.obsolete_list.size(), 1u);
+  ASSERT_EQ(store.obsolete_list().size(), 1u);
 
   // An obsolete entry naming a unit the linked library does not have.
   fs.put("base.lib", *fs.contents("ada.lib"));  // a library without "root"
   Store again(fs, env);
   out.str("");
-  ASSERT_TRUE(again.open_library("", false, false, false));
+  ASSERT_TRUE(again.open_library(""));
   EXPECT_NE(out.str().find("embry: bad library, missing non-local dependency \"root\"\n"), std::string::npos);
   set_message_output(nullptr);
 }

@@ -35,7 +35,7 @@ void depend(std::vector<Dependency>& list, UnitEntry* target, uint8_t dep_class)
 }
 
 std::string encode(Store& store) {
-  return encode_library(store.main_header, *store.main_library, store.link_list, store.obsolete_list,
+  return encode_library(store.main_header(), *store.main_library(), store.link_list(), store.obsolete_list(),
                         [&](const UnitEntry& target) {
                           LoadedLibrary* owner = store.library_by_index(target.unit_library);
                           return owner ? owner->library_file_name : std::string();
@@ -80,6 +80,73 @@ Bytes& Bytes::body(int version, int32_t entered_day) {
   stamp(entered_day);
   if (version >= 10) i(0);
   return *this;
+}
+
+namespace {
+
+Bytes& augment_list(Bytes& out, const std::vector<AugmentItem>& items) {
+  for (const AugmentItem& item : items) out.i(CODE_AUGMENT).i(item.augment_kind).s(item.augment_text);
+  return out.i(CODE_END);
+}
+
+void stored_unit(Bytes& out, const StoredLibrary::Unit& unit, int ordinal) {
+  constexpr int32_t day = 60000, seconds = 3600;
+  out.i(CODE_UNIT).i(ordinal).i(KIND_PACKAGE);
+  for (int flag = 0; flag < 8; ++flag) out.i(0);  // tasking .. body init
+  out.i(0);                                        // aux_mode
+  out.i(0);                                        // body_is_spec
+  out.i(0).i(0).i(0).i(0);                         // ordinals
+  out.i(0);                                        // no aux numbers
+  out.i(0);                                        // aux_value
+  out.stamp(day, seconds).i(0).stamp(day, seconds).i(0);
+  out.s("").s(unit.name + ".ada").s(unit.name).s(unit.link_name).s(unit.file_name).s(unit.file_name);
+  out.i(0);  // aux_tag
+  augment_list(out, unit.augments);
+  for (int target : unit.local_dependencies) out.i(CODE_DEPENDENCY).i(0).i(CODE_UNIT_REF).i(target);
+  for (const auto& [name, library_name] : unit.nonlocal_dependencies)
+    out.i(CODE_DEPENDENCY).i(0).i(CODE_NONLOCAL_REF).s(name).s(library_name);
+  out.i(CODE_END);  // dependencies
+  out.i(CODE_END);  // no body
+}
+
+}  // namespace
+
+StoredLibrary& StoredLibrary::unit(const std::string& name) {
+  units.push_back({name, name + "_l", name + ".o", {}, {}, {}});
+  return *this;
+}
+
+StoredLibrary& StoredLibrary::link(const std::string& directory, const std::string& file) {
+  links.emplace_back(directory, file);
+  return *this;
+}
+
+std::string StoredLibrary::stream() const {
+  constexpr int32_t day = 60000, seconds = 3600;
+  Bytes out;
+  out.i(CODE_HEADER).i(library_magic).i(written_version).i(system_code).i(machine_code);
+  out.s("").s("");                      // title, note
+  out.stamp(day, seconds).i(1);         // created_by 1: no users
+  out.stamp(day, seconds).i(0);         // updated
+  out.i(0).stamp(day, seconds).i(0);    // not locked
+  out.i(8).i(8);                        // max_link_name, max_file_name
+  out.s("").s("").s("ada").s("");       // last names, default compiler, aux directory
+  augment_list(out, link_augments);
+  out.s(object_archive).s("").i(0).s("");
+  for (size_t n = 0; n < units.size(); ++n) stored_unit(out, units[n], int(n + 1));
+  out.i(CODE_END);  // symbol table
+  out.i(CODE_END);  // users
+  for (const auto& [directory, file] : links) out.i(CODE_LINK).s(directory).s(file);
+  out.i(CODE_END);  // links
+  out.i(CODE_END);  // obsolete symbols
+  out.i(CODE_END);
+  return std::move(out.out);
+}
+
+std::string StoredLibrary::bytes() const {
+  std::string out = stream();
+  out.resize((out.size() + block_size - 1) / block_size * block_size, '\0');
+  return out;
 }
 
 std::string hex(std::string_view bytes) {

@@ -1,10 +1,14 @@
-// Helpers for the store's tests: building small libraries in memory.
+// Helpers for the tests and benchmarks of the store and the library tools:
+// building small libraries in memory or byte for byte.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dos/files.h"
-#include "library/loader.h"
+#include "library/store.h"
 #include "library/writer.h"
 
 namespace library::testing {
@@ -37,6 +41,34 @@ class Bytes {
   // A body record after CODE_BODY, up to its dependency list.
   Bytes& body(int version, int32_t entered_day = 300);
   std::string out;
+};
+
+// A small library file written byte for byte in the stored format, as a
+// compiler writes it, so that the programs under test read it the way they
+// read a compiler's library. Every unit gets stamps day 60000 and no body.
+struct StoredLibrary {
+  struct Unit {
+    std::string name;
+    std::string link_name;  // internal link name
+    std::string file_name;  // host file name
+    std::vector<AugmentItem> augments;
+    std::vector<int> local_dependencies;  // ordinals (1-based) of earlier units of the file
+    std::vector<std::pair<std::string, std::string>> nonlocal_dependencies;  // unit, library
+  };
+
+  uint8_t system_code = 4;    // msdos
+  uint8_t machine_code = 12;  // i8086
+  std::string object_archive;
+  std::vector<AugmentItem> link_augments;
+  std::vector<Unit> units;
+  std::vector<std::pair<std::string, std::string>> links;  // directory, file
+
+  // A unit with derived link and file names (NAME_l, NAME.o).
+  StoredLibrary& unit(const std::string& name);
+  StoredLibrary& link(const std::string& directory, const std::string& file);
+  // The byte stream of the file, and the same zero-filled to whole blocks.
+  std::string stream() const;
+  std::string bytes() const;
 };
 
 // Hex dump of bytes, for readable failures ("00 84 7F ...").

@@ -1,7 +1,7 @@
 #include "library/writer.h"
 
-#include "library/loader.h"
 #include "library/messages.h"
+#include "library/store.h"
 
 namespace library {
 
@@ -252,22 +252,22 @@ std::string encode_library(const LibraryHeader& header, LoadedLibrary& library, 
 }
 
 void Store::write_library(bool force) {
-  if (!force && !main_header.object_archive.empty()) {
-    error_with_name("updating archived library", main_file_name);
+  if (!force && !main_header_.object_archive.empty()) {
+    error_with_name("updating archived library", main_file_name_);
     return;
   }
-  if (main_library == nullptr) return;
-  std::string bytes = encode_library(main_header, *main_library, link_list, obsolete_list,
+  if (main_library_ == nullptr) return;
+  std::string bytes = encode_library(main_header_, *main_library_, link_list_, obsolete_list_,
                                      [this](const UnitEntry& target) {
                                        LoadedLibrary* owner = library_by_index(target.unit_library);
                                        return owner ? owner->library_file_name : std::string();
                                      });
   blocks_.break_off();
-  if (!blocks_.open_block_writer(main_file_name)) {
-    error_with_name("cannot write to library file", main_file_name);
+  if (!blocks_.open_block_writer(main_file_name_)) {
+    error_with_name("cannot write to library file", main_file_name_);
   } else if (!blocks_.reserve((int64_t(bytes.size()) + block_size - 1) / block_size * block_size)) {
     // No room for the new contents: leave the file as it is.
-    error_with_name("error writing file", main_file_name);
+    error_with_name("error writing file", main_file_name_);
     blocks_.abandon_writer();
   } else {
     blocks_.write_bytes(bytes);

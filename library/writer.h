@@ -1,5 +1,5 @@
 // Writing a library file in the writer's form (version 11). Store's
-// write_library (loader.h) streams it through the block store; this is the
+// write_library (store.h) streams it through the block store; this is the
 // encoding on its own, for tests and tools that want the bytes.
 #pragma once
 

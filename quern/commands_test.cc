@@ -14,14 +14,7 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-TEST(Paths, JoinForceExtensionAndDirectoryPart) {
-  EXPECT_EQ(join_path("C:", "main.ada"), "C:\\main.ada");
-  EXPECT_EQ(join_path("src\\", "main.ada"), "src\\main.ada");
-  EXPECT_EQ(join_path("", "main.ada"), "main.ada");
-  EXPECT_EQ(force_extension("main", ".obj"), "main.obj");
-  EXPECT_EQ(force_extension("main.ada", ".obj"), "main.obj");
-  EXPECT_EQ(force_extension("main.a.b", "obj"), "main.obj");
-  EXPECT_EQ(force_extension("..\\src\\main", ".obj"), ".obj");
+TEST(Paths, DirectoryPart) {
   EXPECT_EQ(directory_part("C:\\ADA\\default"), "C:\\ADA\\");
   EXPECT_EQ(directory_part("a:b"), "a:");
   EXPECT_EQ(directory_part("plain"), "");

@@ -2,8 +2,8 @@
 
 #include <unordered_map>
 
-#include "library/loader.h"
 #include "library/messages.h"
+#include "library/store.h"
 #include "quern/messages.h"
 
 namespace quern {
@@ -83,7 +83,7 @@ class ViewBuilder {
 
 std::unique_ptr<MakeView> view_of_store(const library::Store& store) {
   auto view = std::make_unique<MakeView>();
-  const library::LibraryHeader& header = store.main_header;
+  const library::LibraryHeader& header = store.main_header();
   view->system_code = header.system_code;
   view->aux_directory = header.aux_directory;
   view->default_compiler = header.default_compiler;
@@ -91,9 +91,9 @@ std::unique_ptr<MakeView> view_of_store(const library::Store& store) {
   // The main library's units first, in name-table order, then those of the
   // linked libraries, newest first: the first unit of a name is found.
   std::vector<const library::LoadedLibrary*> libraries;
-  if (store.main_library) libraries.push_back(store.main_library);
-  for (const library::LoadedLibrary* library : store.library_list)
-    if (library != store.main_library) libraries.push_back(library);
+  if (store.main_library()) libraries.push_back(store.main_library());
+  for (const library::LoadedLibrary* library : store.library_list())
+    if (library != store.main_library()) libraries.push_back(library);
   size_t units = 0;
   for (const library::LoadedLibrary* library : libraries) units += size_t(library->unit_count);
   view->reserve(units);
@@ -114,7 +114,7 @@ std::unique_ptr<MakeView> view_of_store(const library::Store& store) {
 std::unique_ptr<MakeView> StoreLibraryReader::load(const std::string& file_name, bool with_links) {
   try {
     library::Store store(fs_, env_);
-    if (!store.open_library(file_name, false, true, !with_links)) return nullptr;
+    if (!store.open_library(file_name, {.links_recursive = true, .without_links = !with_links})) return nullptr;
     return view_of_store(store);
   } catch (const library::StoreFatal& fatal) {
     throw QuernExit{fatal.exit_code};

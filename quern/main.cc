@@ -8,11 +8,13 @@
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "dos/process.h"
+#include "dos/usage.h"
 #include "library/messages.h"
 #include "quern/driver.h"
 #include "quern/library_reader.h"
 
 int main(int argc, char** argv) {
+  if (dos::answer_help_or_version(argc, argv, std::cout)) return 0;
   library::set_program_name("quern");
   std::vector<std::string> arguments(argv + 1, argv + argc);
   dos::FileSystem& fs = dos::host_file_system();

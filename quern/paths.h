@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "dos/names.h"
+
 namespace dos {
 class Environment;
 class FileSystem;
@@ -11,13 +13,8 @@ class FileSystem;
 
 namespace quern {
 
-// The directory, a backslash unless the directory is empty or already ends
-// with one, then the file.
-std::string join_path(const std::string& directory, const std::string& file);
-
-// Replaces everything after the first "." of the name by the extension's
-// text after its first "."; a name without "." gets "." and that text.
-std::string force_extension(const std::string& name, const std::string& extension);
+using dos::force_extension;
+using dos::join_path;
 
 // Everything up to and including the last "/", ":" or "\"; empty if none.
 std::string directory_part(const std::string& path);

@@ -73,11 +73,29 @@ std::optional<std::string> find_on_path(dos::FileSystem& files, const dos::Envir
   return std::nullopt;
 }
 
+// The help file along the search path, else where an installation puts it:
+// beside the program (a shell's installation directory) or in the kit's
+// share/korvex beside the program's bin.
+namespace {
+
+std::optional<std::string> find_help_file(dos::FileSystem& files, const dos::Environment& env) {
+  if (auto found = find_on_path(files, env, kHelpFile, false)) return found;
+  const auto program_directory = dos::running_program_directory();
+  if (!program_directory) return std::nullopt;
+  for (const std::string& directory : {*program_directory, *program_directory + "/../share/korvex"}) {
+    const std::string candidate = directory + "/" + kHelpFile;
+    if (readable(files, candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 int cmd_help(Editor& e, bool, int) {
   EditBuffer* existing = e.find_buffer(kHelpFile, false, 0);
   std::optional<std::string> found;
   if (!existing) {
-    found = find_on_path(e.files(), e.environment(), kHelpFile, false);
+    found = find_help_file(e.files(), e.environment());
     if (!found) {
       e.message_write("[Help file is not online]");
       return FALSE;

@@ -328,6 +328,10 @@ class Editor {
   int find_file(std::string name);
   int insert_file_lines(const std::string& name);
   int write_buffer_to(const std::string& name);
+  // Hands the buffer's bytes as a file holds them to `take` in blocks, until
+  // it returns false; the lines handed.
+  long long file_text_blocks(const EditBuffer& b, const std::function<bool(const std::string&)>& take);
+  void save_on_hang_up();
   int save_file();
   int set_encryption_key();
   static std::string buffer_name_from_file(std::string_view file_name);

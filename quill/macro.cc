@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include "quill/commands.h"
@@ -140,11 +141,7 @@ std::optional<std::string> editor_variable(Editor& e, const std::string& name) {
   if (name == "fillcol") return to_text(e.fill_column);
   if (name == "pagelen") return to_text(e.last_row + 1);
   if (name == "curcol") return to_text(dot_column(e) + 1);
-  if (name == "curline") {
-    long long number = 1;
-    for (LinePos l = b.first_line(); l != w.dot_line && l != b.header(); l = b.next_line(l)) ++number;
-    return to_text(static_cast<int>(std::min<long long>(number, 32767)));
-  }
+  if (name == "curline") return std::to_string(b.text.count_newlines(0, w.dot_line) + 1);
   if (name == "ram") return std::string("0");
   if (name == "flicker") return std::string(logical_text(m.flicker));
   if (name == "curwidth") return to_text(e.cols);
@@ -199,7 +196,8 @@ int set_editor_variable(Editor& e, const std::string& name, const std::string& v
     w.flags |= WIN_MOVE;
     if (column < number) return FALSE;
   } else if (name == "curline") {
-    return cmd_goto_line(e, true, number);
+    // A line number is not cut to the 16 bits of the language's arithmetic.
+    return cmd_goto_line(e, true, line_number(value));
   } else if (name == "flicker") {
     m.flicker = to_logical(value);
   } else if (name == "curwidth") {
@@ -481,6 +479,21 @@ int to_integer(std::string_view text) {
 }
 
 std::string to_text(int value) { return std::to_string(value); }
+
+int line_number(std::string_view text) {
+  text = skip_blanks(text);
+  bool negative = false;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  long long value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = std::min<long long>(value * 10 + (c - '0'), std::numeric_limits<int>::max());
+  }
+  return static_cast<int>(negative ? -value : value);
+}
 
 bool to_logical(std::string_view text) {
   if (!text.empty() && text[0] == 'F') return false;

@@ -314,6 +314,20 @@ TEST(QuillMacroValues, EditorVariablesReadTheEditor) {
   EXPECT_EQ(evaluate(h, "$curline"), "2");
 }
 
+TEST(QuillMacroValues, LineNumbersPastSixteenBits) {
+  EditorHarness h;
+  std::string text;
+  for (int i = 0; i < 70000; ++i) text += "line\n";
+  h.editor.current_buffer->text.insert(0, text);
+  EXPECT_EQ(run_command_line(h.editor, "set $curline 69999"), TRUE);
+  EXPECT_EQ(h.editor.current_window->dot_line, 69998u * 5);
+  EXPECT_EQ(evaluate(h, "$curline"), "69999");
+  h.type("<Esc>>");  // the end of the buffer
+  EXPECT_EQ(evaluate(h, "$curline"), "70001");
+  h.type("<C-x>=");
+  EXPECT_EQ(h.message().substr(0, 17), "Line 70001/70001 ");
+}
+
 TEST(QuillMacroKeys, InteractiveReadsAndTheDebugTrace) {
   EditorHarness h;
   Editor& e = h.editor;

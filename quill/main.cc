@@ -8,10 +8,12 @@
 #include "dos/files.h"
 #include "dos/process.h"
 #include "dos/terminal.h"
+#include "dos/usage.h"
 #include "quill/editor.h"
 #include "quill/startup.h"
 
 int main(int argc, char** argv) {
+  if (dos::answer_help_or_version(argc, argv, std::cout)) return 0;
   std::string error;
   auto terminal = dos::open_terminal(25, 80, error);
   if (!terminal) {

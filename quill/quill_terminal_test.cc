@@ -63,3 +63,45 @@ TEST(QuillTerminal, StartupFileRunsItsCommandLines) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string quill_command() {
+  return "sh -c 'echo $$ > quill.pid; exec \"$0\" notes.txt' '" + dos::testing::program_path("quill") + "'";
+}
+
+TEST(QuillTerminal, HangUpAndTerminateKeepTheEditsBesideTheFile) {
+  if (!dos::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  for (const std::string signal : {"HUP", "TERM"}) {
+    dos::testing::TempDir dir;
+    dir.write("notes.txt", "first line\nsecond line\n");
+    {
+      dos::testing::TmuxSession session(quill_command(), 80, 25, dir.path());
+      ASSERT_TRUE(session.wait_for("second line")) << session.capture();
+      session.send_keys({"-l", "new "});
+      ASSERT_TRUE(session.wait_for("new first line")) << session.capture();
+      dos::testing::run("/bin/sh", {"-c", "kill -" + signal + " \"$(cat '" + dir.file("quill.pid") + "')\""});
+      ASSERT_TRUE(session.wait_for("[kx-ended]")) << signal << session.capture();
+    }
+    EXPECT_EQ(dir.read("notes.txt"), "first line\nsecond line\n") << signal;
+    EXPECT_EQ(dir.read("notes.txt.save"), "new first line\nsecond line\n") << signal;
+  }
+}
+
+TEST(QuillTerminal, RedrawsOnAResizeAndTakesNoKeyWhileTooSmall) {
+  if (!dos::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  dos::testing::TempDir dir;
+  dir.write("notes.txt", "first line\nsecond line\n");
+  dos::testing::TmuxSession session(quill_command(), 80, 25, dir.path());
+  ASSERT_TRUE(session.wait_for("second line")) << session.capture();
+  session.resize(60, 20);
+  ASSERT_TRUE(session.wait_for("25 rows.")) << session.capture();
+  session.send_keys({"-l", "unseen"});  // refused
+  session.resize(80, 25);
+  ASSERT_TRUE(session.wait_for("second line")) << session.capture();  // at once, with no key
+  session.send_keys({"C-x", "C-c"});
+  ASSERT_TRUE(session.wait_for("[kx-ended]")) << session.capture();  // nothing was changed
+  EXPECT_EQ(dir.read("notes.txt"), "first line\nsecond line\n");
+}
+
+}  // namespace

@@ -4,9 +4,9 @@
 #include <set>
 
 #include "dos/files.h"
-#include "library/loader.h"
+#include "dos/names.h"
 #include "library/messages.h"
-#include "quern/paths.h"
+#include "library/store.h"
 
 namespace standins {
 
@@ -65,7 +65,7 @@ std::vector<const library::UnitEntry*> closure(const library::UnitEntry& main) {
 int bind_program(const Options& options, dos::FileSystem& fs, const dos::Environment& env, std::ostream& out) {
   library::Store store(fs, env);
   std::string library_name = options.library.empty() ? "ada.lib" : options.library;
-  if (!store.open_library(options.library, false, true, false)) {
+  if (!store.open_library(options.library, {.links_recursive = true})) {
     out << "drem: can't read program library '" << library_name << "'\n";
     return 1;
   }
@@ -74,7 +74,7 @@ int bind_program(const Options& options, dos::FileSystem& fs, const dos::Environ
     out << "drem: '" << options.unit << "' is not a main program of the library\n";
     return 1;
   }
-  const std::string& aux = store.main_header.aux_directory;
+  const std::string& aux = store.main_header().aux_directory;
   std::string objects;
   for (const library::UnitEntry* u : closure(*main)) {
     if (u->unit_library != 0 || u->host_file_name.empty()) continue;
@@ -86,16 +86,16 @@ int bind_program(const Options& options, dos::FileSystem& fs, const dos::Environ
       out << "drem: the body of '" << u->unit_name << "' is missing\n";
       return 1;
     }
-    std::string object = quern::join_path(aux, quern::force_extension(u->host_file_name, ".obj"));
+    std::string object = dos::join_path(aux, dos::force_extension(u->host_file_name, ".obj"));
     if (!fs.exists(object)) {
       out << "drem: object file '" << object << "' is missing\n";
       return 1;
     }
     objects += " " + object;
   }
-  std::string extension = options.exp ? ".exp" : store.main_header.system_code == 4 || store.main_header.system_code == 2 ? ".exe" : "";
+  std::string extension = options.exp ? ".exp" : store.main_header().system_code == 4 || store.main_header().system_code == 2 ? ".exe" : "";
   std::string executable = options.output.empty() ? main->host_file_name : options.output;
-  if (!extension.empty()) executable = quern::force_extension(executable, extension);
+  if (!extension.empty()) executable = dos::force_extension(executable, extension);
   std::string contents = "program " + main->unit_name + " bound from" + objects + "\r\n";
   if (dos::write_file_replacing(fs, executable, contents) != dos::DosError::none) {
     out << "drem: can't write '" << executable << "'\n";

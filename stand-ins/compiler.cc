@@ -4,9 +4,9 @@
 #include <ostream>
 
 #include "dos/files.h"
-#include "library/loader.h"
+#include "dos/names.h"
 #include "library/messages.h"
-#include "quern/paths.h"
+#include "library/store.h"
 #include "stand-ins/ada_source.h"
 #include "stand-ins/zon_answer.h"
 
@@ -41,7 +41,7 @@ class Compilation {
  public:
   Compilation(library::Store& store, const CompilationUnit& unit, const std::string& path,
               library::DateStamp now)
-      : store_(store), lib_(*store.main_library), unit_(unit), path_(path), now_(now) {}
+      : store_(store), lib_(*store.main_library()), unit_(unit), path_(path), now_(now) {}
 
   // The unit entry that holds the object.
   library::UnitEntry& enter() {
@@ -235,7 +235,7 @@ int compile(const Options& options, const CompilerRun& run, dos::FileSystem& fs,
   }
   library::Store store(fs, env);
   library::DateStamp now = library::stamp_now();
-  if (!store.open_library(options.library, true, true, false)) {
+  if (!store.open_library(options.library, {.for_update = true, .links_recursive = true})) {
     // Only a missing library is made anew; one that cannot be read is kept.
     if (fs.exists(options.library.empty() ? "ada.lib" : options.library)) return 1;
     library::LibraryHeader header = library::fresh_header(now);
@@ -244,8 +244,8 @@ int compile(const Options& options, const CompilerRun& run, dos::FileSystem& fs,
   }
   try {
     library::UnitEntry& entered = Compilation(store, *unit, options.source, now).enter();
-    std::string object = quern::join_path(store.main_header.aux_directory,
-                                          quern::force_extension(entered.host_file_name, ".obj"));
+    std::string object = dos::join_path(store.main_header().aux_directory,
+                                          dos::force_extension(entered.host_file_name, ".obj"));
     std::string contents = "object of " + unit->name + " from " + options.source + "\r\n";
     if (dos::write_file_replacing(fs, object, contents) != dos::DosError::none)
       throw Failure{"can't write object file '" + object + "'"};
@@ -254,7 +254,7 @@ int compile(const Options& options, const CompilerRun& run, dos::FileSystem& fs,
     out << "ada: " << options.source << ": " << failure.message << "\n";
     return 1;
   }
-  store.main_header.updated = now;
+  store.main_header().updated = now;
   library::clear_error_seen();
   store.write_library(true);
   return library::error_seen() ? 1 : 0;

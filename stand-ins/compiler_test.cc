@@ -6,7 +6,7 @@
 
 #include "dos/environment.h"
 #include "dos/files.h"
-#include "library/loader.h"
+#include "library/store.h"
 #include "stand-ins/kit_fixture.h"
 
 namespace standins {
@@ -23,7 +23,7 @@ TEST(StandInCompiler, EntersUnitsBodiesAndSubunitsAndWritesObjects) {
     ASSERT_EQ(k.ada({"-q", file}), 0) << file << k.out.str();
   EXPECT_EQ(k.out.str(), "");
   auto store = k.library();
-  EXPECT_EQ(store->main_header.default_compiler, "C:\\KIT\\ada");
+  EXPECT_EQ(store->main_header().default_compiler, "C:\\KIT\\ada");
   library::UnitEntry* p = store->find_unit_anywhere("p");
   ASSERT_TRUE(p && p->body);
   EXPECT_TRUE(p->needs_body);

@@ -11,7 +11,7 @@
 
 #include "dos/environment.h"
 #include "dos/files.h"
-#include "library/loader.h"
+#include "library/store.h"
 #include "stand-ins/binder.h"
 #include "stand-ins/compiler.h"
 
@@ -32,7 +32,7 @@ struct Kit {
   // Reads the library back.
   std::unique_ptr<library::Store> library(const std::string& name = "ada.lib") {
     auto store = std::make_unique<library::Store>(fs, env);
-    EXPECT_TRUE(store->open_library(name, false, false, false));
+    EXPECT_TRUE(store->open_library(name));
     return store;
   }
 };

@@ -239,10 +239,10 @@ void Lister::header_block(const LibraryHeader& h) {
 }
 
 void Lister::library_listing(LoadedLibrary& library) {
-  bool is_main = &library == store_.main_library;
+  bool is_main = &library == store_.main_library();
   set_current_library(&library);
   if (options_.all_libraries || options_.show_header) {
-    const LibraryHeader& main = store_.main_header;
+    const LibraryHeader& main = store_.main_header();
     if (is_main) {
       bool titled = !main.title.empty() && users_shown();
       line(0, (titled ? main.title : library.library_file_name) + ":");
@@ -254,7 +254,7 @@ void Lister::library_listing(LoadedLibrary& library) {
   }
   if (options_.show_header) {
     if (is_main) {
-      header_block(store_.main_header);
+      header_block(store_.main_header());
     } else {
       LibraryHeader header;
       switch (store_.read_library_header(library.library_file_name, header)) {
@@ -267,9 +267,9 @@ void Lister::library_listing(LoadedLibrary& library) {
     }
     line(0, "");
   }
-  if (options_.show_links && is_main && !store_.link_list.empty()) {
+  if (options_.show_links && is_main && !store_.link_list().empty()) {
     line(0, "Links to:");
-    for (const library::LibraryLink& link : store_.link_list) line(2, link.joined());
+    for (const library::LibraryLink& link : store_.link_list()) line(2, link.joined());
     line(0, "");
   }
   list_units(sorted(library.units()), false);

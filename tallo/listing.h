@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "library/loader.h"
+#include "library/store.h"
 #include "tallo/options.h"
 
 namespace tallo {
@@ -41,7 +41,7 @@ class Lister {
   void blanks(int count);
   void line(int indent, std::string_view text);
   void quoted_line(int indent, std::string_view label, std::string_view value);
-  bool users_shown() const { return store_.main_header.created_by != 1; }
+  bool users_shown() const { return store_.main_header().created_by != 1; }
 
   library::Store& store_;
   const Options& options_;

@@ -2,17 +2,21 @@
 #include <iostream>
 #include <new>
 
+#include "dos/environment.h"
+#include "dos/files.h"
+#include "dos/usage.h"
 #include "library/messages.h"
 #include "tallo/tallo.h"
 
 int main(int argc, char** argv) {
+  if (dos::answer_help_or_version(argc, argv, std::cout)) return 0;
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + 1, argv + argc);
   int code;
   try {
     // The store lives until the process ends: tearing down a large library
     // record by record only costs time at exit.
-    static library::Store* store = new library::Store;
+    static library::Store* store = new library::Store(dos::host_file_system(), dos::process_environment());
     code = tallo::run(args, *store, std::cout);
   } catch (const library::StoreFatal& fatal) {
     code = fatal.exit_code;

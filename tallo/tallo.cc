@@ -34,7 +34,7 @@ bool depends_directly(const UnitEntry& unit, const UnitEntry* target) {
 int run(const std::vector<std::string>& args, library::Store& store, std::ostream& out) {
   library::set_program_name("tallo");
   Options options = parse_options(args);
-  if (!store.open_library(options.library_name, false, options.recursive_links, false)) {
+  if (!store.open_library(options.library_name, {.links_recursive = options.recursive_links})) {
     store.report_unreadable_library(options.library_name);
     return 1;
   }
@@ -78,10 +78,10 @@ int run(const std::vector<std::string>& args, library::Store& store, std::ostrea
           any = true;
         }
       };
-      search(*store.main_library);
+      search(*store.main_library());
       if (options.all_libraries)
-        for (library::LoadedLibrary* library : store.library_list)
-          if (library != store.main_library) search(*library);
+        for (library::LoadedLibrary* library : store.library_list())
+          if (library != store.main_library()) search(*library);
       if (!any) library::report("Nothing depends on \"%s\"", options.with_name);
     }
   }
@@ -98,12 +98,12 @@ int run(const std::vector<std::string>& args, library::Store& store, std::ostrea
     lister.list_units(lister.sorted(units), true);
   } else if (!query) {
     if (options.all_libraries) {
-      for (library::LoadedLibrary* library : store.library_list) {
+      for (library::LoadedLibrary* library : store.library_list()) {
         lister.library_listing(*library);
         out << "\n----------\n\n";
       }
     } else {
-      lister.library_listing(*store.main_library);
+      lister.library_listing(*store.main_library());
     }
   }
   out.flush();

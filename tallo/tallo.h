@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "library/loader.h"
+#include "library/store.h"
 
 namespace tallo {
 

@@ -1,10 +1,11 @@
 // The built tallo on real files.
 #include <gtest/gtest.h>
 
+#include "dos/environment.h"
 #include "dos/files.h"
 #include "dos/testing.h"
-#include "library/loader.h"
 #include "library/messages.h"
+#include "library/store.h"
 #include "library/test_support.h"
 
 namespace {
@@ -14,10 +15,10 @@ using dos::testing::run;
 
 // ada.lib in `dir` with the units zeta (depending on alpha) and alpha.
 void write_library(const dos::testing::TempDir& dir) {
-  library::Store store(dos::host_file_system());
+  library::Store store(dos::host_file_system(), dos::process_environment());
   store.create_library(dir.file("ada.lib"), library::fresh_header(library::DateStamp{40588, 0, 0}));
-  library::UnitEntry* zeta = library::testing::make_unit(*store.main_library, "zeta");
-  library::UnitEntry* alpha = library::testing::make_unit(*store.main_library, "alpha", library::KIND_SUBPROGRAM);
+  library::UnitEntry* zeta = library::testing::make_unit(*store.main_library(), "zeta");
+  library::UnitEntry* alpha = library::testing::make_unit(*store.main_library(), "alpha", library::KIND_SUBPROGRAM);
   library::testing::depend(zeta->dependencies, alpha);
   store.write_library(true);
 }

@@ -29,9 +29,9 @@ class TalloTest : public ::testing::Test {
     fs.make_directory("lib1");
     library::Store linked(fs, env);
     linked.create_library("lib1\\ada.lib", library::fresh_header(DateStamp{}));
-    UnitEntry* io = linked.main_library->new_unit();
+    UnitEntry* io = linked.main_library()->new_unit();
     io->unit_name = "io";
-    linked.main_library->add_unit(io);
+    linked.main_library()->add_unit(io);
     linked.write_library(true);
 
     library::Store store(fs, env);
@@ -53,7 +53,7 @@ class TalloTest : public ::testing::Test {
     store.create_library("ada.lib", h);
     store.add_link(library::Store::new_link("lib1\\", "ada.lib"));
     store.load_linked_libraries(false);
-    library::LoadedLibrary& lib = *store.main_library;
+    library::LoadedLibrary& lib = *store.main_library();
     lib.user_list = {{2, -1, "ann", -1, "dev"}, {3, 7, "", -1, ""}};
 
     UnitEntry* alpha = unit(lib, "alpha", library::KIND_PACKAGE);

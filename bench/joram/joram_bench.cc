@@ -9,14 +9,14 @@
 #include "dos/files.h"
 #include "dos/testing.h"
 #include "joram/clash_check.h"
-#include "joram/library_fixture.h"
 #include "joram/linker.h"
 #include "library/messages.h"
+#include "library/test_support.h"
 
 namespace {
 
-fixture::Library library_of(const std::string& prefix, int units) {
-  fixture::Library lib;
+library::testing::StoredLibrary library_of(const std::string& prefix, int units) {
+  library::testing::StoredLibrary lib;
   for (int i = 0; i < units; ++i) lib.unit(prefix + std::to_string(i));
   return lib;
 }

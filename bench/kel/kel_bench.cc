@@ -96,7 +96,7 @@ void BM_SpecEditPropagation(benchmark::State& s) {
   state.current_column = kel::kSpecEdit;
   for (auto _ : s) {
     engine.mark_all_done(*state.tree_root);
-    engine.after_step(true);
+    engine.commit_step();
   }
   s.SetItemsProcessed(s.iterations() * n);
 }

@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "dos/environment.h"
 #include "dos/files.h"
 #include "library/date_stamp.h"
-#include "library/loader.h"
 #include "library/messages.h"
+#include "library/store.h"
 
 namespace {
 
@@ -101,11 +102,11 @@ void quern_tree(dos::FileSystem& fs, const Graph& g, const std::string& dir, con
   stamp_time.hour = 10;
   stamp_time.minute = 30;
   const library::DateStamp stamp = library::stamp_from_local_time(stamp_time);
-  library::Store store(fs);
+  library::Store store(fs, dos::process_environment());
   library::LibraryHeader header = library::fresh_header(stamp);
   header.default_compiler = compiler;
   store.create_library(dir + "/ada.lib", header);
-  library::LoadedLibrary& lib = *store.main_library;
+  library::LoadedLibrary& lib = *store.main_library();
   std::vector<library::UnitEntry*> units(n + 1);
   auto entry = [&](const std::string& name, bool main) {
     library::UnitEntry* u = lib.new_unit();

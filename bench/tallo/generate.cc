@@ -9,9 +9,10 @@
 #include <random>
 #include <string>
 
+#include "dos/environment.h"
 #include "dos/files.h"
-#include "library/loader.h"
 #include "library/messages.h"
+#include "library/store.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ void add_users(library::LoadedLibrary& lib) {
 std::vector<UnitEntry*> linked_library(library::Store& store, const std::string& file, const std::string& prefix,
                                        int count) {
   store.create_library(file, library::fresh_header(library::DateStamp{60000, 0, 0}));
-  store.main_header.created_by = 2;
-  library::LoadedLibrary& lib = *store.main_library;
+  store.main_header().created_by = 2;
+  library::LoadedLibrary& lib = *store.main_library();
   add_users(lib);
   std::vector<UnitEntry*> units;
   for (int i = 0; i < count; ++i) units.push_back(add(lib, prefix + std::to_string(i), i));
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
   int count = std::stoi(argv[2]);
   library::set_program_name("generate");
   dos::FileSystem& fs = dos::host_file_system();
+  const dos::Environment& env = dos::process_environment();
   fs.make_directory(dir);
   fs.make_directory(dir + "/lib1");
   fs.make_directory(dir + "/lib2");
@@ -84,24 +86,24 @@ int main(int argc, char** argv) {
     // become non-local references.
     int linked = std::max(10, count / 20);
     {
-      library::Store one(fs);
+      library::Store one(fs, env);
       linked_library(one, dir + "/lib1/ada.lib", "io_", linked);
-      library::Store two(fs);
+      library::Store two(fs, env);
       linked_library(two, dir + "/lib2/ada.lib", "math_", linked);
     }
-    library::Store store(fs);
+    library::Store store(fs, env);
     store.create_library(dir + "/ada.lib", library::fresh_header(library::DateStamp{60000, 0, 0}));
-    store.main_header.created_by = 2;
-    store.main_header.title = "Benchmark library";
+    store.main_header().created_by = 2;
+    store.main_header().title = "Benchmark library";
     store.add_link(library::Store::new_link(dir + "/lib2/", "ada.lib"));
     store.add_link(library::Store::new_link(dir + "/lib1/", "ada.lib"));
     store.load_linked_libraries(false);
     std::vector<UnitEntry*> io, math;
-    for (library::LoadedLibrary* lib : store.library_list) {
-      if (lib == store.main_library) continue;
+    for (library::LoadedLibrary* lib : store.library_list()) {
+      if (lib == store.main_library()) continue;
       (lib->library_file_name == dir + "/lib1/ada.lib" ? io : math) = lib->units();
     }
-    library::LoadedLibrary& lib = *store.main_library;
+    library::LoadedLibrary& lib = *store.main_library();
     add_users(lib);
     std::mt19937 random(42);
     std::vector<UnitEntry*> units;

@@ -1,17 +1,17 @@
-#include "joram/library_fixture.h"
+#include "library/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "library/loader.h"
 #include "library/messages.h"
+#include "library/store.h"
 
-namespace fixture {
+namespace library::testing {
 namespace {
 
-TEST(LibraryFixture, ReadsBackAsWritten) {
-  Library lib;
+TEST(StoredLibrary, ReadsBackAsWritten) {
+  StoredLibrary lib;
   lib.unit("alpha").unit("beta").link("..\\x\\", "ada.lib");
   lib.units[1].local_dependencies = {1};
   lib.units[1].nonlocal_dependencies = {{"far", "..\\x\\ada.lib"}};
@@ -23,23 +23,23 @@ TEST(LibraryFixture, ReadsBackAsWritten) {
   library::set_message_output(&out);
   library::set_program_name("test");
   library::Store store(fs, env);
-  ASSERT_TRUE(store.open_library("ada.lib", false, false, true));
+  ASSERT_TRUE(store.open_library("ada.lib", {.without_links = true}));
   library::set_message_output(nullptr);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(lib.bytes().size() % 512, 0u);
-  const library::UnitEntry* alpha = store.find_unit(*store.main_library, "alpha");
-  const library::UnitEntry* beta = store.find_unit(*store.main_library, "beta");
+  const library::UnitEntry* alpha = store.find_unit(*store.main_library(), "alpha");
+  const library::UnitEntry* beta = store.find_unit(*store.main_library(), "beta");
   ASSERT_TRUE(alpha && beta);
   EXPECT_EQ(alpha->internal_link_name, "alpha_l");
   EXPECT_EQ(alpha->host_file_name, "alpha.o");
   EXPECT_EQ(alpha->object_augments, lib.units[0].augments);
   ASSERT_EQ(beta->dependencies.size(), 2u);
   EXPECT_EQ(beta->dependencies[0].target, alpha);
-  ASSERT_EQ(store.pending_nonlocal.size(), 1u);
-  EXPECT_EQ(store.pending_nonlocal[0].library_name, "..\\x\\ada.lib");
-  ASSERT_EQ(store.link_list.size(), 1u);
-  EXPECT_EQ(store.link_list.front().joined(), "..\\x\\ada.lib");
+  ASSERT_EQ(store.pending_nonlocal().size(), 1u);
+  EXPECT_EQ(store.pending_nonlocal()[0].library_name, "..\\x\\ada.lib");
+  ASSERT_EQ(store.link_list().size(), 1u);
+  EXPECT_EQ(store.link_list().front().joined(), "..\\x\\ada.lib");
 }
 
 }  // namespace
-}  // namespace fixture
+}  // namespace library::testing

@@ -1,4 +1,4 @@
-#include "library/loader.h"
+#include "library/store.h"
 
 #include <algorithm>
 #include <array>
@@ -25,47 +25,47 @@ Store::Store(dos::FileSystem& fs, const dos::Environment& env) : blocks_(fs, env
 Store::~Store() = default;
 
 void Store::reset(std::string_view name) {
-  if (opened_for_update_) blocks_.release(main_file_name);
+  if (opened_for_update_) blocks_.release(main_file_name_);
   opened_for_update_ = false;
-  main_library = nullptr;
-  main_header = LibraryHeader{};
-  main_file_name = name_or_default(name);
-  link_list.clear();
-  obsolete_list.clear();
-  library_list.clear();
-  pending_nonlocal.clear();
-  next_index = 0;
+  main_library_ = nullptr;
+  main_header_ = LibraryHeader{};
+  main_file_name_ = name_or_default(name);
+  link_list_.clear();
+  obsolete_list_.clear();
+  library_list_.clear();
+  pending_nonlocal_.clear();
+  next_index_ = 0;
   unresolved_links_ = 0;
 }
 
 LoadedLibrary& Store::new_library(const std::string& name, const LibraryHeader& header) {
   libraries_.push_back(std::make_unique<LoadedLibrary>());
   LoadedLibrary& library = *libraries_.back();
-  library.library_index = next_index;
+  library.library_index = next_index_;
   library.library_file_name = name;
   library.aux_directory = header.aux_directory;
   library.object_archive = header.object_archive;
   library.atr_archive = header.atr_archive;
-  library_list.insert(library_list.begin(), &library);
-  if (main_library == nullptr) main_library = &library;
+  library_list_.insert(library_list_.begin(), &library);
+  if (main_library_ == nullptr) main_library_ = &library;
   return library;
 }
 
-bool Store::open_library(std::string_view name, bool for_update, bool links_recursive, bool without_links) {
+bool Store::open_library(std::string_view name, const OpenOptions& options) {
   reset(name);
   std::vector<LibraryLink> own_links;
-  if (!load_file(main_file_name, for_update, true, true, own_links)) return false;
-  opened_for_update_ = for_update;
-  for (LibraryLink& link : own_links) link_list.push_back(std::move(link));
-  if (!without_links) load_linked_libraries(links_recursive, {}, {});
+  if (!load_file(main_file_name_, options.for_update, true, true, own_links)) return false;
+  opened_for_update_ = options.for_update;
+  for (LibraryLink& link : own_links) link_list_.push_back(std::move(link));
+  if (!options.without_links) load_linked_libraries(options.links_recursive, {}, {});
   return true;
 }
 
 void Store::create_library(std::string_view name, const LibraryHeader& header) {
   reset(name);
-  main_header = header;
-  new_library(main_file_name, header);
-  ++next_index;
+  main_header_ = header;
+  new_library(main_file_name_, header);
+  ++next_index_;
 }
 
 void Store::report_unreadable_library(std::string_view name) {
@@ -80,7 +80,7 @@ bool Store::load_file(const std::string& name, bool for_update, bool read_links,
   LibraryHeader header;
   if (!reader.read_header(header)) fatal_with_name("not a library file", name);
   LoadedLibrary& library = new_library(name, header);
-  reader.read_symbol_table(library, pending_nonlocal);
+  reader.read_symbol_table(library, pending_nonlocal_);
   // The table's chains are rebuilt in ordinal order, so a file the writer
   // produced reads back into the same order and writes out the same bytes.
   std::vector<FormatReader::ReadUnit> units = reader.library_level_units();
@@ -100,21 +100,21 @@ bool Store::load_file(const std::string& name, bool for_update, bool read_links,
     u->library_level = false;
   }
   library.renumbered_at = library.table_changes();
-  ++next_index;
+  ++next_index_;
   if (reader.version() >= 10) reader.read_user_list(library.user_list);
   if (read_links) {
     std::vector<LibraryLink> table;
     reader.read_reference_table(table);
     for (LibraryLink& link : table) {
       std::string joined = link.joined();
-      bool known = std::any_of(link_list.begin(), link_list.end(),
+      bool known = std::any_of(link_list_.begin(), link_list_.end(),
                                [&](const LibraryLink& l) { return l.joined() == joined; });
       if (!known) new_links.push_back(std::move(link));
     }
   }
   if (is_main) {
-    reader.read_obsolete_table(library, obsolete_list, pending_nonlocal);
-    main_header = header;
+    reader.read_obsolete_table(library, obsolete_list_, pending_nonlocal_);
+    main_header_ = header;
   }
   blocks_.close_block_reader();
   return true;
@@ -141,7 +141,7 @@ void Store::load_links(std::vector<LibraryLink*> links, bool recursive) {
     std::string name = link->joined();
     bool circular = std::any_of(stack.begin(), stack.end(), [&](const Level& l) { return l.name == name; });
     if (circular) continue;
-    if (int(library_list.size()) >= max_loaded_libraries) {
+    if (int(library_list_.size()) >= max_loaded_libraries) {
       error_with_name("bad library, too many linked libraries", name);
       ++unresolved_links_;
       return;
@@ -152,7 +152,7 @@ void Store::load_links(std::vector<LibraryLink*> links, bool recursive) {
       ++unresolved_links_;
       continue;
     }
-    link->linked_index = next_index - 1;
+    link->linked_index = next_index_ - 1;
     if (recursive && !sub_links.empty()) {
       Level next{std::move(sub_links), {}, 0, name};
       for (LibraryLink& l : next.owned) next.links.push_back(&l);
@@ -163,39 +163,39 @@ void Store::load_links(std::vector<LibraryLink*> links, bool recursive) {
 
 void Store::load_linked_libraries(bool recursive, std::string_view old_name, std::string_view new_name) {
   std::vector<LibraryLink*> links;
-  for (LibraryLink& link : link_list) links.push_back(&link);
+  for (LibraryLink& link : link_list_) links.push_back(&link);
   load_links(std::move(links), recursive);
 
   std::unordered_map<std::string, LoadedLibrary*> by_name;
-  for (LoadedLibrary* library : library_list) by_name.try_emplace(library->library_file_name, library);
+  for (LoadedLibrary* library : library_list_) by_name.try_emplace(library->library_file_name, library);
   auto find_in = [&](const std::string& library_name, const std::string& unit_name) -> UnitEntry* {
     auto found = by_name.find(library_name);
     return found == by_name.end() ? nullptr : found->second->find_unit(unit_name);
   };
-  for (PendingNonlocal& p : pending_nonlocal) {
+  for (PendingNonlocal& p : pending_nonlocal_) {
     if (!new_name.empty() && p.library_name == old_name) p.library_name = std::string(new_name);
     Dependency& dependency = (*p.list)[p.index];
     dependency.nonlocal_library = p.library_name;
     dependency.target = find_in(p.library_name, p.unit_name);
     if (dependency.target == nullptr) error_with_name("missing non-local dependency", p.unit_name);
   }
-  pending_nonlocal.clear();
+  pending_nonlocal_.clear();
 
   std::unordered_map<const LoadedLibrary*, std::unique_ptr<DependentsIndex>> indexes;
-  for (const ObsoleteEntry& entry : obsolete_list) {
+  for (const ObsoleteEntry& entry : obsolete_list_) {
     UnitEntry* unit = find_in(entry.library_name, entry.unit->unit_name);
     if (unit == nullptr) {
       error_with_name("bad library, missing non-local dependency", entry.unit->unit_name);
       continue;
     }
-    for (LoadedLibrary* library : library_list) {
+    for (LoadedLibrary* library : library_list_) {
       std::unique_ptr<DependentsIndex>& index = indexes[library];
       if (!index) index = std::make_unique<DependentsIndex>(*library);
       mark_dependents_obsolete(*library, *unit, *index);
     }
   }
   // Only a table changed since it was last numbered can have gaps.
-  if (main_library && main_library->renumbered_at != main_library->table_changes()) renumber(*main_library);
+  if (main_library_ && main_library_->renumbered_at != main_library_->table_changes()) renumber(*main_library_);
 }
 
 UnitEntry* Store::find_unit(const LoadedLibrary& library, std::string_view unit_name) const {
@@ -203,29 +203,29 @@ UnitEntry* Store::find_unit(const LoadedLibrary& library, std::string_view unit_
 }
 
 UnitEntry* Store::find_unit_anywhere(std::string_view unit_name) const {
-  if (main_library)
-    if (UnitEntry* u = main_library->find_unit(unit_name)) return u;
-  for (LoadedLibrary* library : library_list)
+  if (main_library_)
+    if (UnitEntry* u = main_library_->find_unit(unit_name)) return u;
+  for (LoadedLibrary* library : library_list_)
     if (UnitEntry* u = library->find_unit(unit_name)) return u;
   return nullptr;
 }
 
 UnitEntry* Store::find_unit_in_named_library(std::string_view library_name, std::string_view unit_name) const {
-  for (LoadedLibrary* library : library_list)
+  for (LoadedLibrary* library : library_list_)
     if (library->library_file_name == library_name) return library->find_unit(unit_name);
   return nullptr;
 }
 
 LoadedLibrary* Store::library_by_index(int index) const {
-  if (index == 0) return main_library;
-  for (LoadedLibrary* library : library_list)
+  if (index == 0) return main_library_;
+  for (LoadedLibrary* library : library_list_)
     if (library->library_index == index) return library;
   return nullptr;
 }
 
 LibraryLink* Store::find_link(std::string_view directory, std::string_view file) {
   std::string wanted = join_path(directory, file);
-  for (LibraryLink& link : link_list)
+  for (LibraryLink& link : link_list_)
     if (link.joined() == wanted) return &link;
   return nullptr;
 }
@@ -238,11 +238,11 @@ LibraryLink Store::new_link(std::string_view directory, std::string_view file) {
 }
 
 void Store::add_link(const LibraryLink& link) {
-  if (find_link(link.link_directory, link.link_file) == nullptr) link_list.push_front(link);
+  if (find_link(link.link_directory, link.link_file) == nullptr) link_list_.push_front(link);
 }
 
 void Store::remove_link(LibraryLink* link) {
-  link_list.remove_if([&](const LibraryLink& l) { return &l == link; });
+  link_list_.remove_if([&](const LibraryLink& l) { return &l == link; });
 }
 
 HeaderStatus Store::read_library_header(std::string_view file_name, LibraryHeader& header) {
@@ -255,8 +255,8 @@ HeaderStatus Store::read_library_header(std::string_view file_name, LibraryHeade
 }
 
 bool Store::has_unresolved_dependencies() const {
-  if (unresolved_links_ > 0 || !pending_nonlocal.empty()) return true;
-  if (main_library == nullptr) return false;
+  if (unresolved_links_ > 0 || !pending_nonlocal_.empty()) return true;
+  if (main_library_ == nullptr) return false;
   bool unresolved = false;
   auto check = [&](const std::vector<Dependency>& list) {
     for (const Dependency& d : list)
@@ -264,7 +264,7 @@ bool Store::has_unresolved_dependencies() const {
   };
   std::unordered_set<const UnitEntry*> seen;
   std::vector<const UnitEntry*> todo;
-  main_library->for_each_unit([&](const UnitEntry* u) { todo.push_back(u); });
+  main_library_->for_each_unit([&](const UnitEntry* u) { todo.push_back(u); });
   while (!todo.empty() && !unresolved) {
     const UnitEntry* u = todo.back();
     todo.pop_back();
@@ -278,7 +278,7 @@ bool Store::has_unresolved_dependencies() const {
 }
 
 void Store::release_library() {
-  if (opened_for_update_) blocks_.release(main_file_name);
+  if (opened_for_update_) blocks_.release(main_file_name_);
   opened_for_update_ = false;
 }
 

@@ -26,20 +26,30 @@ class DependentsIndex;
 
 enum class HeaderStatus { ok, cannot_open, not_a_library };
 
+// How open_library loads the main library and its links.
+struct OpenOptions {
+  // Opened for update: the file stays open (and locked with KXLOCK on) until
+  // write_library or release_library.
+  bool for_update = false;
+  // The links of linked libraries are followed too.
+  bool links_recursive = false;
+  // Only the main library is loaded; its links are read but not followed.
+  bool without_links = false;
+};
+
 class Store {
  public:
-  explicit Store(dos::FileSystem& fs = dos::host_file_system(),
-                 const dos::Environment& env = dos::process_environment());
+  // The host's files and environment come from the program's main (or a
+  // test's fakes); the store keeps references to both.
+  Store(dos::FileSystem& fs, const dos::Environment& env);
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // Resets the store and loads the main library (empty name: "ada.lib"),
-  // opened for update when asked (the file then stays open, and locked with
-  // KXLOCK on, until write_library or release_library), and unless
-  // without_links its links (recursively when asked). False when the main
-  // library cannot be opened; "not a library file" is fatal.
-  bool open_library(std::string_view name, bool for_update, bool links_recursive, bool without_links);
+  // Resets the store and loads the main library (empty name: "ada.lib") and
+  // its links as the options say. False when the main library cannot be
+  // opened; "not a library file" is fatal.
+  bool open_library(std::string_view name, const OpenOptions& options = {});
   // "cannot read program library" in the named form ("ada.lib" for "").
   void report_unreadable_library(std::string_view name);
   // Resets the store to a new, empty main library that write_library will
@@ -85,18 +95,25 @@ class Store {
   // unit); the tools do not write the library then.
   bool has_unresolved_dependencies() const;
 
-  BlockStore& blocks() { return blocks_; }
+  // An entry of the main library's obsolete symbol table, written back with it.
+  void add_obsolete_entry(ObsoleteEntry entry) { obsolete_list_.push_back(std::move(entry)); }
 
-  // Store state. library_list is newest first (the main library last); its
-  // libraries stay valid after a later open_library resets the store.
-  LoadedLibrary* main_library = nullptr;
-  LibraryHeader main_header;
-  std::string main_file_name;
-  std::list<LibraryLink> link_list;
-  std::vector<ObsoleteEntry> obsolete_list;
-  std::vector<LoadedLibrary*> library_list;
-  std::vector<PendingNonlocal> pending_nonlocal;
-  int next_index = 0;
+  // The first library loaded (null before one is), its header and the name
+  // it was opened by.
+  LoadedLibrary* main_library() const { return main_library_; }
+  LibraryHeader& main_header() { return main_header_; }
+  const LibraryHeader& main_header() const { return main_header_; }
+  const std::string& main_file_name() const { return main_file_name_; }
+  // The main library's links, edited through add_link and remove_link.
+  const std::list<LibraryLink>& link_list() const { return link_list_; }
+  const std::vector<ObsoleteEntry>& obsolete_list() const { return obsolete_list_; }
+  // Every loaded library, newest first (the main library last); they stay
+  // valid after a later open_library resets the store.
+  const std::vector<LoadedLibrary*>& library_list() const { return library_list_; }
+  // Non-local references read but not yet resolved by load_linked_libraries.
+  const std::vector<PendingNonlocal>& pending_nonlocal() const { return pending_nonlocal_; }
+
+  BlockStore& blocks() { return blocks_; }
 
  private:
   void reset(std::string_view name);
@@ -105,6 +122,15 @@ class Store {
   void load_links(std::vector<LibraryLink*> links, bool recursive);
   LoadedLibrary& new_library(const std::string& name, const LibraryHeader& header);
   void mark_dependents_obsolete(LoadedLibrary& library, UnitEntry& unit, const DependentsIndex& index);
+
+  LoadedLibrary* main_library_ = nullptr;
+  LibraryHeader main_header_;
+  std::string main_file_name_;
+  std::list<LibraryLink> link_list_;
+  std::vector<ObsoleteEntry> obsolete_list_;
+  std::vector<LoadedLibrary*> library_list_;
+  std::vector<PendingNonlocal> pending_nonlocal_;
+  int next_index_ = 0;
 
   BlockStore blocks_;
   bool opened_for_update_ = false;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "dos/files.h"
-#include "library/loader.h"
 #include "library/messages.h"
+#include "library/store.h"
 #include "tallo/tallo.h"
 
 namespace {
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   library::set_program_name("fuzz");
   library::Store store(fs, env);
   try {
-    if (!store.open_library("", true, false, false)) return 0;
+    if (!store.open_library("", {.for_update = true})) return 0;
     store.write_library(true);
   } catch (const library::StoreFatal&) {
     return 0;
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   out.str("");
   library::Store again(fs, env);
   try {
-    if (!again.open_library("", false, false, true)) __builtin_trap();
+    if (!again.open_library("", {.without_links = true})) __builtin_trap();
   } catch (const library::StoreFatal&) {
     __builtin_trap();
   }

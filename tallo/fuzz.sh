@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the program library reader's fuzz target with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz and runs it
-# for $1 seconds (default 60), starting from the seeds in library/fuzz_seeds.
+# for $1 seconds (default 60), starting from the seeds in tallo/fuzz_seeds.
 set -eu
 seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -14,4 +14,4 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" $generator -DCMAKE_BUILD_TYPE=
 cmake --build "$build" --target library_fuzz
 mkdir -p "$build/fuzz_corpus"
 ASAN_OPTIONS=detect_leaks=1 "$build/bin/library_fuzz" -max_total_time="$seconds" -max_len=16384 \
-  -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 "$build/fuzz_corpus" "$root/library/fuzz_seeds"
+  -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 "$build/fuzz_corpus" "$root/tallo/fuzz_seeds"

@@ -1,4 +1,4 @@
-#include "library/loader.h"
+#include "library/store.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ class StoreTest : public ::testing::Test {
     LibraryHeader header = fresh_header(DateStamp{59000, 100, 2});
     header.created_by = 2;
     store.create_library(name, header);
-    LoadedLibrary& lib = *store.main_library;
+    LoadedLibrary& lib = *store.main_library();
     UnitEntry* util = make_unit(lib, "util");
     UnitEntry* main = make_unit(lib, "main", KIND_SUBPROGRAM);
     main->can_be_main = true;
@@ -55,10 +55,10 @@ class StoreTest : public ::testing::Test {
 TEST_F(StoreTest, WrittenLibraryReadsBackWithItsRecords) {
   write_sample();
   Store store(fs, env);
-  ASSERT_TRUE(store.open_library("", false, false, true));
-  EXPECT_EQ(store.main_file_name, "ada.lib");
-  EXPECT_EQ(store.main_header.created_by, 2);
-  LoadedLibrary& lib = *store.main_library;
+  ASSERT_TRUE(store.open_library("", {.without_links = true}));
+  EXPECT_EQ(store.main_file_name(), "ada.lib");
+  EXPECT_EQ(store.main_header().created_by, 2);
+  LoadedLibrary& lib = *store.main_library();
   EXPECT_EQ(lib.unit_count, 2);
   UnitEntry* main = lib.find_unit("main");
   UnitEntry* util = lib.find_unit("util");
@@ -76,8 +76,8 @@ TEST_F(StoreTest, WrittenLibraryReadsBackWithItsRecords) {
   EXPECT_EQ(lib.find_unit("util.helper"), nullptr);
   ASSERT_EQ(lib.user_list.size(), 1u);
   EXPECT_EQ(lib.user_list[0], (UserEntry{2, -1, "ann", 7, "dev"}));
-  ASSERT_EQ(store.link_list.size(), 1u);
-  EXPECT_EQ(store.link_list.front().joined(), "..\\base\\ada.lib");
+  ASSERT_EQ(store.link_list().size(), 1u);
+  EXPECT_EQ(store.link_list().front().joined(), "..\\base\\ada.lib");
   EXPECT_EQ(out.str(), "");
   EXPECT_FALSE(error_seen());
 }
@@ -87,7 +87,7 @@ TEST_F(StoreTest, WriterFormIsReproducedByteForByte) {
   std::string first = *fs.contents("ada.lib");
   EXPECT_EQ(first.size() % 512, 0u);
   Store store(fs, env);
-  ASSERT_TRUE(store.open_library("ada.lib", false, false, true));
+  ASSERT_TRUE(store.open_library("ada.lib", {.without_links = true}));
   std::string again = testing::encode(store);
   ASSERT_LE(again.size(), first.size());
   EXPECT_EQ(again, first.substr(0, again.size()));
@@ -96,65 +96,63 @@ TEST_F(StoreTest, WriterFormIsReproducedByteForByte) {
 
 
 // Writes a library of units named in `units` with the given links.
-void write_library_file(dos::FakeFileSystem& fs, dos::FakeEnvironment& env, const std::string& name,
-                        const std::vector<std::string>& units, const std::vector<std::string>& links) {
-  Store store(fs, env);
-  store.create_library(name, LibraryHeader{});
-  for (const std::string& unit : units) make_unit(*store.main_library, unit);
-  for (auto link = links.rbegin(); link != links.rend(); ++link)
-    store.link_list.push_front(Store::new_link(directory_part(*link), file_part(*link)));
-  store.write_library(true);
+void write_library_file(dos::FakeFileSystem& fs, const std::string& name, const std::vector<std::string>& units,
+                        const std::vector<std::string>& links) {
+  testing::StoredLibrary library;
+  for (const std::string& unit : units) library.unit(unit);
+  for (const std::string& link : links) library.link(directory_part(link), file_part(link));
+  fs.put(name, library.bytes());
 }
 
 std::vector<std::string> loaded_names(const Store& store) {
   std::vector<std::string> names;
-  for (const LoadedLibrary* library : store.library_list)
+  for (const LoadedLibrary* library : store.library_list())
     names.push_back(library->library_file_name + "#" + std::to_string(library->library_index));
   return names;
 }
 
 TEST_F(StoreTest, LinksAreLoadedAsTheMainLibraryListsThem) {
-  write_library_file(fs, env, "a.lib", {"ua"}, {"b.lib"});
-  write_library_file(fs, env, "b.lib", {"ub"}, {"c.lib", "a.lib"});
-  write_library_file(fs, env, "ada.lib", {"main"}, {"a.lib", "b.lib", "a.lib"});
+  write_library_file(fs, "a.lib", {"ua"}, {"b.lib"});
+  write_library_file(fs, "b.lib", {"ub"}, {"c.lib", "a.lib"});
+  write_library_file(fs, "ada.lib", {"main"}, {"a.lib", "b.lib", "a.lib"});
   Store store(fs, env);
-  ASSERT_TRUE(store.open_library("", false, false, false));
+  ASSERT_TRUE(store.open_library(""));
   // Not recursive: a.lib twice, as listed; the links of a.lib and b.lib are
   // not read.
   EXPECT_EQ(loaded_names(store), (std::vector<std::string>{"a.lib#3", "b.lib#2", "a.lib#1", "ada.lib#0"}));
-  EXPECT_EQ(store.find_unit_in_named_library("a.lib", "ua"), store.library_list[0]->find_unit("ua"));
+  EXPECT_EQ(store.find_unit_in_named_library("a.lib", "ua"), store.library_list()[0]->find_unit("ua"));
   EXPECT_EQ(store.find_unit_in_named_library("nowhere.lib", "ua"), nullptr);
-  EXPECT_EQ(store.find_unit_anywhere("ub"), store.library_list[1]->find_unit("ub"));
+  EXPECT_EQ(store.find_unit_anywhere("ub"), store.library_list()[1]->find_unit("ub"));
   std::vector<int> indexes;
-  for (const LibraryLink& link : store.link_list) indexes.push_back(link.linked_index);
+  for (const LibraryLink& link : store.link_list()) indexes.push_back(link.linked_index);
   EXPECT_EQ(indexes, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(StoreTest, RecursiveLoadingSkipsLinksOfTheMainLibraryAndEndsCircles) {
-  write_library_file(fs, env, "a.lib", {"ua"}, {"b.lib"});
-  write_library_file(fs, env, "b.lib", {"ub"}, {"c.lib", "a.lib", "d.lib"});
-  write_library_file(fs, env, "d.lib", {"ud"}, {"b.lib"});
-  write_library_file(fs, env, "ada.lib", {"main"}, {"gone.lib", "a.lib"});
+  write_library_file(fs, "a.lib", {"ua"}, {"b.lib"});
+  write_library_file(fs, "b.lib", {"ub"}, {"c.lib", "a.lib", "d.lib"});
+  write_library_file(fs, "d.lib", {"ud"}, {"b.lib"});
+  write_library_file(fs, "ada.lib", {"main"}, {"gone.lib", "a.lib"});
   Store store(fs, env);
-  ASSERT_TRUE(store.open_library("", false, true, false));
+  ASSERT_TRUE(store.open_library("", {.links_recursive = true}));
   // gone.lib is missing and a.lib goes on; a.lib's own link b.lib is loaded,
   // b.lib's a.lib is a link of the main library, c.lib is missing, d.lib
   // leads back to b.lib.
   EXPECT_EQ(out.str(), "tallo: missing library \"gone.lib\"\ntallo: missing library \"c.lib\"\n");
   EXPECT_EQ(loaded_names(store), (std::vector<std::string>{"d.lib#3", "b.lib#2", "a.lib#1", "ada.lib#0"}));
-  EXPECT_EQ(store.link_list.front().linked_index, 0);
+  EXPECT_EQ(store.link_list().front().linked_index, 0);
   EXPECT_TRUE(store.has_unresolved_dependencies());
 }
 
 TEST_F(StoreTest, OrdinalsAreRenumberedWithoutGapsAfterLoading) {
-  write_library_file(fs, env, "ada.lib", {"a", "b", "c", "d", "e"}, {});
+  write_library_file(fs, "ada.lib", {"a", "b", "c", "d", "e"}, {});
   Store store(fs, env);
-  ASSERT_TRUE(store.open_library("", true, false, false));
-  store.main_library->remove_unit(store.main_library->find_unit("c"));
+  ASSERT_TRUE(store.open_library("", {.for_update = true}));
+  store.main_library()->remove_unit(store.main_library()->find_unit("c"));
   store.load_linked_libraries(false);
   std::vector<int32_t> ordinals;
-  store.main_library->for_each_unit([&](UnitEntry* u) { ordinals.push_back(u->ordinal); });
+  store.main_library()->for_each_unit([&](UnitEntry* u) { ordinals.push_back(u->ordinal); });
   EXPECT_EQ(ordinals, (std::vector<int32_t>{1, 2, 3, 4}));
 }
 
@@ -163,7 +161,7 @@ TEST_F(StoreTest, UnchangedUpdateWritesNoBlockAndAChangeIsWrittenInPlace) {
   std::string before = *fs.contents("ada.lib");
   {
     Store store(fs, env);
-    ASSERT_TRUE(store.open_library("", true, false, true));
+    ASSERT_TRUE(store.open_library("", {.for_update = true, .without_links = true}));
     fs.fail_nth(dos::FakeFileSystem::Operation::write, 1);
     store.write_library(false);
     EXPECT_EQ(out.str(), "");
@@ -172,13 +170,13 @@ TEST_F(StoreTest, UnchangedUpdateWritesNoBlockAndAChangeIsWrittenInPlace) {
   EXPECT_EQ(*fs.contents("ada.lib"), before);
   {
     Store store(fs, env);
-    ASSERT_TRUE(store.open_library("", true, false, true));
-    store.main_library->find_unit("main")->object_augments.push_back({AUGMENT_AFTER, "y.obj"});
+    ASSERT_TRUE(store.open_library("", {.for_update = true, .without_links = true}));
+    store.main_library()->find_unit("main")->object_augments.push_back({AUGMENT_AFTER, "y.obj"});
     store.write_library(false);
   }
   Store store(fs, env);
-  ASSERT_TRUE(store.open_library("", false, false, true));
-  EXPECT_EQ(store.main_library->find_unit("main")->object_augments,
+  ASSERT_TRUE(store.open_library("", {.without_links = true}));
+  EXPECT_EQ(store.main_library()->find_unit("main")->object_augments,
             (std::vector<AugmentItem>{{AUGMENT_AFTER, "y.obj"}}));
   EXPECT_EQ(out.str(), "");
 }
@@ -188,9 +186,9 @@ TEST_F(StoreTest, WriteRefusalsLeaveTheFileAsItWas) {
   std::string before = *fs.contents("ada.lib");
   {
     Store store(fs, env);
-    ASSERT_TRUE(store.open_library("", true, false, true));
-    store.main_header.object_archive = "objects.arc";
-    store.main_header.note = "changed";
+    ASSERT_TRUE(store.open_library("", {.for_update = true, .without_links = true}));
+    store.main_header().object_archive = "objects.arc";
+    store.main_header().note = "changed";
     store.write_library(false);
     EXPECT_EQ(out.str(), "tallo: updating archived library \"ada.lib\"\n");
   }
@@ -198,9 +196,9 @@ TEST_F(StoreTest, WriteRefusalsLeaveTheFileAsItWas) {
   out.str("");
   {
     Store store(fs, env);
-    ASSERT_TRUE(store.open_library("", true, false, true));
-    store.main_header.note = std::string(255, 'n');
-    for (int n = 0; n < 100; ++n) make_unit(*store.main_library, "extra" + std::to_string(n));
+    ASSERT_TRUE(store.open_library("", {.for_update = true, .without_links = true}));
+    store.main_header().note = std::string(255, 'n');
+    for (int n = 0; n < 100; ++n) make_unit(*store.main_library(), "extra" + std::to_string(n));
     fs.set_free_space(0);
     store.write_library(true);
     EXPECT_EQ(out.str(), "tallo: error writing file \"ada.lib\"\n");
@@ -210,7 +208,7 @@ TEST_F(StoreTest, WriteRefusalsLeaveTheFileAsItWas) {
   fs.set_free_space(-1);
   fs.fail_nth(dos::FakeFileSystem::Operation::create, 1, dos::DosError::path_not_found);
   Store store(fs, env);
-  ASSERT_TRUE(store.open_library("", false, false, true));
+  ASSERT_TRUE(store.open_library("", {.without_links = true}));
   store.write_library(true);
   EXPECT_EQ(out.str(), "tallo: cannot write to library file \"ada.lib\"\n");
   EXPECT_EQ(*fs.contents("ada.lib"), before);
@@ -220,20 +218,20 @@ TEST_F(StoreTest, UpdateHoldsTheLockUntilWrittenOrReleased) {
   env.set("KXLOCK", "on");
   write_sample();
   Store holder(fs, env);
-  ASSERT_TRUE(holder.open_library("", true, false, true));
+  ASSERT_TRUE(holder.open_library("", {.for_update = true, .without_links = true}));
   Store reader(fs, env);
   int waits = 0;
   reader.blocks().set_waiter([&](int) {
     if (++waits == 2) holder.release_library();
   });
-  ASSERT_TRUE(reader.open_library("", false, false, true));
+  ASSERT_TRUE(reader.open_library("", {.without_links = true}));
   EXPECT_EQ(waits, 2);
   EXPECT_EQ(out.str(),
             "...waiting for access to file \"ada.lib\"\n...waiting for access to file \"ada.lib\"\n");
   // The holder's own next open does not wait on its earlier one.
-  ASSERT_TRUE(holder.open_library("", true, false, true));
+  ASSERT_TRUE(holder.open_library("", {.for_update = true, .without_links = true}));
   holder.write_library(true);
-  EXPECT_TRUE(holder.open_library("", true, false, true));
+  EXPECT_TRUE(holder.open_library("", {.for_update = true, .without_links = true}));
 }
 
 }  // namespace
