@@ -167,6 +167,18 @@ TEST_F(HostFiles, AReplacementHasTheOriginalsPermissionsFromTheStart) {
   umask(saved_mask);
 }
 
+// A link that names nothing still takes its name: it exists, and a rename
+// onto it is refused as onto any existing file.
+TEST_F(HostFiles, ADanglingLinkTakesItsName) {
+  ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file("work/dangling").c_str()), 0);
+  EXPECT_TRUE(fs->exists(dir.path() + "/work/dangling"));
+  EXPECT_EQ(fs->rename(dir.path() + "/work/ada.lib", dir.path() + "/work/dangling"), DosError::access_denied);
+  EXPECT_EQ(*dir.read("work/ada.lib"), "lib");
+  EXPECT_EQ(fs->rename(dir.path() + "/work/dangling", dir.path() + "/work/moved"), DosError::none);
+  struct stat st;
+  EXPECT_EQ(lstat(dir.file("work/moved").c_str(), &st), 0);
+}
+
 TEST(Wildcards, MatchAsDos) {
   EXPECT_TRUE(wildcard_match("*.ADA", "main.ada"));
   EXPECT_TRUE(wildcard_match("M?IN.*", "main"));
