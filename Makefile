@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build test test-sanitize demo install fuzz bench lint clean
+.PHONY: all build test test-sanitize demo install fuzz fuzz-sorel bench lint clean
 
 all: build
 
@@ -36,6 +36,11 @@ install: build
 FUZZ_SECONDS ?= 60
 fuzz:
 	sh tallo/fuzz.sh $(FUZZ_SECONDS)
+	sh z47/fuzz.sh $(FUZZ_SECONDS)
+
+# Fuzzes the formatter's sorel.cnf reader for FUZZ_SECONDS (default 60).
+fuzz-sorel:
+	sh sorel/fuzz.sh $(FUZZ_SECONDS)
 
 bench: build
 	sh bench/run.sh $(CURDIR)/$(BUILD)

@@ -1,5 +1,7 @@
 #include "dos/console.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -218,5 +220,7 @@ uint8_t Console::read_char() {
 }
 
 bool Console::char_ready() { return pending_scan_ >= 0 || keys_.key_ready(); }
+
+bool standard_output_is_terminal() { return ::isatty(1) == 1; }
 
 }  // namespace dos

@@ -65,4 +65,8 @@ class Console {
   int pending_scan_ = -1;
 };
 
+// Whether standard output is a terminal (not a file or a pipe): DOS's
+// IOCTL "is device" of handle 1.
+bool standard_output_is_terminal();
+
 }  // namespace dos

@@ -44,11 +44,18 @@ struct FakeFileSystem::Impl {
   std::map<std::string, std::shared_ptr<Node>> nodes;
   std::map<Operation, int> countdown;
   std::map<Operation, DosError> fault;
+  std::map<Operation, int> stop_countdown;
+  bool stopped = false;
   int64_t free_space = -1;
 
   DosDateTime now() { return DosDateTime::from((clock ? *clock : current_clock()).now()); }
 
   DosError injected(Operation op) {
+    if (auto stop = stop_countdown.find(op); stop != stop_countdown.end() && --stop->second <= 0) {
+      stop_countdown.erase(stop);
+      stopped = true;
+    }
+    if (stopped && op != Operation::open && op != Operation::close) return DosError::write_fault;
     auto it = countdown.find(op);
     if (it == countdown.end()) return DosError::none;
     if (--it->second > 0) return DosError::none;
@@ -134,6 +141,7 @@ class FakeFile : public File {
 
   DosError truncate(int64_t length) override {
     if (access_ == Access::read) return DosError::access_denied;
+    if (fs_.stopped) return DosError::write_fault;
     int64_t old_size = static_cast<int64_t>(node_->data.size());
     if (length > old_size && !fs_.take_space(old_size, length)) return DosError::write_fault;
     if (length < old_size) fs_.take_space(old_size, length);
@@ -144,11 +152,17 @@ class FakeFile : public File {
 
   DosError reserve(int64_t length) override {
     if (access_ == Access::read) return DosError::access_denied;
+    if (fs_.stopped) return DosError::write_fault;
     int64_t have = std::max(static_cast<int64_t>(node_->data.size()), reserved_);
     if (length <= have) return DosError::none;
     if (!fs_.take_space(have, length)) return DosError::write_fault;
     reserved_ = length;
     return DosError::none;
+  }
+
+  DosError sync() override {
+    if (closed_) return DosError::invalid_handle;
+    return fs_.injected(FakeFileSystem::Operation::sync);
   }
 
   Result<DosDateTime> date_time() override { return node_->time; }
@@ -229,7 +243,13 @@ Result<std::unique_ptr<File>> FakeFileSystem::create(const std::string& name) {
   return std::unique_ptr<File>(new FakeFile(*impl_, node, Access::read_write, 0));
 }
 
+Result<std::unique_ptr<File>> FakeFileSystem::create_new(const std::string& name, const std::string&, bool) {
+  if (impl_->nodes.count(key_of(name))) return DosError::file_exists;
+  return create(name);
+}
+
 DosError FakeFileSystem::remove(const std::string& name) {
+  if (DosError e = impl_->injected(Operation::remove); e != DosError::none) return e;
   std::string key = key_of(name);
   auto it = impl_->nodes.find(key);
   if (it == impl_->nodes.end()) return impl_->missing(key);
@@ -241,6 +261,7 @@ DosError FakeFileSystem::remove(const std::string& name) {
 }
 
 DosError FakeFileSystem::rename(const std::string& from, const std::string& to) {
+  if (impl_->stopped) return DosError::write_fault;
   std::string source = key_of(from), target = key_of(to);
   auto it = impl_->nodes.find(source);
   if (it == impl_->nodes.end()) return impl_->missing(source);
@@ -255,6 +276,8 @@ DosError FakeFileSystem::rename(const std::string& from, const std::string& to) 
 }
 
 DosError FakeFileSystem::replace(const std::string& from, const std::string& to) {
+  if (impl_->stopped) return DosError::write_fault;
+  if (DosError e = impl_->injected(Operation::replace); e != DosError::none) return e;
   std::string source = key_of(from), target = key_of(to);
   auto it = impl_->nodes.find(source);
   if (it == impl_->nodes.end()) return impl_->missing(source);
@@ -366,6 +389,13 @@ std::vector<std::string> FakeFileSystem::names() const {
 void FakeFileSystem::fail_nth(Operation op, int n, DosError error) {
   impl_->countdown[op] = n;
   impl_->fault[op] = error;
+}
+
+void FakeFileSystem::stop_at(Operation op, int n) { impl_->stop_countdown[op] = n; }
+
+void FakeFileSystem::resume() {
+  impl_->stop_countdown.clear();
+  impl_->stopped = false;
 }
 
 void FakeFileSystem::set_free_space(int64_t bytes) { impl_->free_space = bytes; }

@@ -1,6 +1,8 @@
 #include "dos/files.h"
 
 #include <cctype>
+#include <optional>
+#include <random>
 
 namespace dos {
 
@@ -28,13 +30,34 @@ std::string sibling_temp_name(const std::string& name) {
   return directory + base + ".$$$";
 }
 
-FileReplacement::FileReplacement(FileSystem& fs, std::string name)
-    : fs_(fs), name_(std::move(name)), temp_(sibling_temp_name(name_)) {
-  auto file = fs_.create(temp_);
-  if (file)
-    file_ = std::move(*file);
-  else
+FileReplacement::FileReplacement(FileSystem& fs, std::string name) : fs_(fs), name_(std::move(name)) {
+  create_temporary();
+}
+
+void FileReplacement::create_temporary() {
+  // Something already named like the new file (a left-over, or a link
+  // planted to make the save write elsewhere) is left alone: another name is
+  // drawn at random, so no one can take them all beforehand.
+  constexpr int kAttempts = 100;
+  constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::optional<std::random_device> random;
+  const std::string first = sibling_temp_name(name_);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    temp_ = first;
+    if (attempt > 0) {
+      if (!random) random.emplace();
+      temp_ += '.';
+      for (int i = 0; i < 6; ++i) temp_ += kLetters[(*random)() % kLetters.size()];
+    }
+    auto file = fs_.create_new(temp_, name_);
+    if (file) {
+      file_ = std::move(*file);
+      error_ = DosError::none;
+      return;
+    }
     error_ = file.error();
+    if (error_ != DosError::file_exists) return;
+  }
 }
 
 FileReplacement::~FileReplacement() { discard(); }
@@ -49,6 +72,7 @@ void FileReplacement::discard() {
 DosError FileReplacement::commit(DosError write_error) {
   if (!file_) return error_ != DosError::none ? error_ : DosError::invalid_handle;
   DosError error = write_error;
+  if (error == DosError::none) error = file_->sync();
   DosError closed = file_->close();
   file_.reset();
   if (error == DosError::none) error = closed;
@@ -61,6 +85,40 @@ DosError write_file_replacing(FileSystem& fs, const std::string& name, std::stri
   FileReplacement replacement(fs, name);
   if (replacement.error() != DosError::none) return replacement.error();
   return replacement.commit(replacement.file().write(bytes));
+}
+
+namespace {
+
+constexpr int kEmergencyCopies = 100;
+
+std::string emergency_name(const std::string& name, int number) {
+  return name + ".save" + (number == 0 ? "" : "." + std::to_string(number));
+}
+
+}  // namespace
+
+std::optional<std::string> write_emergency_copy(FileSystem& fs, const std::string& name, std::string_view bytes) {
+  for (int number = 0; number < kEmergencyCopies; ++number) {
+    const std::string copy = emergency_name(name, number);
+    auto file = fs.create_new(copy, "", /*owner_only=*/true);
+    if (!file && file.error() == DosError::file_exists) continue;
+    if (!file) return std::nullopt;
+    const DosError written = (*file)->write(bytes.data(), bytes.size());
+    if ((*file)->close() != DosError::none || written != DosError::none) {
+      fs.remove(copy);
+      return std::nullopt;
+    }
+    return copy;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> emergency_copy_of(FileSystem& fs, const std::string& name) {
+  for (int number = 0; number < kEmergencyCopies; ++number) {
+    const std::string copy = emergency_name(name, number);
+    if (fs.exists(copy)) return copy;
+  }
+  return std::nullopt;
 }
 
 std::pair<std::string, std::string> split_dos_name(const std::string& name) {

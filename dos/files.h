@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ enum class Sharing : uint8_t { compatibility, deny_read_write, deny_write, deny_
 
 enum class Whence : uint8_t { begin, current, end };
 
+// A lock taken on an open file without a sharing mode: shared for a reader,
+// exclusive for an updater.
+enum class LockKind : uint8_t { shared, exclusive };
+
 class File {
  public:
   virtual ~File() = default;
@@ -44,8 +49,21 @@ class File {
   virtual DosError reserve(int64_t length) = 0;
   virtual Result<DosDateTime> date_time() = 0;
   virtual DosError set_date_time(DosDateTime when) = 0;
+  // Puts what was written on the disk itself (function 68h, commit file),
+  // so that it survives a crash of the system. A file in memory has
+  // nothing to do.
+  virtual DosError sync() { return DosError::none; }
   // Closes the file; reports a failure to write out what was written.
   virtual DosError close() = 0;
+  // Waits until this open holds a lock of that kind on the whole file. Locks
+  // of other processes (sharing modes too) are waited for; this process's own
+  // never conflict with it. A wait that could never end (two processes
+  // waiting for each other) fails with access_denied. Files without locks
+  // have it at once.
+  virtual DosError wait_for_lock(LockKind kind) {
+    (void)kind;
+    return DosError::none;
+  }
 };
 
 struct DirEntry {
@@ -55,21 +73,57 @@ struct DirEntry {
   DosDateTime time;
 };
 
+// Tells which entries of watched directories were written, created,
+// removed or renamed since it was last asked, by this process or another.
+class ChangeWatcher {
+ public:
+  struct Change {
+    std::string directory;  // as given to watch()
+    std::string name;       // the entry's name as the host spells it
+  };
+  virtual ~ChangeWatcher() = default;
+  // Starts watching a directory (its DOS name with the trailing separator,
+  // "" for the current one); false when it cannot be watched.
+  virtual bool watch(const std::string& directory) = 0;
+  // The changes since the last call; nothing when some may have been lost
+  // (every watched directory must then be taken as changed).
+  virtual std::optional<std::vector<Change>> changes() = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // A watcher of this file system's directories; null when it has none.
+  virtual std::unique_ptr<ChangeWatcher> change_watcher() { return nullptr; }
   // Opens an existing file (function 3Dh).
   virtual Result<std::unique_ptr<File>> open(const std::string& name, Access access,
                                              Sharing sharing = Sharing::compatibility) = 0;
   // Creates a file, or truncates an existing one, open for read and write
   // (function 3Ch).
   virtual Result<std::unique_ptr<File>> create(const std::string& name) = 0;
+  // Creates `name` only when nothing of that name exists, not even a
+  // symbolic link (function 5Bh, create new file): file_exists otherwise.
+  // When `model` names an existing file the new one gets its permissions
+  // (and, where the host allows, its owner and group) before any byte is
+  // written; `owner_only` keeps it readable by its owner alone (copies of a
+  // user's text that nobody else must see); otherwise it gets the
+  // permissions create gives.
+  virtual Result<std::unique_ptr<File>> create_new(const std::string& name, const std::string& model = "",
+                                                   bool owner_only = false) = 0;
+  // Makes the directory entry of `name` (created, renamed or removed) survive
+  // a crash of the machine.
+  virtual DosError sync_directory(const std::string& name) {
+    (void)name;
+    return DosError::none;
+  }
   virtual DosError remove(const std::string& name) = 0;
   // Renames as DOS does: fails with access_denied when `to` exists.
   virtual DosError rename(const std::string& from, const std::string& to) = 0;
   // Puts `from` in the place of `to` in one step, `to` keeping its
-  // permissions when it existed. For writing a new file beside an old one and
-  // replacing the old one only when the new one is complete.
+  // permissions when it existed; the directory is then written to the disk
+  // so that the change survives a crash. For writing a new file beside an
+  // old one and replacing the old one only when the new one is complete. A
+  // symbolic link at `to` stays a link: the file it names is replaced.
   virtual DosError replace(const std::string& from, const std::string& to) = 0;
   virtual DosError make_directory(const std::string& name) = 0;
   virtual DosError remove_directory(const std::string& name) = 0;
@@ -96,7 +150,10 @@ std::unique_ptr<FileSystem> make_host_file_system(Environment& env);
 Result<std::string> read_file(FileSystem& fs, const std::string& name);
 // A new file written beside `name` that takes its place only when every
 // write and the close succeeded; otherwise it is removed and `name` stays
-// as it was.
+// as it was. The new file is "NAME.$$$", or a name of that form with a
+// random end when something (a file, a planted link) already has that name;
+// it is created new, never through a link, with the permissions of `name`
+// from the start, and is on the disk before it replaces `name`.
 class FileReplacement {
  public:
   FileReplacement(FileSystem& fs, std::string name);
@@ -112,6 +169,7 @@ class FileReplacement {
 
  private:
   void discard();
+  void create_temporary();
   FileSystem& fs_;
   std::string name_;
   std::string temp_;
@@ -122,8 +180,15 @@ class FileReplacement {
 // Writes `bytes` to a new file beside `name` and replaces `name` with it only
 // when every byte and the close succeeded; on failure `name` is untouched.
 DosError write_file_replacing(FileSystem& fs, const std::string& name, std::string_view bytes);
-// The name of the temporary file write_file_replacing uses beside `name`.
+// The first name FileReplacement tries for its new file beside `name`.
 std::string sibling_temp_name(const std::string& name);
+
+// An editor's emergency copy of an unsaved buffer: `name`.save beside the
+// file, or `name`.save.1, .2, ... when that exists; never over another file.
+// The name written, or nullopt when none could be written.
+std::optional<std::string> write_emergency_copy(FileSystem& fs, const std::string& name, std::string_view bytes);
+// The first emergency copy of `name` that exists, if any.
+std::optional<std::string> emergency_copy_of(FileSystem& fs, const std::string& name);
 
 // Splits a DOS name into directory part (with its trailing separator or
 // drive colon) and last component.
@@ -134,8 +199,8 @@ bool wildcard_match(const std::string& pattern, const std::string& name);
 
 // An in-memory file system for tests. Names are kept as DOS names, compared
 // ignoring case with "\" and "/" alike. Sharing modes are enforced as DOS
-// would. Faults can be injected: the Nth open, create, write or close from
-// now fails with the given error.
+// would. Faults can be injected: the Nth open, create, write, sync, close
+// or replace from now fails with the given error.
 class FakeFileSystem : public FileSystem {
  public:
   explicit FakeFileSystem(Clock* clock = nullptr);
@@ -144,6 +209,8 @@ class FakeFileSystem : public FileSystem {
   Result<std::unique_ptr<File>> open(const std::string& name, Access access,
                                      Sharing sharing = Sharing::compatibility) override;
   Result<std::unique_ptr<File>> create(const std::string& name) override;
+  Result<std::unique_ptr<File>> create_new(const std::string& name, const std::string& model = "",
+                                           bool owner_only = false) override;
   DosError remove(const std::string& name) override;
   DosError rename(const std::string& from, const std::string& to) override;
   DosError replace(const std::string& from, const std::string& to) override;
@@ -164,9 +231,17 @@ class FakeFileSystem : public FileSystem {
   void set_time(const std::string& name, DosDateTime when);
   std::vector<std::string> names() const;  // every file, as stored
 
-  enum class Operation { open, create, write, close };
+  // create counts create_new too; replace counts the replacement of a file
+  // by another (replace).
+  enum class Operation { open, create, write, close, sync, replace, remove };
   // The nth (1-based) operation of this kind from now fails with `error`.
   void fail_nth(Operation op, int n, DosError error = DosError::write_fault);
+  // From the nth operation of this kind on, nothing changes the files any
+  // more (writes, truncations, reservations, creates, removes, renames and
+  // replacements fail with write_fault), as if the program had been killed
+  // there; resume() lets changes through again.
+  void stop_at(Operation op, int n);
+  void resume();
   // Free space in bytes; writes and reservations beyond it fail with
   // write_fault. Unlimited by default.
   void set_free_space(int64_t bytes);

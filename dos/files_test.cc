@@ -37,6 +37,11 @@ TEST_F(HostFiles, NameTranslation) {
       {"A:sub\\README.TXT", "floppy/Sub/ReadMe.TXT", DosError::none},   // X:P is P under the drive
       {"A:\\Sub\\new.txt", "floppy/Sub/new.txt", DosError::none},       // a new name stays as given
       {"B:\\x.txt", "", DosError::path_not_found},                      // unmapped drive
+      // The parent of a drive's root is that root, as on DOS.
+      {"A:\\..\\..\\work\\ada.lib", "floppy/work/ada.lib", DosError::none},
+      {"A:..\\Sub\\.\\readme.txt", "floppy/Sub/ReadMe.TXT", DosError::none},
+      {"A:\\Sub\\..\\Sub\\..\\..\\Sub\\ReadMe.TXT", "floppy/Sub/ReadMe.TXT", DosError::none},
+      {"A:\\Sub\\..", "floppy", DosError::none},
   };
   for (const auto& c : cases) {
     auto path = fs->host_path(c.dos_name);
@@ -120,6 +125,48 @@ TEST_F(HostFiles, ReplacingThroughASymbolicLinkKeepsTheLink) {
   EXPECT_EQ(*dir.read("work/real.txt"), "new");
 }
 
+// A link planted at the new file's name is never followed: the file it
+// names keeps its contents, and the save still succeeds under another name.
+TEST_F(HostFiles, APlantedLinkAtTheNewFileIsNotFollowed) {
+  dir.write("work/notes.txt", "old");
+  dir.write("victim", "precious");
+  for (const char* planted : {"work/notes.txt.$$$", "work/dangling.txt.$$$"}) {
+    const std::string target = planted[5] == 'n' ? dir.file("victim") : dir.file("nowhere");
+    ASSERT_EQ(symlink(target.c_str(), dir.file(planted).c_str()), 0);
+  }
+  ASSERT_EQ(write_file_replacing(*fs, dir.path() + "/work/notes.txt", "new"), DosError::none);
+  ASSERT_EQ(write_file_replacing(*fs, dir.path() + "/work/dangling.txt", "made"), DosError::none);
+  EXPECT_EQ(*dir.read("work/notes.txt"), "new");
+  EXPECT_EQ(*dir.read("work/dangling.txt"), "made");
+  EXPECT_EQ(*dir.read("victim"), "precious");
+  EXPECT_FALSE(dir.exists("nowhere"));
+  for (const char* planted : {"work/notes.txt.$$$", "work/dangling.txt.$$$"}) {
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file(planted).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << planted;
+  }
+}
+
+// The new contents of a private file are never in a file others can read,
+// not even while it is being written; the replaced file keeps its mode.
+TEST_F(HostFiles, AReplacementHasTheOriginalsPermissionsFromTheStart) {
+  const mode_t saved_mask = umask(0);
+  for (mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0755}}) {
+    dir.write("work/secret.txt", "old");
+    ASSERT_EQ(chmod(dir.file("work/secret.txt").c_str(), mode), 0);
+    FileReplacement replacement(*fs, dir.path() + "/work/secret.txt");
+    ASSERT_EQ(replacement.error(), DosError::none);
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("work/secret.txt.$$$").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    ASSERT_EQ(replacement.commit(replacement.file().write("new")), DosError::none);
+    ASSERT_EQ(stat(dir.file("work/secret.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(*dir.read("work/secret.txt"), "new");
+  }
+  umask(saved_mask);
+}
+
 TEST(Wildcards, MatchAsDos) {
   EXPECT_TRUE(wildcard_match("*.ADA", "main.ada"));
   EXPECT_TRUE(wildcard_match("M?IN.*", "main"));
@@ -193,7 +240,8 @@ TEST(FakeFiles, InterruptedReplacingWriteKeepsTheOldFile) {
     int n;
   };
   for (Case c : {Case{FakeFileSystem::Operation::create, 1}, Case{FakeFileSystem::Operation::write, 1},
-                 Case{FakeFileSystem::Operation::close, 1}}) {
+                 Case{FakeFileSystem::Operation::sync, 1}, Case{FakeFileSystem::Operation::close, 1},
+                 Case{FakeFileSystem::Operation::replace, 1}}) {
     FakeFileSystem fs;
     fs.put("kel.000", "old contents");
     fs.fail_nth(c.op, c.n, DosError::write_fault);
@@ -221,6 +269,19 @@ TEST(FakeFiles, AReplacementTakesPlaceOnlyWhenCommittedWithoutError) {
   EXPECT_EQ(done.commit(), DosError::none);
   EXPECT_EQ(fs.contents("notes.txt"), "new");
   EXPECT_EQ(fs.names().size(), 1u);
+}
+
+// Whatever already has the name of the new file stays as it is: the new
+// file takes another name beside it.
+TEST(FakeFiles, AReplacementLeavesAFileOfItsNameAlone) {
+  FakeFileSystem fs;
+  fs.put("notes.txt", "old");
+  fs.put("notes.txt.$$$", "someone else's");
+  EXPECT_EQ(fs.create_new("notes.txt.$$$").error(), DosError::file_exists);
+  ASSERT_EQ(write_file_replacing(fs, "notes.txt", "new"), DosError::none);
+  EXPECT_EQ(fs.contents("notes.txt"), "new");
+  EXPECT_EQ(fs.contents("notes.txt.$$$"), "someone else's");
+  EXPECT_EQ(fs.names().size(), 2u);
 }
 
 TEST(FakeFiles, FullDiskFailsWritesAndReservations) {

@@ -2,6 +2,7 @@
 // modes as open-file-description locks, errno as DOS error numbers.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include "dos/environment.h"
@@ -62,6 +64,20 @@ std::string parent_of(const std::string& path) {
   if (cut == std::string::npos) return ".";
   if (cut == 0) return "/";
   return path.substr(0, cut);
+}
+
+// The permissions of a file that takes the place of `original`: the
+// original's, as far as they give no one more than before. When the new
+// file has another group, that group's members get no more than everyone
+// else; with another owner, the set-id bits are not handed on.
+mode_t permissions_in_place_of(const struct stat& original, const struct stat& replacement) {
+  mode_t mode = original.st_mode & 07777;
+  if (replacement.st_uid != original.st_uid) mode &= 01777;
+  if (replacement.st_gid != original.st_gid) {
+    mode &= ~static_cast<mode_t>(02070);
+    mode |= (mode & 07) << 3 & (original.st_mode & 070);
+  }
+  return mode;
 }
 
 DosDateTime dos_time_of(const struct stat& st) {
@@ -148,6 +164,28 @@ class HostFile : public File {
     return DosError::none;
   }
 
+  DosError sync() override {
+    if (fd_ < 0) return DosError::invalid_handle;
+    while (::fsync(fd_) != 0)
+      if (errno != EINTR) return errno == EINVAL || errno == EROFS ? DosError::none : DosError::write_fault;
+    return DosError::none;
+  }
+
+  // A process-associated record lock: unlike the sharing modes (locks of the
+  // open file description), it never conflicts with another open of the
+  // same process, so a program cannot wait for itself; the kernel refuses a
+  // wait between processes that would never end (EDEADLK).
+  DosError wait_for_lock(LockKind kind) override {
+    struct flock fl {};
+    fl.l_type = kind == LockKind::shared ? F_RDLCK : F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    while (::fcntl(fd_, F_SETLKW, &fl) != 0)
+      if (errno != EINTR) return DosError::access_denied;
+    return DosError::none;
+  }
+
   DosError close() override {
     if (fd_ < 0) return DosError::invalid_handle;
     int r = ::close(fd_);
@@ -159,6 +197,67 @@ class HostFile : public File {
   int fd_;
   bool may_read_;
   bool may_write_;
+};
+
+// Directory changes from inotify: the kernel queues an event before the
+// call that made the change returns, so once a program has ended, every
+// change it made is waiting to be read.
+class InotifyWatcher : public ChangeWatcher {
+ public:
+  using Translate = std::function<Result<std::string>(const std::string&)>;
+  explicit InotifyWatcher(Translate translate)
+      : translate_(std::move(translate)), fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~InotifyWatcher() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool valid() const { return fd_ >= 0; }
+
+  bool watch(const std::string& directory) override {
+    std::string host_directory = ".";
+    if (!directory.empty()) {
+      auto translated = translate_(directory);
+      if (!translated) return false;
+      host_directory = *translated;
+    }
+    constexpr uint32_t events = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    int wd = ::inotify_add_watch(fd_, host_directory.c_str(), events);
+    if (wd < 0) return false;
+    // Two spellings of one directory share its watch.
+    std::vector<std::string>& names = directories_[wd];
+    if (std::find(names.begin(), names.end(), directory) == names.end()) names.push_back(directory);
+    return true;
+  }
+
+  std::optional<std::vector<Change>> changes() override {
+    std::vector<Change> found;
+    bool lost = false;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+      ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      for (char* p = buffer; p < buffer + n;) {
+        auto* event = reinterpret_cast<inotify_event*>(p);
+        p += sizeof(inotify_event) + event->len;
+        if (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+          lost = true;
+          continue;
+        }
+        auto directory = directories_.find(event->wd);
+        if (directory == directories_.end() || event->len == 0) continue;
+        for (const std::string& name : directory->second) found.push_back({name, std::string(event->name)});
+      }
+    }
+    if (lost) return std::nullopt;
+    return found;
+  }
+
+
+ private:
+  Translate translate_;
+  int fd_;
+  std::unordered_map<int, std::vector<std::string>> directories_;
 };
 
 class HostFileSystem : public FileSystem {
@@ -181,7 +280,7 @@ class HostFileSystem : public FileSystem {
       while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
       while (base.size() > 1 && base.back() == '/') base.pop_back();
       if (rest.empty()) return base;
-      return resolve(base, rest);
+      return resolve(base, rest, true);
     }
     if (!rest.empty() && rest[0] == '/') {
       while (rest.size() > 1 && rest[1] == '/') rest.erase(0, 1);
@@ -236,6 +335,39 @@ class HostFileSystem : public FileSystem {
     return std::unique_ptr<File>(new HostFile(fd, true, true));
   }
 
+  Result<std::unique_ptr<File>> create_new(const std::string& name, const std::string& model, bool owner_only) override {
+    auto path = translate(name);
+    if (!path) return path.error();
+    struct stat original;
+    bool like = false;
+    if (!model.empty())
+      if (auto model_path = translate(model)) like = ::stat(model_path->c_str(), &original) == 0 && S_ISREG(original.st_mode);
+    // O_EXCL fails on any existing name, a symbolic link included, so the
+    // new file is never one that a link planted there points to. Created
+    // with at most the model's permissions, it is never readable by more
+    // users than the model, not even for a moment.
+    const mode_t mode = owner_only ? 0600 : like ? (original.st_mode & 0777) : 0666;
+    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return errno == EEXIST ? DosError::file_exists : open_error(*path, errno);
+    if (like && !owner_only) {
+      // The owner can be given only by a privileged user, the group by its
+      // members; where the host refuses, the file stays the user's own.
+      if (::fchown(fd, original.st_uid, original.st_gid) != 0 &&
+          ::fchown(fd, static_cast<uid_t>(-1), original.st_gid) != 0) {
+        // Neither: the file keeps the user's own owner and group.
+      }
+      struct stat created;
+      if (::fstat(fd, &created) == 0) ::fchmod(fd, permissions_in_place_of(original, created));
+    }
+    return std::unique_ptr<File>(new HostFile(fd, true, true));
+  }
+
+  DosError sync_directory(const std::string& name) override {
+    auto path = translate(name);
+    if (!path) return path.error();
+    return sync_host_directory(parent_of(*path));
+  }
+
   DosError remove(const std::string& name) override {
     auto path = translate(name);
     if (!path) return path.error();
@@ -268,8 +400,11 @@ class HostFileSystem : public FileSystem {
         destination = resolved;
         std::free(resolved);
       }
-    if (::stat(destination.c_str(), &st) == 0) ::chmod(source->c_str(), st.st_mode & 07777);
+    struct stat new_file;
+    if (::stat(destination.c_str(), &st) == 0 && ::stat(source->c_str(), &new_file) == 0)
+      ::chmod(source->c_str(), permissions_in_place_of(st, new_file));
     if (::rename(source->c_str(), destination.c_str()) != 0) return open_error(destination, errno);
+    sync_host_directory(parent_of(destination));
     return DosError::none;
   }
 
@@ -354,10 +489,19 @@ class HostFileSystem : public FileSystem {
 
   Result<std::string> host_path(const std::string& name) override { return translate(name); }
 
+  std::unique_ptr<ChangeWatcher> change_watcher() override {
+    auto watcher = std::make_unique<InotifyWatcher>([this](const std::string& name) { return translate(name); });
+    if (!watcher->valid()) return nullptr;
+    return watcher;
+  }
+
  private:
   // Walks `rest` from `base`, taking each component by its exact name when it
-  // exists and else by a case-blind match in its directory.
-  Result<std::string> resolve(const std::string& base, const std::string& rest) {
+  // exists and else by a case-blind match in its directory. Under a drive
+  // (`in_drive`) "." and ".." are taken as DOS takes them, by name: ".."
+  // goes up one directory, and at the drive's root it stays there, so that
+  // a name never leaves its drive.
+  Result<std::string> resolve(const std::string& base, const std::string& rest, bool in_drive = false) {
     std::string path = base;
     size_t start = 0;
     while (start <= rest.size()) {
@@ -365,6 +509,11 @@ class HostFileSystem : public FileSystem {
       std::string component = rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
       start = slash == std::string::npos ? rest.size() + 1 : slash + 1;
       if (component.empty()) continue;
+      if (in_drive && component == ".") continue;
+      if (in_drive && component == "..") {
+        if (path.size() > base.size()) path.resize(std::max(base.size(), path.find_last_of('/')));
+        continue;
+      }
       std::string next = join(path, component);
       if (component != "." && component != ".." && !lexists(next))
         if (const std::string* stored = find_ignoring_case(path.empty() ? "." : path, component))
@@ -413,6 +562,20 @@ class HostFileSystem : public FileSystem {
     if (path.empty()) return component;
     if (path.back() == '/') return path + component;
     return path + "/" + component;
+  }
+
+  // Writes a directory's entries to the disk, so that a file renamed into it
+  // is found there after a crash. A directory that cannot be opened or
+  // synced (some file systems refuse) is left as the host keeps it.
+  static DosError sync_host_directory(const std::string& directory) {
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return from_errno(errno);
+    int r;
+    while ((r = ::fsync(fd)) != 0 && errno == EINTR) {
+    }
+    int e = errno;
+    ::close(fd);
+    return r == 0 || e == EINVAL || e == EROFS ? DosError::none : DosError::write_fault;
   }
 
   // An open that failed for a missing file is "file not found" when its

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,9 @@ constexpr uint8_t shift_tab = 0x0F;
 // Alt+letter: the scan code of the letter's key.
 uint8_t alt_letter(char letter);  // 'a'-'z' -> 0x1E.. (QWERTY key codes); 0 otherwise
 uint8_t alt_digit(char digit);    // '1'-'9','0' -> 0x78-0x81; 0 otherwise
+// The lower-case letter or digit of an Alt+letter or Alt+digit scan code;
+// 0 for any other code.
+char alt_key_character(uint8_t code);
 }  // namespace scan
 
 // Decoding terminal bytes into PC keys. One pure function serves every
@@ -65,10 +69,35 @@ DecodedKey decode_key(std::string_view input, bool timed_out, bool utf8_text = f
 class KeySource {
  public:
   virtual ~KeySource() = default;
-  // Waits for the next key.
+  // Waits for the next key. A terminal's size change wakes the wait and
+  // redraws the screen at once; a hang-up wakes it and calls the hang-up
+  // handler.
   virtual PcKey read_key() = 0;
   // True when a key is waiting (interrupt 16h function 1).
   virtual bool key_ready() = 0;
+
+  // Called once on a hang-up (SIGHUP or SIGTERM, or the terminal gone)
+  // while the program waits for a key or asks key_ready(): the program saves
+  // its work; when the handler returns it ends as the signal ends it. With
+  // no handler the signal ends the program at once.
+  virtual void on_hang_up(std::function<void()> handler) { hang_up_handler_ = std::move(handler); }
+  // While the screen is too small to show the program, only keys this
+  // accepts are taken; the rest are refused with a beep (none taken when
+  // unset), so nothing changes unseen.
+  void keys_while_too_small(std::function<bool(PcKey)> accepts) { accepts_while_too_small_ = std::move(accepts); }
+
+ protected:
+  void hang_up() {
+    if (!hang_up_handler_) return;
+    auto handler = std::move(hang_up_handler_);
+    hang_up_handler_ = nullptr;
+    handler();
+  }
+  bool accepted_while_too_small(PcKey key) const { return accepts_while_too_small_ && accepts_while_too_small_(key); }
+
+ private:
+  std::function<void()> hang_up_handler_;
+  std::function<bool(PcKey)> accepts_while_too_small_;
 };
 
 // Thrown by ScriptedKeySource when a test's script is used up, so a program
@@ -95,12 +124,19 @@ class ScriptedKeySource : public KeySource {
   explicit ScriptedKeySource(std::string_view script) { push(script); }
   void push(std::string_view script);
   void push(PcKey key) { keys_.push_back(key); }
+  // A hang-up that comes before the key pushed next (for tests of the
+  // handler); the source then ends like an exhausted script.
+  void push_hang_up() { hang_up_at_ = taken_ + keys_.size(); }
   PcKey read_key() override;
   bool key_ready() override { return !keys_.empty(); }
   size_t remaining() const { return keys_.size(); }
 
  private:
   std::deque<PcKey> keys_;
+  // The position of the key before which a hang-up comes, counted from the
+  // first key.
+  std::optional<size_t> hang_up_at_;
+  size_t taken_ = 0;
 };
 
 }  // namespace dos

@@ -2,6 +2,8 @@
 // NAME.exe -> NAME rule, and the command-interpreter rules.
 #include "dos/process.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <thread>
 
 #include "dos/environment.h"
 #include "dos/files.h"
@@ -147,14 +150,26 @@ class HostProcessRunner : public ProcessRunner {
   HostProcessRunner(FileSystem& fs, Environment& env) : fs_(fs), env_(env) {}
 
   ExitStatus run(const std::string& program, const std::vector<std::string>& args) override {
-    std::string name = program_file(fs_, program).value_or(program);
-    auto path = fs_.host_path(name);
-    if (!path) return {false, 0, path.error()};
-    // A bare name without a directory is taken from the current directory,
-    // as DOS's load-and-execute does.
-    std::string host = *path;
-    if (host.find('/') == std::string::npos) host = "./" + host;
-    return spawn(host, args);
+    auto host = host_program(program);
+    if (!host) return {false, 0, host.error()};
+    return spawn(*host, args);
+  }
+
+  ExitStatus run_with_output(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& output) override {
+    auto host = host_program(program);
+    if (!host) return {false, 0, host.error()};
+    auto created = fs_.create(output);
+    if (!created) return {false, 0, created.error()};
+    if ((*created)->close() != DosError::none) return {false, 0, DosError::write_fault};
+    auto output_path = fs_.host_path(output);
+    if (!output_path) return {false, 0, output_path.error()};
+    int fd = ::open(output_path->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return {false, 0, DosError::access_denied};
+    Spawned spawned = spawn_child(*host, args, {}, fd);
+    ::close(fd);
+    if (!spawned.status.started) return spawned.status;
+    return wait_for(spawned.pid);
   }
 
   ExitStatus run_command_line(const std::string& line) override {
@@ -178,11 +193,138 @@ class HostProcessRunner : public ProcessRunner {
     return spawn(shell, {});
   }
 
+  std::optional<StartedId> start(const std::string& program, const std::vector<std::string>& args,
+                                 const std::vector<std::string>& extra_environment, ExitStatus& failure) override {
+    auto host = host_program(program);
+    if (!host) {
+      failure = {false, 0, host.error()};
+      return std::nullopt;
+    }
+    int pipe_ends[2];
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+      failure = {false, 0, DosError::too_many_open_files};
+      return std::nullopt;
+    }
+    Spawned spawned = spawn_child(*host, args, extra_environment, pipe_ends[1]);
+    ::close(pipe_ends[1]);
+    if (!spawned.status.started) {
+      ::close(pipe_ends[0]);
+      failure = spawned.status;
+      return std::nullopt;
+    }
+    StartedId id = next_started_++;
+    running_.push_back({id, spawned.pid, pipe_ends[0], {}, true, false, {}});
+    return id;
+  }
+
+  // Drains every running program's output while waiting, so that none
+  // blocks on a full pipe. A program has ended when it has been reaped;
+  // its output is complete once the pipe is closed too, or at once when a
+  // program it left behind still holds the pipe open.
+  std::optional<FinishedProgram> wait_any() override {
+    if (running_.empty()) return std::nullopt;
+    for (;;) {
+      for (size_t i = 0; i < running_.size(); ++i) {
+        Running& r = running_[i];
+        if (!r.reaped) {
+          int status = 0;
+          pid_t got = ::waitpid(r.pid, &status, WNOHANG);
+          if (got == r.pid) {
+            r.reaped = true;
+            r.status = status_of(status);
+          }
+        }
+        if (r.reaped) {
+          drain(r, false);
+          FinishedProgram finished{r.id, r.status, std::move(r.output)};
+          ::close(r.fd);
+          running_.erase(running_.begin() + long(i));
+          return finished;
+        }
+      }
+      std::vector<pollfd> fds;
+      for (const Running& r : running_) fds.push_back({r.open ? r.fd : -1, POLLIN, 0});
+      // A short timeout: a program that ends with its pipe still held by
+      // another process gives no event to wait for.
+      int ready = ::poll(fds.data(), nfds_t(fds.size()), 20);
+      if (ready < 0 && errno != EINTR) return std::nullopt;
+      for (size_t i = 0; i < running_.size(); ++i)
+        if (fds[i].revents != 0) drain(running_[i], true);
+    }
+  }
+
  private:
+  struct Running {
+    StartedId id;
+    pid_t pid;
+    int fd;
+    std::string output;
+    bool open = true;  // the pipe has not reached its end
+    bool reaped = false;
+    ExitStatus status;
+  };
+
+  struct Spawned {
+    pid_t pid = 0;
+    ExitStatus status;
+  };
+
+  // Reads what the pipe holds: once (`once`) or until nothing more is
+  // waiting.
+  static void drain(Running& r, bool once) {
+    char buffer[4096];
+    while (r.open) {
+      pollfd p{r.fd, POLLIN, 0};
+      if (!once && ::poll(&p, 1, 0) <= 0) return;
+      ssize_t n = ::read(r.fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        r.open = false;
+        return;
+      }
+      r.output.append(buffer, size_t(n));
+      if (once) return;
+    }
+  }
+
+  static ExitStatus status_of(int status) {
+    if (WIFEXITED(status)) return {true, WEXITSTATUS(status), DosError::none};
+    return {true, 128 + WTERMSIG(status), DosError::none};
+  }
+
+  Result<std::string> host_program(const std::string& program) {
+    std::string name = program_file(fs_, program).value_or(program);
+    auto path = fs_.host_path(name);
+    if (!path) return path.error();
+    // A bare name without a directory is taken from the current directory,
+    // as DOS's load-and-execute does.
+    std::string host = *path;
+    if (host.find('/') == std::string::npos) host = "./" + host;
+    return host;
+  }
+
   ExitStatus spawn(const std::string& host_path, const std::vector<std::string>& args) {
+    Spawned spawned = spawn_child(host_path, args, {}, -1);
+    if (!spawned.status.started) return spawned.status;
+    return wait_for(spawned.pid);
+  }
+
+  static ExitStatus wait_for(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return {true, 255, DosError::none};
+    }
+    return status_of(status);
+  }
+
+  // Starts a child; with `output_fd` its standard output and standard
+  // error go there.
+  Spawned spawn_child(const std::string& host_path, const std::vector<std::string>& args,
+                      const std::vector<std::string>& extra_environment, int output_fd) {
     struct stat st;
-    if (::stat(host_path.c_str(), &st) != 0) return {false, 0, DosError::file_not_found};
-    if (S_ISDIR(st.st_mode) || ::access(host_path.c_str(), X_OK) != 0) return {false, 0, DosError::access_denied};
+    if (::stat(host_path.c_str(), &st) != 0) return {0, {false, 0, DosError::file_not_found}};
+    if (S_ISDIR(st.st_mode) || ::access(host_path.c_str(), X_OK) != 0)
+      return {0, {false, 0, DosError::access_denied}};
     std::vector<std::string> storage;
     storage.push_back(host_path);
     storage.insert(storage.end(), args.begin(), args.end());
@@ -190,6 +332,11 @@ class HostProcessRunner : public ProcessRunner {
     for (auto& s : storage) argv.push_back(s.data());
     argv.push_back(nullptr);
     std::vector<std::string> env_storage = env_.entries();
+    for (const std::string& entry : extra_environment) {
+      std::string name = entry.substr(0, entry.find('=') + 1);
+      std::erase_if(env_storage, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+      env_storage.push_back(entry);
+    }
     std::vector<char*> envp;
     for (auto& s : env_storage) envp.push_back(s.data());
     envp.push_back(nullptr);
@@ -205,23 +352,51 @@ class HostProcessRunner : public ProcessRunner {
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, host_path.c_str(), nullptr, &attr, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) return {false, 0, rc == ENOENT ? DosError::file_not_found : DosError::access_denied};
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return {true, 255, DosError::none};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output_fd >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
+      posix_spawn_file_actions_adddup2(&actions, output_fd, 2);
     }
-    if (WIFEXITED(status)) return {true, WEXITSTATUS(status), DosError::none};
-    return {true, 128 + WTERMSIG(status), DosError::none};
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, host_path.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return {0, {false, 0, rc == ENOENT ? DosError::file_not_found : DosError::access_denied}};
+    return {pid, {true, 0, DosError::none}};
   }
 
+  std::vector<Running> running_;
+  StartedId next_started_ = 1;
   FileSystem& fs_;
   Environment& env_;
 };
 
 }  // namespace
+
+std::optional<StartedId> ProcessRunner::start(const std::string& program, const std::vector<std::string>& args,
+                                              const std::vector<std::string>&, ExitStatus& failure) {
+  ExitStatus status = run(program, args);
+  if (!status.started) {
+    failure = status;
+    return std::nullopt;
+  }
+  StartedId id = next_id_++;
+  ended_.push_back({id, status, {}});
+  return id;
+}
+
+std::optional<FinishedProgram> ProcessRunner::wait_any() {
+  if (ended_.empty()) return std::nullopt;
+  FinishedProgram finished = std::move(ended_.front());
+  ended_.erase(ended_.begin());
+  return finished;
+}
+
+int processor_count() {
+  unsigned count = std::thread::hardware_concurrency();
+  return count == 0 ? 1 : int(count);
+}
 
 ProcessRunner& host_process_runner() {
   static HostProcessRunner runner(host_file_system(), process_environment());
@@ -239,14 +414,18 @@ ExitStatus RecordingProcessRunner::answer(Call call) {
 }
 
 ExitStatus RecordingProcessRunner::run(const std::string& program, const std::vector<std::string>& args) {
-  return answer({Kind::program, program, args});
+  return answer({Kind::program, program, args, {}});
+}
+ExitStatus RecordingProcessRunner::run_with_output(const std::string& program,
+                                                   const std::vector<std::string>& args, const std::string& output) {
+  return answer({Kind::program, program, args, output});
 }
 ExitStatus RecordingProcessRunner::run_command_line(const std::string& line) {
-  return answer({Kind::command_line, line, {}});
+  return answer({Kind::command_line, line, {}, {}});
 }
 ExitStatus RecordingProcessRunner::run_shell_command(const std::string& command) {
-  return answer({Kind::shell_command, command, {}});
+  return answer({Kind::shell_command, command, {}, {}});
 }
-ExitStatus RecordingProcessRunner::run_interactive_shell() { return answer({Kind::interactive_shell, "", {}}); }
+ExitStatus RecordingProcessRunner::run_interactive_shell() { return answer({Kind::interactive_shell, "", {}, {}}); }
 
 }  // namespace dos

@@ -24,13 +24,40 @@ struct ExitStatus {
   bool succeeded() const { return started && code == 0; }
 };
 
+// A program started without waiting for it (ProcessRunner::start).
+using StartedId = int;
+
+// A started program that has ended: its status and everything it wrote on
+// standard output and standard error, in the order written.
+struct FinishedProgram {
+  StartedId id = 0;
+  ExitStatus status;
+  std::string output;
+};
+
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
+  // Starts `program` as run() does, with `extra_environment` ("NAME=value")
+  // added to the environment, its standard output and standard error
+  // captured, and does not wait for it. Nothing when it could not be
+  // started (`failure` then says why). This form runs the program to its
+  // end at once (through run(), output not captured); the host's runner
+  // runs several at a time.
+  virtual std::optional<StartedId> start(const std::string& program, const std::vector<std::string>& args,
+                                         const std::vector<std::string>& extra_environment, ExitStatus& failure);
+  // Waits until one of the started programs ends; nothing when none is
+  // running.
+  virtual std::optional<FinishedProgram> wait_any();
   // Starts `program` (a DOS name: drive and directories allowed, no PATH
   // search) with `args` (not including the program name) and waits for it.
   // A missing NAME.exe or NAME.bat is taken as an executable NAME.
   virtual ExitStatus run(const std::string& program, const std::vector<std::string>& args) = 0;
+  // As run, with the program's standard output and standard error both
+  // written into the file `output` (a DOS name, created or truncated), for a
+  // caller that reads what the program said before showing it.
+  virtual ExitStatus run_with_output(const std::string& program, const std::vector<std::string>& args,
+                                     const std::string& output) = 0;
   // Runs a command line of the kit through the command interpreter: with
   // COMSPEC set as "$COMSPEC /C line"; without it the line is split at
   // blanks as DOS splits batch parameters and its first word is found
@@ -40,7 +67,14 @@ class ProcessRunner {
   virtual ExitStatus run_shell_command(const std::string& command) = 0;
   // An interactive prompt: $SHELL, else /bin/sh.
   virtual ExitStatus run_interactive_shell() = 0;
+
+ private:
+  std::vector<FinishedProgram> ended_;  // of the waiting form of start()
+  StartedId next_id_ = 1;
 };
+
+// The number of processors of the host (at least 1).
+int processor_count();
 
 // The host's runner, working with the given file system and environment.
 ProcessRunner& host_process_runner();
@@ -88,11 +122,15 @@ class RecordingProcessRunner : public ProcessRunner {
     Kind kind;
     std::string program;            // program, command line or shell command
     std::vector<std::string> args;  // for Kind::program
+    std::string output;             // the output file of run_with_output
   };
   std::function<ExitStatus(const Call&)> handler;  // default: started, exit 0
   std::vector<Call> calls;
 
   ExitStatus run(const std::string& program, const std::vector<std::string>& args) override;
+  // Recorded as a program call; the handler may write the output file.
+  ExitStatus run_with_output(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& output) override;
   ExitStatus run_command_line(const std::string& line) override;
   ExitStatus run_shell_command(const std::string& command) override;
   ExitStatus run_interactive_shell() override;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "dos/testing.h"
@@ -48,6 +50,31 @@ TEST_F(Programs, ProgramsThatCannotBeStarted) {
   ExitStatus not_executable = runner->run(dir.path() + "/bin/plain.txt", {});
   EXPECT_FALSE(not_executable.started);
   EXPECT_FALSE(runner->run_command_line("nothing-here arg").started);
+}
+
+TEST_F(Programs, StartedProgramsEndInTheirOwnTimeWithTheirOutputWhole) {
+  // The slow one writes a large output on both streams, more than a pipe
+  // holds, so it ends only if its output is read while it runs.
+  dir.write("bin/talk", "#!/bin/sh\nsleep \"$1\"\ni=0\nwhile [ $i -lt 3000 ]; do echo \"$2 $i $LOCKED\"; "
+            "echo \"err $i\" >&2; i=$((i+1)); done\nexit \"$3\"\n");
+  dir.make_executable("bin/talk");
+  ExitStatus failure;
+  auto slow = runner->start(dir.path() + "/bin/talk", {"0.3", "slow", "4"}, {"LOCKED=yes"}, failure);
+  auto quick = runner->start(dir.path() + "/bin/talk", {"0", "quick", "0"}, {}, failure);
+  ASSERT_TRUE(slow && quick);
+  auto first = runner->wait_any();
+  auto second = runner->wait_any();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->id, *quick);
+  EXPECT_EQ(first->status.code, 0);
+  EXPECT_EQ(second->id, *slow);
+  EXPECT_EQ(second->status.code, 4);
+  EXPECT_EQ(second->output.substr(0, 13), "slow 0 yes\ner");
+  EXPECT_EQ(std::count(second->output.begin(), second->output.end(), '\n'), 6000);
+  EXPECT_EQ(first->output.find("yes"), std::string::npos);
+  EXPECT_EQ(runner->wait_any(), std::nullopt);
+  EXPECT_FALSE(runner->start(dir.path() + "/bin/nothing", {}, {}, failure));
+  EXPECT_EQ(failure.error, DosError::file_not_found);
 }
 
 TEST_F(Programs, CommandLineWithoutComspecIsSplitAtBlanks) {

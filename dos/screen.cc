@@ -204,6 +204,46 @@ namespace {
 
 int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
+// A relative move of n cells ("\x1b[nX", the count left out for 1).
+std::string relative(int n, char final_byte) {
+  if (n == 0) return {};
+  std::string out = "\x1b[";
+  if (n > 1) out += std::to_string(n);
+  return out + final_byte;
+}
+
+// The shortest sequence that moves the cursor from (row, col) to (r, c).
+// A row of -1 is not known; a column of -1 is the cursor waiting to wrap
+// after the last column, from where only the row is sure.
+std::string shortest_move(int row, int col, int r, int c) {
+  // "\x1b[H" is the top left corner, a column left out is the first.
+  std::string best = "\x1b[";
+  if (r > 0 || c > 0) best += std::to_string(r + 1);
+  if (c > 0) best += ";" + std::to_string(c + 1);
+  best += "H";
+  auto consider = [&](std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (row < 0) return best;
+  // Horizontal part from a known column: forward, backspaces, back.
+  auto across = [&](int from) {
+    if (from <= c) return relative(c - from, 'C');
+    if (from - c <= 3) return std::string(static_cast<size_t>(from - c), '\b');
+    return relative(from - c, 'D');
+  };
+  if (col >= 0) {
+    const std::string sideways = across(col);
+    if (row == r) consider(sideways);
+    // Up and down keep the column.
+    else consider(relative(std::abs(r - row), r > row ? 'B' : 'A') + sideways);
+  }
+  if (row == r) consider("\r" + relative(c, 'C'));
+  // The next row of the grid is never the terminal's last, so LF never
+  // scrolls.
+  if (row + 1 == r) consider("\r\n" + relative(c, 'C'));
+  return best;
+}
+
 // Builds the output of render_changes, tracking what the terminal shows.
 class Renderer {
  public:
@@ -217,15 +257,34 @@ class Renderer {
     const int cols = next_.cols();
     std::vector<Cell> shown(static_cast<size_t>(cols));
     std::vector<bool> known(static_cast<size_t>(cols));
+    // What the terminal shows once rows have been scrolled: the previous
+    // grid with some rows moved, and rows scrolled in unknown.
+    std::vector<int> source_row(static_cast<size_t>(next_.rows()), -1);
+    if (previous) {
+      for (int r = 0; r < next_.rows(); ++r) source_row[r] = r;
+      if (options_.scroll_rows) scroll(*previous, source_row);
+    }
     for (int r = 0; r < next_.rows(); ++r) {
+      const int from = source_row[r];
       for (int c = 0; c < cols; ++c) {
-        if (previous) shown[c] = previous->at(r, c);
-        known[c] = previous != nullptr;
+        if (from >= 0) shown[c] = previous->at(from, c);
+        known[c] = from >= 0;
       }
-      if (previous && options_.shift_cells) shift(r, shown, known);
+      if (from >= 0 && options_.shift_cells) shift(r, shown, known);
       draw_row(r, shown, known);
     }
     return out_;
+  }
+
+  int rows_drawn() const { return rows_drawn_; }
+  int last_row_drawn() const { return last_row_drawn_; }
+
+  // Moves the cursor the shortest way the terminal's known position allows.
+  void move_to(int r, int c) {
+    if (cursor_row_ == r && cursor_col_ == c) return;
+    out_ += shortest_move(cursor_row_, cursor_col_, r, c);
+    cursor_row_ = r;
+    cursor_col_ = c;
   }
 
  private:
@@ -260,6 +319,7 @@ class Renderer {
     if (best_k == 0) return;
     const int k = best_k;
     move_to(r, p);
+    drawing(r);
     out_ += "\x1b[";
     if (k > 1) out_ += std::to_string(k);
     out_ += best_insert ? '@' : 'P';
@@ -269,6 +329,78 @@ class Renderer {
     } else {
       for (int i = p; i + k < cols; ++i) shown[i] = shown[i + k];
       for (int i = cols - k; i < cols; ++i) known[i] = false;
+    }
+  }
+
+  // Cells to write for a row showing `shown` (row `from` of the previous
+  // grid, or unknown when -1) to become row r of the next grid: about the
+  // bytes it costs.
+  int row_cost(const CellGrid& previous, int from, int r) const {
+    const int cols = next_.cols();
+    int cost = 0;
+    if (from < 0) {
+      int end = cols;
+      while (end > 0 && next_.at(r, end - 1) == Cell{}) --end;
+      return end + 3;
+    }
+    for (int c = 0; c < cols; ++c) cost += !(previous.at(from, c) == next_.at(r, c));
+    return cost;
+  }
+
+  bool rows_equal(const CellGrid& previous, int from, int r) const {
+    for (int c = 0; c < next_.cols(); ++c)
+      if (!(previous.at(from, c) == next_.at(r, c))) return false;
+    return true;
+  }
+
+  // When rows of the previous grid stand shifted up or down in the next,
+  // scrolls the band that holds them with a scrolling region, if that
+  // saves more than it costs. `source_row` tells, for each row, which
+  // previous row the terminal shows there afterwards (-1: blank, unknown).
+  void scroll(const CellGrid& previous, std::vector<int>& source_row) {
+    const int rows = next_.rows();
+    if (rows < 3) return;
+    std::vector<int> base(static_cast<size_t>(rows));
+    int changed = 0;
+    for (int r = 0; r < rows; ++r) changed += (base[r] = row_cost(previous, r, r)) > 0;
+    if (changed < 2) return;
+    int best_gain = 0, best_top = 0, best_bottom = 0, best_shift = 0;
+    for (int k = -(rows - 2); k <= rows - 2; ++k) {
+      if (k == 0) continue;
+      // Runs of rows r whose next content is the previous row r + k.
+      for (int a = std::max(0, -k); a < rows && a + k < rows;) {
+        if (!rows_equal(previous, a + k, a)) {
+          ++a;
+          continue;
+        }
+        int b = a;
+        while (b + 1 < rows && b + 1 + k < rows && rows_equal(previous, b + 1 + k, b + 1)) ++b;
+        // Up by k: the band [a, b + k]; down by -k: the band [a + k, b].
+        const int top = k > 0 ? a : a + k, bottom = k > 0 ? b + k : b;
+        int gain = 0;
+        for (int r = top; r <= bottom; ++r) {
+          const int from = r + k >= top && r + k <= bottom ? r + k : -1;
+          gain += base[r] - row_cost(previous, from, r);
+        }
+        if (gain > best_gain) best_gain = gain, best_top = top, best_bottom = bottom, best_shift = k;
+        a = b + 1;
+      }
+    }
+    // Setting and resetting the region and the scroll, and a cursor placed
+    // anew afterwards.
+    constexpr int kScrollCost = 24;
+    if (best_gain <= kScrollCost) return;
+    const int n = std::abs(best_shift);
+    out_ += "\x1b[" + std::to_string(best_top + 1) + ";" + std::to_string(best_bottom + 1) + "r";
+    out_ += "\x1b[" + (n > 1 ? std::to_string(n) : std::string()) + (best_shift > 0 ? "S" : "T");
+    out_ += "\x1b[r";
+    rows_drawn_ += 2;  // the band is more than one row
+    // Setting the region homes the cursor; rows scrolled in are blank in a
+    // colour that depends on the terminal.
+    cursor_row_ = cursor_col_ = -1;
+    for (int r = best_top; r <= best_bottom; ++r) {
+      const int from = r + best_shift;
+      source_row[r] = from >= best_top && from <= best_bottom ? from : -1;
     }
   }
 
@@ -291,6 +423,7 @@ class Renderer {
       }
       if (c >= blank_from && cols - c > 3 && erasable(last.attr)) {
         move_to(r, c);
+        drawing(r);
         set_attribute(last.attr);
         out_ += "\x1b[K";
         return;
@@ -338,7 +471,12 @@ class Renderer {
     return cp437_to_utf8(cell.ch);
   }
 
+  void drawing(int r) {
+    if (r != last_row_drawn_) ++rows_drawn_, last_row_drawn_ = r;
+  }
+
   void put(int r, int c) {
+    drawing(r);
     const Cell cell = next_.at(r, c);
     set_attribute(cell.attr);
     int cells = 1;
@@ -363,24 +501,6 @@ class Renderer {
     cursor_row_ = r;
     // After the last column the terminal's cursor waits to wrap.
     cursor_col_ = c + cells < next_.cols() ? c + cells : -1;
-  }
-
-  void move_to(int r, int c) {
-    if (cursor_row_ == r && cursor_col_ == c) return;
-    std::string absolute = "\x1b[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H";
-    std::string best = absolute;
-    auto consider = [&](std::string candidate) {
-      if (candidate.size() < best.size()) best = std::move(candidate);
-    };
-    auto forward = [](int n) { return n == 0 ? std::string() : n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + "C"; };
-    if (cursor_row_ == r && cursor_col_ >= 0 && cursor_col_ < c) consider(forward(c - cursor_col_));
-    if (cursor_row_ == r) consider("\r" + forward(c));
-    // The next row of the grid is never the terminal's last, so LF never
-    // scrolls.
-    if (cursor_row_ >= 0 && cursor_row_ + 1 == r) consider("\r\n" + forward(c));
-    out_ += best;
-    cursor_row_ = r;
-    cursor_col_ = c;
   }
 
   void set_attribute(uint8_t attribute) {
@@ -412,18 +532,35 @@ class Renderer {
   std::string out_;
   int cursor_row_, cursor_col_;
   int attribute_;
+  int rows_drawn_ = 0;
+  int last_row_drawn_ = -1;
 };
+
+}  // namespace
+
+namespace {
+
+struct Rendered {
+  std::string bytes;
+  int rows_drawn = 0;
+  int last_row_drawn = -1;
+};
+
+Rendered render_cells(const CellGrid* previous, const CellGrid& next, const RenderOptions& options,
+                      RenderState& state) {
+  if (previous && (previous->rows() != next.rows() || previous->cols() != next.cols())) previous = nullptr;
+  if (next.rows() == 0 || next.cols() == 0) return {};
+  Renderer renderer(next, options, state);
+  Rendered out{renderer.render(previous), renderer.rows_drawn(), renderer.last_row_drawn()};
+  state = renderer.state();
+  return out;
+}
 
 }  // namespace
 
 std::string render_changes(const CellGrid* previous, const CellGrid& next, const RenderOptions& options,
                            RenderState& state) {
-  if (previous && (previous->rows() != next.rows() || previous->cols() != next.cols())) previous = nullptr;
-  if (next.rows() == 0 || next.cols() == 0) return {};
-  Renderer renderer(next, options, state);
-  std::string out = renderer.render(previous);
-  state = renderer.state();
-  return out;
+  return render_cells(previous, next, options, state).bytes;
 }
 
 std::string render_changes(const CellGrid* previous, const CellGrid& next, const RenderOptions& options) {
@@ -439,17 +576,24 @@ std::string render_update(const CellGrid* previous, const CellGrid& next, const 
     frame = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
     state = RenderState{-1, 0, 0};
   }
-  const std::string cells = render_changes(previous, next, options, state);
-  if (!cells.empty()) frame = (frame.empty() ? "\x1b[?25l" : frame) + cells;
+  const Rendered cells = render_cells(previous, next, options, state);
+  // The cursor is hidden while cells are drawn away from the row it stays
+  // on, so that it does not flicker across the screen; typing into a line
+  // needs no hiding.
+  const bool elsewhere = cells.rows_drawn > 1 || (cells.rows_drawn == 1 && cells.last_row_drawn != cursor.row);
+  const bool hide = previous && elsewhere && cursor_was_visible;
+  if (hide) frame = "\x1b[?25l";
+  frame += cells.bytes;
+  const bool hidden = !previous || hide || !cursor_was_visible;
   if (cursor.visible) {
     if (state.cursor_row != cursor.row || state.cursor_col != cursor.col) {
-      frame += "\x1b[" + std::to_string(cursor.row + 1) + ";" + std::to_string(cursor.col + 1) + "H";
+      frame += shortest_move(state.cursor_row, state.cursor_col, cursor.row, cursor.col);
       state.cursor_row = cursor.row;
       state.cursor_col = cursor.col;
     }
-    if (!frame.empty() || !cursor_was_visible) frame += "\x1b[?25h";
-  } else if (frame.empty() && cursor_was_visible) {
-    frame = "\x1b[?25l";
+    if (hidden) frame += "\x1b[?25h";
+  } else if (!hidden) {
+    frame += "\x1b[?25l";
   }
   return frame;
 }

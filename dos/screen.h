@@ -167,9 +167,14 @@ class HeadlessScreen : public Screen {
 // of a few cells into insert/delete-character sequences. Shifting moves the
 // whole terminal line, so it is only for a terminal exactly as wide as the
 // grid.
+//
+// With `scroll_rows`, rows that stand shifted up or down in `next` are moved
+// with a scrolling region and a scroll (DECSTBM with SU or SD) when that
+// writes fewer bytes than drawing them anew.
 struct RenderOptions {
   bool monochrome = false;
   bool shift_cells = false;
+  bool scroll_rows = false;
 };
 // What the terminal is known to stand at between two renderings: the
 // attribute it draws with and its cursor (-1 when not known; a known row
@@ -185,9 +190,9 @@ std::string render_changes(const CellGrid* previous, const CellGrid& next, const
 std::string render_changes(const CellGrid* previous, const CellGrid& next, const RenderOptions& options);
 
 // One update of the terminal: the changed cells, drawn with the cursor
-// hidden so it does not flicker over the screen, then the cursor placed and
-// shown (a move alone needs no hiding). Without `previous` the screen is
-// cleared and drawn in full. Updates `state`.
+// hidden when they lie away from the cursor's row so it does not flicker
+// over the screen, then the cursor placed (the shortest way) and shown. Without
+// `previous` the screen is cleared and drawn in full. Updates `state`.
 struct CursorPlace {
   int row = 0;
   int col = 0;

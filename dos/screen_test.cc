@@ -134,7 +134,7 @@ TEST(RenderChanges, FullRedrawThenOnlyTheChangedCells) {
   CellGrid before(2, 3);
   before.write(0, 0, "ab", 0x07);
   std::string full = render_changes(nullptr, before, false);
-  EXPECT_EQ(full, "\x1b[1;1H\x1b[0;37;40mab \r\n   ");
+  EXPECT_EQ(full, "\x1b[H\x1b[0;37;40mab \r\n   ");
 
   EXPECT_EQ(render_changes(&before, before, false), "");
 
@@ -143,8 +143,8 @@ TEST(RenderChanges, FullRedrawThenOnlyTheChangedCells) {
   after.put(1, 2, Cell{'x', 0x1F});
   after.put(0, 0, Cell{'A', 0x07});
   EXPECT_EQ(render_changes(&before, after, false),
-            "\x1b[1;1H\x1b[0;37;40mA"
-            "\r\n\x1b[C\x1b[1;97;44m╔x");  // only the changed SGR parameters
+            "\x1b[H\x1b[0;37;40mA"
+            "\x1b[B\x1b[1;97;44m╔x");  // down a row; only the changed SGR parameters
 }
 
 TEST(RenderChanges, PlacesTheCursorAnewAfterTheLastColumn) {
@@ -158,9 +158,9 @@ TEST(RenderChanges, MonochromeAndAGridOfAnotherSize) {
   CellGrid g(1, 3);
   g.put(0, 0, Cell{'a', 0x70});
   g.put(0, 1, Cell{'b', 0x00});  // hidden on the MDA
-  EXPECT_EQ(render_changes(nullptr, g, true), "\x1b[1;1H\x1b[0;7ma\x1b[0m \x1b[0m ");
+  EXPECT_EQ(render_changes(nullptr, g, true), "\x1b[H\x1b[0;7ma\x1b[0m \x1b[0m ");
   CellGrid bigger(1, 4);
-  EXPECT_EQ(render_changes(&g, bigger, true), "\x1b[1;1H\x1b[0m\x1b[K");  // a blank row is erased
+  EXPECT_EQ(render_changes(&g, bigger, true), "\x1b[H\x1b[0m\x1b[K");  // a blank row is erased
 }
 
 
@@ -189,10 +189,19 @@ class ModelTerminal {
         size_t j = i + 2;
         while (j < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[j])) && bytes[j] != '@') ++j;
         ASSERT_LT(j, bytes.size());
-        csi(bytes.substr(i + 2, j - i - 2), bytes[j]);
+        if (bytes[i + 2] == '?') {
+          // Private modes: the cursor shown or hidden.
+          const std::string mode = bytes.substr(i + 2, j - i - 1);
+          ASSERT_TRUE(mode == "?25l" || mode == "?25h") << mode;
+          cursor_visible_ = mode == "?25h";
+        } else {
+          csi(bytes.substr(i + 2, j - i - 2), bytes[j]);
+        }
         i = j + 1;
       } else if (b == '\r') {
         col_ = 0, wrap_ = false, ++i;
+      } else if (b == '\b') {
+        col_ = std::max(0, col_ - 1), wrap_ = false, ++i;
       } else if (b == '\n') {
         ++row_, ++i;
         ASSERT_LT(row_, rows_);
@@ -231,6 +240,9 @@ class ModelTerminal {
   }
 
   Shown& at(int r, int c) { return cells_[r * cols_ + c]; }
+  int row() const { return row_; }
+  int col() const { return col_; }
+  bool cursor_visible() const { return cursor_visible_; }
 
  private:
   void csi(const std::string& text, char final_byte) {
@@ -249,6 +261,31 @@ class ModelTerminal {
     switch (final_byte) {
       case 'H': row_ = arg(0, 1) - 1, col_ = arg(1, 1) - 1; break;
       case 'C': col_ = std::min(cols_ - 1, col_ + arg(0, 1)); break;
+      case 'D': col_ = std::max(0, col_ - arg(0, 1)); break;
+      case 'A': row_ = std::max(top_, row_ - arg(0, 1)); break;
+      case 'B': row_ = std::min(bottom_, row_ + arg(0, 1)); break;
+      case 'r':
+        top_ = arg(0, 1) - 1, bottom_ = arg(1, rows_) - 1;
+        ASSERT_LT(top_, bottom_);
+        row_ = col_ = 0;
+        break;
+      case 'S':
+      case 'T': {
+        // Rows scrolled in are blank in a colour the renderer may not rely on.
+        const int n = arg(0, 1);
+        for (int k = 0; k < n; ++k) {
+          if (final_byte == 'S') {
+            for (int r = top_; r < bottom_; ++r)
+              for (int c = 0; c < cols_; ++c) at(r, c) = at(r + 1, c);
+            for (int c = 0; c < cols_; ++c) at(bottom_, c) = {" ", Pen{false, false, 7, 5}};
+          } else {
+            for (int r = bottom_; r > top_; --r)
+              for (int c = 0; c < cols_; ++c) at(r, c) = at(r - 1, c);
+            for (int c = 0; c < cols_; ++c) at(top_, c) = {" ", Pen{false, false, 7, 5}};
+          }
+        }
+        break;
+      }
       case 'K':
         for (int c = col_; c < cols_; ++c) at(row_, c) = {" ", pen_};
         break;
@@ -283,7 +320,9 @@ class ModelTerminal {
   int rows_, cols_;
   std::vector<Shown> cells_;
   int row_ = 0, col_ = 0;
+  int top_ = 0, bottom_ = rows_ - 1;  // the scrolling region
   bool wrap_ = false;
+  bool cursor_visible_ = true;
   Pen pen_;
 };
 
@@ -322,14 +361,14 @@ TEST(RenderChanges, ReplayedOnATerminalGivesTheGrid) {
     const char glyphs[] = "ab  \xC9\xCD";
     return Cell{static_cast<uint8_t>(glyphs[rng() % 6]), attrs[rng() % 6]};
   };
-  for (bool shifts : {false, true}) {
+  for (auto [shifts, scrolls] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
     for (int trial = 0; trial < 300; ++trial) {
       CellGrid before(rows, cols);
       for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) before.put(r, c, random_cell());
       CellGrid after = before;
       int r = static_cast<int>(rng() % rows);
-      switch (rng() % 4) {
+      switch (rng() % 5) {
         case 0:  // scattered cells
           for (int n = 0; n < 5; ++n) after.put(static_cast<int>(rng() % rows), static_cast<int>(rng() % cols), random_cell());
           break;
@@ -348,14 +387,28 @@ TEST(RenderChanges, ReplayedOnATerminalGivesTheGrid) {
         case 3:  // a blank row end
           after.fill(r, static_cast<int>(rng() % cols), r, cols - 1, Cell{' ', attrs[rng() % 6]});
           break;
+        case 4: {  // a band of rows moved up or down, new rows drawn in
+          const int top = static_cast<int>(rng() % (rows - 1));
+          const int bottom = top + 1 + static_cast<int>(rng() % (rows - 1 - top));
+          const int k = 1 + static_cast<int>(rng() % (bottom - top));
+          after.scroll(top, bottom, rng() % 2 ? k : -k, attrs[rng() % 6]);
+          for (int n = 0; n < 3; ++n) after.put(static_cast<int>(rng() % rows), static_cast<int>(rng() % cols), random_cell());
+          break;
+        }
       }
       ModelTerminal terminal(rows, cols);
       terminal.feed(render_changes(nullptr, before, false));
       expect_shows(terminal, before, "full redraw");
       RenderOptions options;
       options.shift_cells = shifts;
-      terminal.feed(render_changes(&before, after, options));
+      options.scroll_rows = scrolls;
+      RenderState state;
+      const int cursor_row = static_cast<int>(rng() % rows), cursor_col = static_cast<int>(rng() % cols);
+      terminal.feed(render_update(&before, after, options, state, {cursor_row, cursor_col, true}, true));
       expect_shows(terminal, after, "trial " + std::to_string(trial));
+      EXPECT_EQ(terminal.row(), cursor_row);
+      EXPECT_EQ(terminal.col(), cursor_col);
+      EXPECT_TRUE(terminal.cursor_visible());
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
@@ -447,6 +500,31 @@ TEST(RenderChanges, TypingInTheMiddleOfALineShiftsTheRest) {
   EXPECT_GT(render_changes(&before, after, false).size(), out.size());
 }
 
+TEST(RenderUpdate, ScrollsAShiftedBandAndHidesTheCursorOnlyAwayFromItsRow) {
+  CellGrid before(6, 20);
+  const char* const lines[] = {"alpha beta gamma", "delta epsilon zeta", "eta theta iota", "kappa lambda mu"};
+  for (int r = 0; r < 4; ++r) before.write(r, 0, lines[r], 0x07);
+  before.write(4, 0, "== mode line ==", 0x70);
+  CellGrid after = before;
+  after.scroll(0, 3, 2, 0x07);  // the text rows up by two, two new rows
+  after.write(2, 0, "new", 0x07);
+  after.write(3, 0, "rows", 0x07);
+  RenderOptions options;
+  options.scroll_rows = true;
+  RenderState state{0x07, 0, 0};
+  const std::string scrolled = render_update(&before, after, options, state, {3, 4, true}, true);
+  EXPECT_EQ(scrolled, "\x1b[?25l\x1b[1;4r\x1b[2S\x1b[r\x1b[3Hnew\x1b[K\r\nrows\x1b[K\x1b[?25h");
+  RenderState plain_state{0x07, 0, 0};
+  EXPECT_GT(render_update(&before, after, {}, plain_state, {3, 4, true}, true).size(), scrolled.size());
+
+  // Typing on the cursor's row: no hiding; the cursor goes back the short way.
+  CellGrid typed = after;
+  typed.write(3, 4, "xyz", 0x07);
+  EXPECT_EQ(render_update(&after, typed, options, state, {3, 5, true}, true), "xyz\b\b");
+  // A move alone, down one row.
+  EXPECT_EQ(render_update(&typed, typed, options, state, {4, 5, true}, true), "\x1b[B");
+}
+
 }  // namespace
 }  // namespace dos
 
@@ -511,9 +589,10 @@ class PtyChild {
     ioctl(master_, TIOCSWINSZ, &ws);
   }
   // Reads the child's output until it holds `text`.
-  bool wait_for(std::string_view text, int timeout_ms = 5000) {
+  // Waits for `text` in the output from byte `from` on.
+  bool wait_for(std::string_view text, int timeout_ms = 5000, size_t from = 0) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (output_.find(text) == std::string::npos) {
+    while (output_.find(text, from) == std::string::npos) {
       if (std::chrono::steady_clock::now() > end) return false;
       read_some(50);
     }
@@ -659,16 +738,23 @@ TEST(Terminal, ResizeSetsAFlagAndRedrawsInFull) {
     CHILD_CHECK(screen.take_resize());
     CHILD_CHECK(!screen.take_resize());
     screen.update();  // everything again
-    session->keys->read_key();  // the test shrinks the terminal below the screen
-    screen.update();
+    // The test shrinks the terminal below the screen, types a key that must
+    // be refused, makes it large enough again and types another.
+    CHILD_CHECK(session->keys->read_key() == PcKey::character('y'));
     return 0;
   });
   ASSERT_TRUE(child.wait_for("abc"));
   child.resize(30, 100);
   child.send("k");
   ASSERT_TRUE(child.wait_for("\x1b[2J\x1b[0;37;40mabc"));
-  child.resize(20, 100);
-  child.send("k");
+  child.resize(20, 100);  // the message shows at once, with no key
+  ASSERT_TRUE(child.wait_for("this program needs at least 80 columns and 25 rows."));
+  child.send("n");
+  ASSERT_TRUE(child.wait_for("\a"));
+  const size_t before_growing = child.output().size();
+  child.resize(25, 80);
+  ASSERT_TRUE(child.wait_for("\x1b[2J\x1b[0;37;40mabc", 5000, before_growing));
+  child.send("y");
   EXPECT_EQ(child.wait(), 0);
   EXPECT_NE(child.output().find("The terminal has 100 columns and 20 rows; this program needs at least 80 columns and 25 rows."),
             std::string::npos);
@@ -711,6 +797,27 @@ TEST(Terminal, FatalSignalRestoresTheTerminal) {
   int status = child.wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_TRUE(child.output().ends_with(std::string(kMainScreen)));
+  EXPECT_FALSE(raw(child.settings()));
+}
+
+// Endless recursion: the handler runs on its own stack.
+int recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth | 1);
+  if (frame[0] == 0) return 0;  // never: only for the compiler
+  return recurse(depth + 1) + frame[0];
+}
+
+TEST(Terminal, AnExhaustedStackStillRestoresTheTerminal) {
+  PtyChild child(25, 80, [] {
+    std::string error;
+    auto session = open_terminal(25, 80, error);
+    CHILD_CHECK(session);
+    return recurse(0);
+  });
+  const int status = child.wait();
+  EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) != 0);
+  EXPECT_NE(child.output().find(std::string(kMainScreen)), std::string::npos);
   EXPECT_FALSE(raw(child.settings()));
 }
 

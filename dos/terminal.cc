@@ -33,6 +33,19 @@ struct SavedTerminal {
 };
 SavedTerminal saved;
 std::atomic<unsigned> resize_count{0};
+// A hang-up (SIGHUP, SIGTERM) waiting for the key wait, when the program
+// saves its work on one; 0 when none.
+volatile sig_atomic_t hang_up_signal = 0;
+volatile sig_atomic_t hang_up_deferred = 0;
+// Written by the signal handlers so that a key wait wakes at once (poll
+// would miss a signal that came just before it).
+int wake_pipe[2] = {-1, -1};
+
+void poke_wake_pipe() {
+  if (wake_pipe[1] < 0) return;
+  const char byte = 'w';
+  [[maybe_unused]] ssize_t n = ::write(wake_pipe[1], &byte, 1);  // full: a wake is already waiting
+}
 
 void write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -58,24 +71,52 @@ struct sigaction previous_actions[std::size(kFatalSignals)];
 
 // Gives the terminal back, then lets the signal do what it did before
 // (the default action, or a handler such as a sanitizer's).
-void on_fatal_signal(int signal) {
-  const int saved_errno = errno;
+void end_by_signal(int signal) {
   give_back();
   for (size_t i = 0; i < std::size(kFatalSignals); ++i)
     if (kFatalSignals[i] == signal) sigaction(signal, &previous_actions[i], nullptr);
   raise(signal);
+}
+
+// A program that saves its work on a hang-up gets it at its key wait.
+void on_fatal_signal(int signal) {
+  const int saved_errno = errno;
+  if ((signal == SIGHUP || signal == SIGTERM) && hang_up_deferred) {
+    if (!hang_up_signal) hang_up_signal = signal;
+    poke_wake_pipe();
+  } else {
+    end_by_signal(signal);
+  }
   errno = saved_errno;
 }
 
-void on_resize(int) { resize_count.fetch_add(1, std::memory_order_relaxed); }
+void on_resize(int) {
+  const int saved_errno = errno;
+  resize_count.fetch_add(1, std::memory_order_relaxed);
+  poke_wake_pipe();
+  errno = saved_errno;
+}
+
+// The handler of a fatal signal runs on a stack of its own, so that the
+// terminal is given back even when the program's stack is exhausted.
+void use_alternate_signal_stack() {
+  static char stack[64 * 1024];
+  stack_t alternate{};
+  alternate.ss_sp = stack;
+  alternate.ss_size = sizeof stack;
+  sigaltstack(&alternate, nullptr);
+}
 
 void install_handlers_once() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+  use_alternate_signal_stack();
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = on_fatal_signal;
+  action.sa_flags = SA_ONSTACK;
   for (size_t i = 0; i < std::size(kFatalSignals); ++i) sigaction(kFatalSignals[i], &action, &previous_actions[i]);
   action.sa_handler = on_resize;
   action.sa_flags = SA_RESTART;
@@ -125,6 +166,8 @@ class Tty {
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
   int fd() const { return fd_; }
+  // True while the screen shows that the terminal is too small for it.
+  bool too_small = false;
   void take() {
     if (saved.taken) return;
     termios raw = raw_settings(saved.settings);
@@ -173,12 +216,15 @@ class TerminalScreen : public Screen {
       terminal_cols_ = size ? size->cols : -1;
       if (size && (size->rows < grid_.rows() || size->cols < grid_.cols())) {
         tty_->write("\x1b[0m\x1b[H\x1b[2J" + too_small(*size, grid_.rows(), grid_.cols()));
+        tty_->too_small = true;
         return;  // drawn in full once the terminal is large enough again
       }
+      tty_->too_small = false;
     }
     RenderOptions options;
     options.monochrome = monochrome_;
     options.shift_cells = terminal_cols_ == grid_.cols();
+    options.scroll_rows = true;
     const auto [row, col] = cursor_on_grid();
     std::string frame = render_update(shown_ ? &*shown_ : nullptr, grid_, options, state_,
                                        {row, col, visible_}, shown_visible_);
@@ -244,21 +290,44 @@ class TerminalScreen : public Screen {
 
 class TerminalKeys : public KeySource {
  public:
-  TerminalKeys(std::shared_ptr<Tty> tty, bool utf8_text) : tty_(std::move(tty)), utf8_text_(utf8_text) {}
+  // `screen` is redrawn as soon as the terminal changes its size.
+  TerminalKeys(std::shared_ptr<Tty> tty, Screen& screen, bool utf8_text)
+      : tty_(std::move(tty)), screen_(screen), utf8_text_(utf8_text) {}
+
+  ~TerminalKeys() override { hang_up_deferred = 0; }
+
+  void on_hang_up(std::function<void()> handler) override {
+    hang_up_deferred = handler != nullptr;
+    KeySource::on_hang_up(std::move(handler));
+  }
 
   PcKey read_key() override {
     for (;;) {
+      take_hang_up();
+      const unsigned resizes = resize_count.load();
+      if (resizes != resizes_seen_) {
+        resizes_seen_ = resizes;
+        screen_.update();
+        continue;
+      }
       if (buffer_.empty()) {
         wait_for_input(-1);
         continue;
       }
       DecodedKey d = decode(false);
       if (d.status == DecodedKey::Status::need_more && !wait_for_input(kEscTimeoutMs)) d = decode(true);
-      if (d.status == DecodedKey::Status::key) return take(d);
+      if (d.status != DecodedKey::Status::key) continue;
+      const PcKey key = take(d);
+      if (tty_->too_small && !accepted_while_too_small(key)) {
+        tty_->write("\a");
+        continue;
+      }
+      return key;
     }
   }
 
   bool key_ready() override {
+    take_hang_up();
     if (buffer_.empty()) wait_for_input(0);
     return !buffer_.empty();
   }
@@ -279,25 +348,47 @@ class TerminalKeys : public KeySource {
     return d.key;
   }
 
-  // Reads what is waiting, waiting up to `timeout_ms` (-1: for ever) for it.
+  // A hang-up that came: the program saves its work, then ends as the
+  // signal ends it.
+  void take_hang_up() {
+    const int signal = hang_up_signal;
+    if (!signal) return;
+    hang_up();
+    end_by_signal(signal);
+  }
+
+  // Reads what is waiting, waiting up to `timeout_ms` (-1: for ever) for it;
+  // a signal's wake ends the wait early.
   bool wait_for_input(int timeout_ms) {
-    pollfd p{tty_->fd(), POLLIN, 0};
-    int ready = ::poll(&p, 1, timeout_ms);
+    pollfd p[2] = {{tty_->fd(), POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    int ready = ::poll(p, wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
     if (ready < 0 && errno == EINTR) return false;
     if (ready < 0) throw std::runtime_error(std::string("terminal input: ") + std::strerror(errno));
     if (ready == 0) return false;
+    if (p[1].revents & POLLIN) {
+      char drained[64];
+      while (::read(wake_pipe[0], drained, sizeof drained) > 0) {
+      }
+    }
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return false;
     char bytes[256];
     ssize_t n = ::read(tty_->fd(), bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-    if (n <= 0) throw std::runtime_error("the terminal has closed");
+    if (n <= 0) {
+      // The terminal has gone: as good as a hang-up.
+      hang_up();
+      throw std::runtime_error("the terminal has closed");
+    }
     buffer_.append(bytes, static_cast<size_t>(n));
     return true;
   }
 
   std::shared_ptr<Tty> tty_;
+  Screen& screen_;
   std::string buffer_;
   bool escape_follows_escape_ = false;
   bool utf8_text_;
+  unsigned resizes_seen_ = resize_count.load();
 };
 
 bool no_color() {
@@ -336,7 +427,7 @@ std::optional<TerminalSession> open_terminal(int rows, int cols, std::string& er
   TerminalSession session;
   session.screen = std::make_unique<TerminalScreen>(tty, rows, cols, no_color());
   session.keys =
-      std::make_unique<TerminalKeys>(tty, charset_setting(process_environment()) == Charset::utf8);
+      std::make_unique<TerminalKeys>(tty, *session.screen, charset_setting(process_environment()) == Charset::utf8);
   return session;
 }
 

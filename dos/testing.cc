@@ -1,13 +1,16 @@
 #include "dos/testing.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +24,21 @@ extern char** environ;
 namespace dos::testing {
 
 namespace fs = std::filesystem;
+
+void run_on_small_stack(const std::function<void()>& work, size_t stack_bytes) {
+  pthread_attr_t attributes;
+  ::pthread_attr_init(&attributes);
+  ::pthread_attr_setstacksize(&attributes, std::max<size_t>(stack_bytes, PTHREAD_STACK_MIN));
+  pthread_t thread;
+  auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  const int started = ::pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work));
+  ::pthread_attr_destroy(&attributes);
+  if (started != 0) throw std::runtime_error("cannot start a thread");
+  ::pthread_join(thread, nullptr);
+}
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
@@ -69,6 +87,38 @@ void TempDir::make_executable(const std::string& relative) const {
   ::chmod(file(relative).c_str(), 0755);
 }
 
+namespace {
+
+// In a forked child: becomes `program`, or ends with 127.
+[[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> storage{program};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
+bool run_and_kill(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
+                  int delay_microseconds) {
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) ::dup2(null, fd);
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
+    exec_program(program, args);
+  }
+  std::this_thread::sleep_for(std::chrono::microseconds(delay_microseconds));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 RunOutput run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
   int out_pipe[2], err_pipe[2], in_pipe[2];
   if (::pipe(out_pipe) || ::pipe(err_pipe) || ::pipe(in_pipe)) throw std::runtime_error("pipe");
@@ -87,13 +137,7 @@ RunOutput run(const std::string& program, const std::vector<std::string>& args, 
       else
         ::unsetenv(name.c_str());
     }
-    std::vector<std::string> storage{program};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    exec_program(program, args);
   }
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
@@ -206,6 +250,10 @@ void TmuxSession::send_keys(const std::vector<std::string>& keys) {
   std::vector<std::string> args{"send-keys", "-t", name_};
   args.insert(args.end(), keys.begin(), keys.end());
   tmux(args);
+}
+
+void TmuxSession::resize(int cols, int rows) {
+  tmux({"resize-window", "-t", name_, "-x", std::to_string(cols), "-y", std::to_string(rows)});
 }
 
 std::string TmuxSession::capture() { return tmux({"capture-pane", "-p", "-t", name_}).out; }

@@ -2,6 +2,7 @@
 // programs with captured output. Linked into tests only (kx_dos_testing).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,6 +50,17 @@ struct RunOutput {
 RunOutput run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options = {});
 
+// Starts `program` in `directory` with its output discarded and kills it
+// with SIGKILL `delay_microseconds` later; true when it was still running
+// then (killed), false when it had ended.
+bool run_and_kill(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
+                  int delay_microseconds);
+
+// Runs `work` on a thread whose stack holds `stack_bytes`, so that a test
+// shows a walk that recurses with the depth of its data: such a walk
+// overflows this stack (and crashes the test) where a loop does not.
+void run_on_small_stack(const std::function<void()>& work, size_t stack_bytes = 256 * 1024);
+
 // The built program NAME (from KX_BIN_DIR).
 std::string program_path(const std::string& name);
 // A file of the source tree (from KX_SOURCE_DIR).
@@ -64,6 +76,8 @@ class TmuxSession {
   static bool available();
   // tmux send-keys arguments, e.g. {"C-x", "C-c"} or {"-l", "text"}.
   void send_keys(const std::vector<std::string>& keys);
+  // Gives the terminal a new size (tmux resize-window).
+  void resize(int cols, int rows);
   // The visible pane as text.
   std::string capture();
   // Waits until the pane shows `text`; false after the timeout.

@@ -6,6 +6,12 @@ namespace {
 constexpr size_t kBlock = 65536;
 }
 
+size_t text_length(std::string_view bytes, const TextReadOptions& options) {
+  if (!options.ctrl_z_ends_file) return bytes.size();
+  if (options.only_final_ctrl_z) return !bytes.empty() && bytes.back() == '\x1a' ? bytes.size() - 1 : bytes.size();
+  return std::min(bytes.find('\x1a'), bytes.size());
+}
+
 LineReader::LineReader(File& file, TextReadOptions options) : file_(file), options_(options) {}
 
 bool LineReader::fill() {
@@ -51,6 +57,15 @@ bool LineReader::next(std::string& line) {
     }
     char c = data[i];
     if (c == '\x1a') {
+      if (options_.only_final_ctrl_z) {
+        // The byte after the ^Z decides: none makes it the end mark.
+        if (i + 1 == n && fill()) continue;
+        if (pos_ + 1 < buffer_.size()) {
+          line.push_back(c);
+          ++pos_;
+          continue;
+        }
+      }
       done_ = true;
       if (line.empty()) return false;
       had_end_ = false;

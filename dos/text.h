@@ -19,7 +19,18 @@ struct TextReadOptions {
   bool lone_cr_ends_line = false;
   // A ^Z byte ends the file.
   bool ctrl_z_ends_file = true;
+  // With ctrl_z_ends_file, only a ^Z that is the file's last byte is the
+  // end mark; a ^Z with bytes after it is text. For a user's file that a
+  // program writes back, so that nothing after an inner ^Z is lost.
+  bool only_final_ctrl_z = false;
 };
+
+// How the editors read a user's file: they write it back whole.
+inline constexpr TextReadOptions kRewrittenFile{.ctrl_z_ends_file = true, .only_final_ctrl_z = true};
+
+// The number of leading bytes of `bytes` that are text by the ^Z rules of
+// `options` (the bytes before the end mark, or all of them).
+size_t text_length(std::string_view bytes, const TextReadOptions& options);
 
 // Reads lines from a file in blocks, so memory does not grow with the file.
 // A line ends at LF with one CR before it dropped; a last line without a

@@ -35,6 +35,34 @@ TEST(TextReader, LineEndRules) {
   }
 }
 
+// In a file that is written back only a last ^Z is the end mark, also when
+// it falls just after a block boundary or one byte before it.
+TEST(TextReader, OnlyAFinalCtrlZEndsARewrittenFile) {
+  const std::string block(65535, 'x');
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+    bool final_end;
+  } cases[] = {
+      {"a\r\nb\x1a" "c\r\n", {"a", "b\x1a" "c"}, true},
+      {"a\r\n\x1a", {"a"}, true},
+      {"a\r\nb\x1a", {"a", "b"}, false},
+      {"\x1a\x1a", {"\x1a"}, false},
+      {block + "\x1a", {block}, false},
+      {block + "\x1a" "y", {block + "\x1a" "y"}, false},
+      {block + "z\x1a" "y\x1a", {block + "z\x1a" "y"}, false},
+  };
+  for (const auto& c : cases) {
+    const TextContent text = split_text(c.bytes, kRewrittenFile);
+    EXPECT_EQ(text.lines, c.lines) << testing::PrintToString(c.bytes.substr(c.bytes.size() > 10 ? 65530 : 0));
+    EXPECT_EQ(text.final_line_end, c.final_end);
+    const size_t kept = c.bytes.back() == '\x1a' ? c.bytes.size() - 1 : c.bytes.size();
+    EXPECT_EQ(text_length(c.bytes, kRewrittenFile), kept);
+  }
+  EXPECT_EQ(text_length("a\x1a" "b\x1a", {}), 1u);
+  EXPECT_EQ(text_length("a\x1a" "b\x1a", {.ctrl_z_ends_file = false}), 4u);
+}
+
 TEST(TextReader, CrLfAcrossBlockBoundary) {
   std::string bytes(65535, 'x');
   bytes += "\r\nnext\r\n";

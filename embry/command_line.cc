@@ -20,6 +20,10 @@ std::string broken_rule(const Letters& letters, const Command& command, bool has
   if (letters.end && command.unit_name != all_units) return "may only specify -e with \"all\"";
   if (letters.remove && !command.items.empty()) return "may not specify arguments with -r";
   if (!letters.remove && command.items.empty()) return "must specify arguments";
+  // A stored string holds at most 255 characters; a longer item would be
+  // stored cut, naming another file than the one typed.
+  for (const std::string& item : command.items)
+    if (item.size() > library::max_string_length) return "item longer than 255 characters \"" + item + "\"";
   return "";
 }
 

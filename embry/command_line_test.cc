@@ -46,11 +46,14 @@ TEST(EmbryCommandLine, RefusedCommands) {
            {{"-e", "mylib", "z"}, "may only specify -e with \"all\""},
            {{"-r", "mylib", "z"}, "may not specify arguments with -r"},
            {{"mylib"}, "must specify arguments"},
+           {{"mylib", "ok.obj", std::string(256, 'x')},
+            "item longer than 255 characters \"" + std::string(256, 'x') + "\""},
            {{"-c", "mylib", "z"}, "-c flag unimplemented"},
            {{"-bc"}, "-c flag unimplemented"},
        }) {
     EXPECT_EQ(scan_command_line(c.args).fatal, c.fatal) << c.fatal;
   }
+  EXPECT_EQ(scan_command_line({"mylib", std::string(255, 'x')}).fatal, "");
 }
 
 TEST(EmbryCommandLine, MissingLibraryValueIsReportedAndScanningGoesOn) {

@@ -118,73 +118,128 @@ void ActionEngine::make_part(UnitNode& unit, int column) {
   state_.current_column = saved_column;
 }
 
-// Make compiles dependencies before their dependants; a unit never compiled
-// needs compiling. It marks only what it compiled: it does not invalidate
-// dependants, since it compiles them itself in the same walk.
-void ActionEngine::make_walk(UnitNode& unit, int compile) {
-  if (!walked_.insert(&unit).second) return;
-  if (unit.cell(compile) == Status::none && make_go_) unit.cell(compile) = Status::pending;
-  for (size_t i = 0; i < unit.withs.size(); ++i) make_walk(*unit.withs.links()[i].unit, compile);
-  if (make_go_ && unit.cell(compile) == Status::pending) {
-    state_.current_column = compile;
-    state_.current_unit = &unit;
-    run(Tool::make);
-    if (tools_.tool_ok(false)) {
-      for (int col = edit_column_of(compile); col <= compile; ++col)
-        if (unit.cell(col) != Status::na) unit.cell(col) = Status::done;
-    } else {
-      make_go_ = false;
+// The walks below keep the units they are inside on stacks of their own,
+// so a tree of any depth is walked without the program's stack growing with
+// it; each visits the units in the order of a depth-first walk.
+
+// Depth first: a unit's withed units are made before the unit, its
+// subunits after it; each unit once. Make marks only what it compiled: it
+// does not invalidate dependants, since it compiles them itself in the same
+// walk.
+void ActionEngine::make_walk(UnitNode& root, int c) {
+  struct Visit {
+    UnitNode* unit;
+    size_t next_with = 0;
+    size_t next_subunit = 0;
+    bool made = false;
+  };
+  std::vector<Visit> open;
+  auto enter = [&](UnitNode& unit) {
+    if (!walked_.insert(&unit).second) return;
+    if (unit.cell(c) == Status::none && make_go_) unit.cell(c) = Status::pending;
+    open.push_back({&unit});
+  };
+  enter(root);
+  while (!open.empty()) {
+    Visit& visit = open.back();
+    UnitNode& unit = *visit.unit;
+    if (visit.next_with < unit.withs.size()) {
+      enter(*unit.withs.links()[visit.next_with++].unit);
+      continue;
     }
+    if (!visit.made) {
+      visit.made = true;
+      make_unit(unit, c);
+      continue;
+    }
+    if (visit.next_subunit < unit.subunits.size()) {
+      enter(*unit.subunits[visit.next_subunit++]);
+      continue;
+    }
+    open.pop_back();
   }
-  for (size_t i = 0; i < unit.subunits.size(); ++i) make_walk(*unit.subunits[i], compile);
+}
+
+void ActionEngine::make_unit(UnitNode& unit, int c) {
+  if (!make_go_ || unit.cell(c) != Status::pending) return;
+  state_.current_column = c;
+  state_.current_unit = &unit;
+  run(Tool::make);
+  if (tools_.tool_ok(false)) {
+    for (int col = edit_column_of(c); col <= c; ++col)
+      if (unit.cell(col) != Status::na) unit.cell(col) = Status::done;
+  } else {
+    make_go_ = false;
+  }
 }
 
 bool ActionEngine::new_pair(const UnitNode* a, const UnitNode* b) { return visited_pairs_.emplace(a, b).second; }
 
-// Marks the cells lo..hi of a unit and of its subunits. A subunit is part of
-// its parent's body: when the parent's body was edited (its format cell on),
-// the subunits' sources are to be edited again too; when the current unit's
-// body was compiled (its link cell on), its subunits were compiled with it,
-// so their compile cells go as well.
-void ActionEngine::invalidate(UnitNode& unit, int lo, int hi) {
-  for (int i = lo; i <= hi; ++i)
-    if (unit.cell(i) == from_) unit.cell(i) = to_;
-  int sub_lo = lo;
-  if (lo == kBodyFormat)
-    sub_lo = kBodyEdit;
-  else if (lo == kLink && &unit == state_.current_unit)
-    sub_lo = kBodyCompile;
-  for (size_t i = 0; i < unit.subunits.size(); ++i) invalidate(*unit.subunits[i], sub_lo, hi);
+// Marks the cells lo..hi of a unit and of its subunits, depth first. A
+// subunit is part of its parent's body: when the parent's body was edited
+// (its format cell on), the subunits' sources are to be edited again too;
+// when the current unit's body was compiled (its link cell on), its subunits
+// were compiled with it, so their compile cells go as well.
+void ActionEngine::invalidate(UnitNode& root, int lo_root, int hi) {
+  std::vector<std::pair<UnitNode*, int>> pending{{&root, lo_root}};
+  while (!pending.empty()) {
+    auto [unit, lo] = pending.back();
+    pending.pop_back();
+    for (int i = lo; i <= hi; ++i)
+      if (unit->cell(i) == from_) unit->cell(i) = to_;
+    int sub_lo = lo;
+    if (lo == kBodyFormat)
+      sub_lo = kBodyEdit;
+    else if (lo == kLink && unit == state_.current_unit)
+      sub_lo = kBodyCompile;
+    for (size_t i = unit->subunits.size(); i-- > 0;) pending.emplace_back(unit->subunits[i], sub_lo);
+  }
 }
 
-// Walks from `from` to the units that with `target` and invalidates them. A
+// Follows the with links from `from` to the units that depend on `target`
+// (and from those through the root), then the subunits of each unit met. A
 // with in a body touches only the body side of the dependant; a with in a
 // spec makes the dependant's spec out of date, so its own dependants are
 // found in turn (from the root again). The visited pairs keep each pair to
 // one walk, so shared dependencies and cycles end.
-void ActionEngine::propagate(UnitNode& from, UnitNode& target) {
+void ActionEngine::propagate(UnitNode& from_root, UnitNode& target_root) {
   const int n = state_.column_count;
   const int c = state_.current_column;
   UnitNode& root = *state_.tree_root;
-  for (size_t i = 0; i < from.withs.size(); ++i) {
-    const WithLink with = from.withs.links()[i];
-    if (with.unit == &target) {
-      if (with.from_body) {
-        invalidate(from, body_column_of(c), n);
-      } else if (new_pair(&from, &root)) {
-        if (c == kSpecEdit) {
-          invalidate(from, kSpecEdit, n);
-        } else {
-          invalidate(from, kSpecCompile, kSpecCompile);
-          invalidate(from, kBodyCompile, n);
+  struct Visit {
+    UnitNode* from;
+    UnitNode* target;
+    size_t next = 0;  // withs first, then subunits
+  };
+  std::vector<Visit> open{{&from_root, &target_root}};
+  while (!open.empty()) {
+    UnitNode& from = *open.back().from;
+    UnitNode& target = *open.back().target;
+    const size_t child = open.back().next++;
+    const size_t withs = from.withs.size();
+    if (child < withs) {
+      const WithLink with = from.withs.links()[child];
+      if (with.unit == &target) {
+        if (with.from_body) {
+          invalidate(from, body_column_of(c), n);
+        } else if (new_pair(&from, &root)) {
+          if (c == kSpecEdit) {
+            invalidate(from, kSpecEdit, n);
+          } else {
+            invalidate(from, kSpecCompile, kSpecCompile);
+            invalidate(from, kBodyCompile, n);
+          }
+          open.push_back({&root, &from});
         }
-        propagate(root, from);
+      } else if (new_pair(with.unit, &target)) {
+        open.push_back({with.unit, &target});
       }
-    } else if (new_pair(with.unit, &target)) {
-      propagate(*with.unit, target);
+    } else if (child - withs < from.subunits.size()) {
+      open.push_back({from.subunits[child - withs], &target});
+    } else {
+      open.pop_back();
     }
   }
-  for (size_t i = 0; i < from.subunits.size(); ++i) propagate(*from.subunits[i], target);
 }
 
 void ActionEngine::commit_step() {
@@ -290,12 +345,18 @@ void ActionEngine::mark_all_done(UnitNode& unit) {
   mark_walk(unit);
 }
 
-void ActionEngine::mark_walk(UnitNode& unit) {
-  if (!walked_.insert(&unit).second) return;
-  for (int col = kSpecEdit; col <= state_.column_count; ++col)
-    if (unit.cell(col) != Status::na) unit.cell(col) = Status::done;
-  for (size_t i = 0; i < unit.withs.size(); ++i) mark_walk(*unit.withs.links()[i].unit);
-  for (size_t i = 0; i < unit.subunits.size(); ++i) mark_walk(*unit.subunits[i]);
+void ActionEngine::mark_walk(UnitNode& root) {
+  std::vector<UnitNode*> pending{&root};
+  while (!pending.empty()) {
+    UnitNode& unit = *pending.back();
+    pending.pop_back();
+    if (!walked_.insert(&unit).second) continue;
+    for (int col = kSpecEdit; col <= state_.column_count; ++col)
+      if (unit.cell(col) != Status::na) unit.cell(col) = Status::done;
+    // Withed units before subunits, each list in its order.
+    for (size_t i = unit.subunits.size(); i-- > 0;) pending.push_back(unit.subunits[i]);
+    for (size_t i = unit.withs.size(); i-- > 0;) pending.push_back(unit.withs.links()[i].unit);
+  }
 }
 
 }  // namespace kel

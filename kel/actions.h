@@ -56,6 +56,8 @@ class ActionEngine {
   void make();
   void make_part(UnitNode& unit, int column);
   void make_walk(UnitNode& unit, int column);
+  // Runs the make tool for a pending cell; a failure stops the make.
+  void make_unit(UnitNode& unit, int column);
   void mark_walk(UnitNode& unit);
   // The cells a committed step of the current column invalidates, in the
   // transition set by from_/to_; shared by commit and preview, so the

@@ -212,6 +212,26 @@ TEST(ActionsTest, SharedDependenciesAreWalkedOnce) {
   EXPECT_EQ(statuses(*top), "1111111111");
 }
 
+// Make, marking and the invalidation after an edit walk a tree 50,000
+// units deep with a small stack.
+TEST(ActionsTest, DeepTreeIsWalked) {
+  Engine e;
+  const std::vector<UnitNode*> chain = testing::deep_chain(e.state, testing::kDeepTree);
+  for (UnitNode* unit : chain) set_statuses(*unit, "3333331");
+  UnitNode& bottom = *chain.back();
+  set_statuses(bottom, "1111111");
+  dos::testing::run_on_small_stack([&] {
+    e.state.current_unit = e.state.tree_root;
+    e.state.current_column = kBodyEdit;
+    e.engine.execute_action(ActionKind::make);
+    e.engine.mark_all_done(*e.state.tree_root);
+    e.enter(bottom, kSpecEdit);
+  });
+  EXPECT_TRUE(e.ran == (Steps{"keledit " + bottom.name}));
+  EXPECT_EQ(statuses(bottom), "1222222222");
+  EXPECT_EQ(statuses(*chain.front()), "3333332222");  // the root's link must be done again
+}
+
 TEST(ActionsTest, MakeStopsAtTheFirstFailure) {
   Engine e;
   UnitNode& m = e.unit("M", "1000000");

@@ -122,15 +122,37 @@ void TreeBuilder::reconstruct() {
   rebuild(*state_.tree_root);
 }
 
-void TreeBuilder::rebuild(UnitNode& unit) {
-  if (state_.known.has_name(unit.name)) return;
-  state_.known.append(&unit);
-  unit.withs.clear();
-  const bool has_spec = scan_source(unit, false);
-  const bool has_body = scan_source(unit, true);
-  mark_parts_without_source(unit, has_spec, has_body);
-  for (size_t i = 0; i < unit.subunits.size(); ++i) rebuild(*unit.subunits[i]);
-  for (size_t i = 0; i < unit.withs.size(); ++i) rebuild(*unit.withs.links()[i].unit);
+// Depth first from `root`: each unit not yet known is scanned, then its
+// subunits and withed units are rebuilt in turn. The units being rebuilt are
+// kept on a stack of their own, so a tree of any depth is rebuilt without
+// the program's stack growing with it.
+void TreeBuilder::rebuild(UnitNode& root) {
+  struct Visit {
+    UnitNode* unit;
+    size_t next_subunit = 0;
+    size_t next_with = 0;
+  };
+  std::vector<Visit> open;
+  auto enter = [&](UnitNode& unit) {
+    if (state_.known.has_name(unit.name)) return;
+    state_.known.append(&unit);
+    unit.withs.clear();
+    const bool has_spec = scan_source(unit, false);
+    const bool has_body = scan_source(unit, true);
+    mark_parts_without_source(unit, has_spec, has_body);
+    open.push_back({&unit});
+  };
+  enter(root);
+  while (!open.empty()) {
+    Visit& visit = open.back();
+    UnitNode& unit = *visit.unit;
+    if (visit.next_with == 0 && visit.next_subunit < unit.subunits.size())
+      enter(*unit.subunits[visit.next_subunit++]);
+    else if (visit.next_with < unit.withs.size())
+      enter(*unit.withs.links()[visit.next_with++].unit);
+    else
+      open.pop_back();
+  }
 }
 
 }  // namespace kel

@@ -172,6 +172,25 @@ TEST(RebuildTest, RebuildingAgainGivesTheSameTree) {
   EXPECT_EQ(f.names(main.withs.links()), (Names{"A/", "B/"}));
 }
 
+// Sources whose with clauses make a chain 50,000 units deep are rebuilt
+// into the tree with a small stack.
+TEST(RebuildTest, DeepChainOfSources) {
+  Fixture f;
+  UnitNode& main = f.unit("MAIN");
+  f.fs.put("MAIN.ADB", "with U1; procedure MAIN is begin null; end;\r\n");
+  for (size_t i = 1; i < testing::kDeepTree; ++i)
+    f.fs.put("U" + std::to_string(i) + ".ADS", "with U" + std::to_string(i + 1) + "; package P is end;\r\n");
+  dos::testing::run_on_small_stack([&] { f.builder.reconstruct(); });
+  EXPECT_EQ(f.state.known.size(), testing::kDeepTree + 1);
+  UnitNode* unit = &main;
+  size_t depth = 0;
+  while (!unit->withs.empty()) {
+    unit = unit->withs.links().front().unit;
+    ++depth;
+  }
+  EXPECT_EQ(depth, testing::kDeepTree);
+}
+
 TEST(RebuildTest, UnreadableSourceIsReportedAndPassedOver) {
   Fixture f;
   UnitNode& main = f.unit("MAIN");

@@ -23,37 +23,64 @@ class SessionWriter {
     if (state_.visible_rows == 34) header += '3';
     lines_.push_back(header);
     state_.known.clear();
-    write_entry(*state_.tree_root);
+    write_tree(*state_.tree_root);
     return dos::join_lines(lines_);
   }
 
  private:
-  void write_entry(UnitNode& unit) {
+  // A unit whose entry is open: its children are written from `next` on,
+  // subunits first, then withed units.
+  struct OpenEntry {
+    UnitNode* unit;
+    size_t next;
+  };
+
+  // Writes the entry of `root` and, inside it, every entry below. The open
+  // entries are kept on a stack of their own, so a tree of any depth is
+  // written without the program's stack growing with it.
+  void write_tree(UnitNode& root) {
+    std::vector<OpenEntry> open;
+    open_entry(root, open);
+    while (!open.empty()) {
+      UnitNode& unit = *open.back().unit;
+      const size_t child = open.back().next++;
+      const size_t subunits = unit.subunits.size();
+      if (child >= subunits + unit.withs.size()) {
+        lines_.push_back(".");
+        open.pop_back();
+        continue;
+      }
+      UnitNode* linked;
+      if (child < subunits) {
+        lines_.push_back("$");
+        linked = unit.subunits[child];
+      } else {
+        const WithLink& with = unit.withs.links()[child - subunits];
+        lines_.push_back(with.from_body ? "/" : "#");
+        linked = with.unit;
+      }
+      // A unit met again is written as a back-reference to its index.
+      // Subunits are treated so too, so that a subunit shared by two bodies
+      // stays one unit when read back.
+      long index = state_.known.index_of(linked);
+      if (index < 0) {
+        open_entry(*linked, open);
+      } else {
+        lines_.push_back(" " + std::to_string(index) + "-");
+        lines_.push_back(".");
+      }
+    }
+  }
+
+  // Writes the unit line of a full entry and numbers the unit.
+  void open_entry(UnitNode& unit, std::vector<OpenEntry>& open) {
     size_t index = state_.known.size();
     state_.known.append(&unit);
     std::string line = " " + std::to_string(index) + "-" + unit.name + " ";
     for (int c = 1; c <= kColumns; ++c) line += status_digit(unit.cell(c));
     if (unit.check_subunits) line += '$';
     lines_.push_back(std::move(line));
-    for (UnitNode* sub : unit.subunits) {
-      lines_.push_back("$");
-      write_child(*sub);
-    }
-    for (const WithLink& with : unit.withs.links()) {
-      lines_.push_back(with.from_body ? "/" : "#");
-      write_child(*with.unit);
-    }
-    lines_.push_back(".");
-  }
-
-  // A unit met again is written as a back-reference to its index. Subunits
-  // are treated so too, so that a subunit shared by two bodies stays one
-  // unit when read back.
-  void write_child(UnitNode& unit) {
-    long index = state_.known.index_of(&unit);
-    if (index < 0) return write_entry(unit);
-    lines_.push_back(" " + std::to_string(index) + "-");
-    lines_.push_back(".");
+    open.push_back({&unit, 0});
   }
 
   ShellState& state_;
@@ -113,17 +140,25 @@ class SessionReader {
     return unit;
   }
 
-  void read_children(UnitNode& unit) {
-    for (;;) {
+  // Reads the children of `root` and theirs in turn: after each unit line
+  // its own children follow, up to its "." line. The units whose children
+  // are being read are kept on a stack of their own, so a tree of any
+  // depth is read without the program's stack growing with it.
+  void read_children(UnitNode& root) {
+    std::vector<UnitNode*> open{&root};
+    while (!open.empty()) {
       char kind = next_on_line("a link mark");
       reader_.skip_line();
-      if (kind == '.') return;
+      if (kind == '.') {
+        open.pop_back();
+        continue;
+      }
       UnitNode* child = read_unit_line();
       if (kind == '$')
-        add_subunit(unit, *child, false);
+        add_subunit(*open.back(), *child, false);
       else
-        unit.withs.append(child, kind == '/');
-      read_children(*child);
+        open.back()->withs.append(child, kind == '/');
+      open.push_back(child);
     }
   }
 

@@ -207,5 +207,22 @@ TEST(SessionFileTest, ManyUnitsRoundTrip) {
   EXPECT_EQ(format_session(loaded), text);
 }
 
+// A session 50,000 units deep is saved and loaded with a small stack.
+TEST(SessionFileTest, DeepTreeRoundTrip) {
+  ShellState state;
+  const std::vector<UnitNode*> chain = testing::deep_chain(state, testing::kDeepTree);
+  std::string text;
+  ShellState loaded;
+  dos::testing::run_on_small_stack([&] {
+    text = format_session(state);
+    parse_session(dos::split_text(text).lines, loaded);
+  });
+  ASSERT_EQ(loaded.known.size(), chain.size());
+  EXPECT_EQ(loaded.known.at(1)->name, "U1");
+  EXPECT_EQ(loaded.known.at(2)->name, "U2");
+  EXPECT_EQ(loaded.known.at(1)->subunits.front(), loaded.known.at(2));
+  EXPECT_EQ(format_session(loaded), text);
+}
+
 }  // namespace
 }  // namespace kel

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/keys.h"
+#include "dos/testing.h"
 #include "dos/text.h"
 #include "kel/shell_state.h"
 #include "kel/tty.h"
@@ -44,5 +45,24 @@ inline std::string statuses(const UnitNode& unit, int n = 10) {
 inline void set_statuses(UnitNode& unit, const std::string& digits) {
   for (size_t i = 0; i < digits.size(); ++i) unit.cell(static_cast<int>(i) + 1) = static_cast<Status>(digits[i] - '0');
 }
+
+// A tree `depth` units deep below its root MAIN: each unit links the next,
+// alternately as a withed unit and as a subunit. The units from the root on.
+inline std::vector<UnitNode*> deep_chain(ShellState& state, size_t depth) {
+  std::vector<UnitNode*> chain{&add_unit(state, "MAIN")};
+  state.set_roots(chain.front());
+  for (size_t i = 1; i <= depth; ++i) {
+    UnitNode& next = add_unit(state, "U" + std::to_string(i));
+    if (i % 2 == 0)
+      add_subunit(*chain.back(), next, false);
+    else
+      chain.back()->withs.append(&next, i % 3 == 0);
+    chain.push_back(&next);
+  }
+  return chain;
+}
+
+// The depth of the trees that must not exhaust the program's stack.
+constexpr size_t kDeepTree = 50000;
 
 }  // namespace kel::testing

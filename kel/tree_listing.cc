@@ -12,26 +12,61 @@ class Lister {
  public:
   std::vector<std::string> lines;
 
-  void list(UnitNode& unit, bool from_body) {
-    for (UnitNode* sub : unit.subunits) {
-      ++depth_;
-      list(*sub, from_body);
-      --depth_;
+  // Lists `root`: a unit's subunits first, one dot deeper, then its own
+  // line, then its withed units indented by three more blanks; a unit
+  // already on the current path gets its line alone, which stops cycles.
+  // The units being listed are kept on a stack of their own, so a tree of
+  // any depth is listed without the program's stack growing with it.
+  void list(UnitNode& root, bool from_body) {
+    std::vector<Listing> open{{&root, from_body}};
+    while (!open.empty()) {
+      Listing& top = open.back();
+      UnitNode& unit = *top.unit;
+      if (top.next_subunit < unit.subunits.size()) {
+        UnitNode& sub = *unit.subunits[top.next_subunit++];
+        // A subunit already on the path is being listed further up: listing
+        // it again would come back here without end.
+        if (sub.on_path) {
+          ++depth_;
+          write_line(sub, top.from_body);
+          --depth_;
+          continue;
+        }
+        ++depth_;
+        open.push_back({&sub, top.from_body});
+        continue;
+      }
+      if (!top.line_written) {
+        write_line(unit, top.from_body);
+        top.line_written = true;
+        indent_ += 3;
+        unit.on_path = true;
+      }
+      if (top.next_with < unit.withs.size()) {
+        const WithLink& with = unit.withs.links()[top.next_with++];
+        if (with.unit->on_path)
+          write_line(*with.unit, with.from_body);
+        else
+          open.push_back({with.unit, with.from_body});
+        continue;
+      }
+      unit.on_path = false;
+      indent_ -= 3;
+      open.pop_back();
+      // A unit listed as a subunit was one dot deeper than its body.
+      if (!open.empty() && !open.back().line_written) --depth_;
     }
-    write_line(unit, from_body);
-    indent_ += 3;
-    unit.on_path = true;
-    for (const WithLink& with : unit.withs.links()) {
-      if (with.unit->on_path)
-        write_line(*with.unit, with.from_body);
-      else
-        list(*with.unit, with.from_body);
-    }
-    unit.on_path = false;
-    indent_ -= 3;
   }
 
  private:
+  struct Listing {
+    UnitNode* unit;
+    bool from_body;
+    size_t next_subunit = 0;
+    size_t next_with = 0;
+    bool line_written = false;
+  };
+
   void write_line(const UnitNode& unit, bool from_body) {
     std::string line(indent_, ' ');
     line.append(depth_, '.');

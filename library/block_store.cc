@@ -7,6 +7,7 @@
 #include "dos/break_flag.h"
 #include "library/format.h"
 #include "library/messages.h"
+#include "library/rollback.h"
 
 namespace library {
 
@@ -79,9 +80,36 @@ bool BlockStore::open_waiting(LibraryFile& file, OpenKind kind, const std::strin
       if (!opened && opened.error() == dos::DosError::invalid_access && sharing != dos::Sharing::compatibility)
         opened = fs_.open(name, access, dos::Sharing::compatibility);
     }
-    if (opened) {
+    if (opened && kind == OpenKind::create) {
       file.handle = std::move(*opened);
       return true;
+    }
+    if (opened) {
+      std::unique_ptr<dos::File> handle = std::move(*opened);
+      if (!locking && handle->wait_for_lock(kind == OpenKind::read ? dos::LockKind::shared
+                                                                     : dos::LockKind::exclusive) != dos::DosError::none) {
+        handle->close();
+        return false;
+      }
+      // Under the lock no update is under way: a rollback file left beside
+      // the library is from one that was cut short.
+      if (kind == OpenKind::update) {
+        if (roll_back(*handle, name)) {
+          file.handle = std::move(handle);
+          return true;
+        }
+        handle->close();
+        return false;
+      }
+      if (!rollback_left(name)) {
+        file.handle = std::move(handle);
+        return true;
+      }
+      // A reader puts the library back under an exclusive lock, then opens
+      // it again to read.
+      handle->close();
+      if (!put_back_under_lock(file.file_name)) return false;
+      continue;
     }
     // Only a sharing conflict is worth waiting for. Without sharing modes,
     // or when the file cannot be opened even without one (a directory, a
@@ -97,6 +125,46 @@ bool BlockStore::open_waiting(LibraryFile& file, OpenKind kind, const std::strin
     waiter_(delay);
     delay = (2 * delay) % 31;
   }
+}
+
+bool BlockStore::rollback_left(const std::string& name) {
+  std::string rollback_file = rollback_name(name);
+  if (!fs_.exists(rollback_file)) return false;
+  dos::Result<std::string> bytes = dos::read_file(fs_, rollback_file);
+  Rollback rollback;
+  return !bytes || decode_rollback(*bytes, rollback) != RollbackFile::foreign;
+}
+
+bool BlockStore::roll_back(dos::File& file, const std::string& name) {
+  std::string rollback_file = rollback_name(name);
+  if (!fs_.exists(rollback_file)) return true;
+  dos::Result<std::string> bytes = dos::read_file(fs_, rollback_file);
+  if (!bytes) return false;
+  Rollback rollback;
+  switch (decode_rollback(*bytes, rollback)) {
+    case RollbackFile::foreign:
+      return true;
+    case RollbackFile::cut_short:  // written before the library was touched
+      break;
+    case RollbackFile::complete:
+      if (put_back(file, rollback) != dos::DosError::none) return false;
+      break;
+  }
+  return fs_.remove(rollback_file) == dos::DosError::none;
+}
+
+bool BlockStore::put_back_under_lock(const std::string& name) {
+  LibraryFile updater;
+  updater.file_name = name;
+  if (!open_waiting(updater, OpenKind::update, name)) return false;
+  close_handle(updater);
+  return true;
+}
+
+bool BlockStore::settle_rollback(const std::string& name) {
+  if (!rollback_left(name)) return true;
+  if (fs_.exists(name)) return put_back_under_lock(name);
+  return fs_.remove(rollback_name(name)) == dos::DosError::none;
 }
 
 bool BlockStore::open_block_reader(std::string_view name, int64_t first_block) {
@@ -131,7 +199,6 @@ bool BlockStore::open_block_update(std::string_view name, int64_t first_block) {
     }
     file.state = UPDATING;
     file.update_open = true;
-    file.changed = false;
   }
   channels_.push_back(std::move(channel));
   return true;
@@ -147,7 +214,9 @@ bool BlockStore::open_block_writer(std::string_view name) {
   if (!(file.handle && file.update_open && file.state == UPDATING)) {
     if (file.handle) close_handle(file);
     file.temp_name = dos::sibling_temp_name(file.file_name);
-    if (!open_waiting(file, OpenKind::create, file.temp_name)) {
+    // A rollback file left beside the old library must not be applied to
+    // the new one.
+    if (!settle_rollback(file.file_name) || !open_waiting(file, OpenKind::create, file.temp_name)) {
       file.temp_name.clear();
       file.state = CLOSED;
       drop_user(file);
@@ -155,8 +224,9 @@ bool BlockStore::open_block_writer(std::string_view name) {
     }
     file.state = CREATED;
     file.update_open = true;
-    file.write_failed = false;
   }
+  file.write_failed = false;
+  file.new_contents.clear();
   channels_.push_back(std::move(channel));
   return true;
 }
@@ -229,48 +299,90 @@ void BlockStore::flush_block() {
   if (c.position == 0) return;
   std::fill(c.buffer.begin() + c.position, c.buffer.end(), uint8_t(0));
   LibraryFile& file = *c.file;
-  const bool updating = file.state == UPDATING;
-  // After a failed block an update writes nothing more: the blocks already
-  // written have been put back.
-  bool write = !(updating && file.write_failed);
-  if (write && updating) {
-    std::array<uint8_t, block_size> on_disk;
-    size_t have = read_block(*file.handle, c.block_number, on_disk);
-    if (!file.changed && have > 0 && on_disk == c.buffer) {
-      write = false;
-    } else {
-      if (file.length_before_update < 0) {
-        dos::Result<int64_t> length = file.handle->size();
-        file.length_before_update = length ? *length : 0;
-      }
-      file.overwritten.emplace_back(c.block_number, std::vector<uint8_t>(on_disk.begin(), on_disk.begin() + long(have)));
-    }
-  }
-  if (write) {
-    file.changed = true;
+  if (file.state == UPDATING) {
+    // Kept until the writer is closed: only then is it known which blocks
+    // change, and they can be saved first.
+    file.new_contents.append(reinterpret_cast<const char*>(c.buffer.data()), c.buffer.size());
+  } else {
     bool ok = file.handle->seek(c.block_number * block_size, dos::Whence::begin).ok() &&
               file.handle->write(c.buffer.data(), c.buffer.size()) == dos::DosError::none;
     if (!ok) {
       file.write_failed = true;
       error_with_name("error writing file", file.file_name);
-      if (updating) undo_update(file);
     }
   }
   c.position = 0;
   ++c.block_number;
 }
 
-void BlockStore::undo_update(LibraryFile& file) {
-  for (const auto& [block, bytes] : file.overwritten) {
-    if (!file.handle->seek(block * block_size, dos::Whence::begin).ok()) return;
-    if (!bytes.empty() && file.handle->write(bytes.data(), bytes.size()) != dos::DosError::none) return;
+bool BlockStore::write_rollback(const std::string& name, const std::string& bytes) {
+  auto created = fs_.create_new(name);
+  if (!created) return false;
+  dos::File& file = **created;
+  bool ok = file.write(bytes) == dos::DosError::none && file.sync() == dos::DosError::none;
+  ok = file.close() == dos::DosError::none && ok && fs_.sync_directory(name) == dos::DosError::none;
+  if (!ok) fs_.remove(name);
+  return ok;
+}
+
+void BlockStore::write_update(LibraryFile& file) {
+  dos::File& library = *file.handle;
+  const std::string& contents = file.new_contents;
+  // The part of the file the new contents cover, as it is now.
+  dos::Result<int64_t> length = library.size();
+  std::string old(length ? size_t(std::min<int64_t>(*length, int64_t(contents.size()))) : 0, '\0');
+  size_t have = 0;
+  if (length && library.seek(0, dos::Whence::begin)) {
+    while (have < old.size()) {
+      dos::Result<size_t> got = library.read(old.data() + have, old.size() - have);
+      if (!got || *got == 0) break;
+      have += *got;
+    }
   }
-  if (file.length_before_update >= 0) file.handle->truncate(file.length_before_update);
-  file.overwritten.clear();
+  if (!length || have < old.size()) {
+    error_with_name("error writing file", file.file_name);
+    return;
+  }
+  // A block whose bytes are all there and equal (a short last block padded
+  // with zeros counts as equal) is not written.
+  Rollback rollback;
+  rollback.length = *length;
+  const size_t blocks = contents.size() / block_size;
+  for (size_t n = 0; n < blocks; ++n) {
+    size_t at = n * block_size;
+    std::string_view was = at < old.size() ? std::string_view(old).substr(at, block_size) : std::string_view();
+    std::string_view now = std::string_view(contents).substr(at, block_size);
+    bool same = !was.empty() && now.substr(0, was.size()) == was &&
+                now.find_first_not_of('\0', was.size()) == std::string_view::npos;
+    if (!same) rollback.blocks.push_back({int64_t(n), std::string(was)});
+  }
+  // Nothing differs: the file is not touched, its date included.
+  if (rollback.blocks.empty()) return;
+
+  const std::string rollback_file = rollback_name(file.file_name);
+  if (!write_rollback(rollback_file, encode_rollback(rollback))) {
+    error_with_name("error writing file", file.file_name);
+    return;
+  }
+  bool ok = library.reserve(std::max<int64_t>(*length, int64_t(contents.size()))) == dos::DosError::none;
+  for (size_t n = 0; ok && n < rollback.blocks.size(); ++n) {
+    int64_t at = rollback.blocks[n].block * block_size;
+    ok = library.seek(at, dos::Whence::begin).ok() &&
+         library.write(contents.data() + at, block_size) == dos::DosError::none;
+  }
+  ok = ok && library.sync() == dos::DosError::none;
+  if (!ok) {
+    error_with_name("error writing file", file.file_name);
+    // Put the old library back now; when even that fails the rollback file
+    // stays, and the next program to open the library puts it back.
+    if (put_back(library, rollback) != dos::DosError::none) return;
+  }
+  fs_.remove(rollback_file);
 }
 
 bool BlockStore::reserve(int64_t length) {
   LibraryFile& file = *channels_.back()->file;
+  if (file.state == UPDATING) return true;
   return file.handle->reserve(length) == dos::DosError::none;
 }
 
@@ -291,8 +403,8 @@ void BlockStore::close_block_writer() {
   flush_block();
   LibraryFile& file = *channels_.back()->file;
   channels_.pop_back();
-  file.overwritten.clear();
-  file.length_before_update = -1;
+  if (file.state == UPDATING && !file.write_failed) write_update(file);
+  file.new_contents.clear();
   if (file.handle) close_handle(file);
   if (!file.temp_name.empty()) {
     // A created file replaces the old one only when all of it was written,

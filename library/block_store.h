@@ -2,6 +2,14 @@
 // byte stream, a pool that keeps at most seven files open, and the MS-DOS
 // sharing modes requested when KXLOCK is "ON" or "on".
 //
+// Without KXLOCK the files are locked all the same, silently: a reader
+// waits for a shared lock, an updater for an exclusive one, so that writers
+// take turns and a reader never sees a library half written. An update in
+// place is written when it is complete, under a rollback file
+// (library/rollback.h) that puts the old library back if the program dies
+// before the update is on disk; every open puts back what such an update
+// left behind before it reads.
+//
 // Channels form a stack; the one opened last is current and is closed
 // first. Fatal errors (a block that cannot be read, a file that cannot be
 // closed or reopened) are reported and thrown as StoreFatal.
@@ -44,8 +52,10 @@ class BlockStore {
   // Push a channel; false (silently) when the file cannot be opened.
   bool open_block_reader(std::string_view name, int64_t first_block = 0);
   bool open_block_update(std::string_view name, int64_t first_block = 0);
-  // Writes from block 0: in place when the same name is open for update,
-  // else into a new file that replaces the old one when it is closed.
+  // Writes from block 0: in place when the same name is open for update
+  // (the blocks that differ from the file are written when the writer is
+  // closed), else into a new file that replaces the old one when it is
+  // closed.
   bool open_block_writer(std::string_view name);
 
   uint8_t read_byte() {
@@ -65,8 +75,9 @@ class BlockStore {
   // Closes the current writer without writing what is left; a created file
   // does not replace the old one.
   void abandon_writer();
-  // Makes sure the current writer's file can grow to `length` bytes; false
-  // when the disk has no room (nothing is written then).
+  // Makes sure the current writer's new file can grow to `length` bytes;
+  // false when the disk has no room (nothing is written then). An update in
+  // place reserves what it needs when it is written.
   bool reserve(int64_t length);
 
   int32_t read_integer();
@@ -92,16 +103,11 @@ class BlockStore {
     std::unique_ptr<dos::File> handle;
     State state = CLOSED;
     bool update_open = false;
-    bool changed = false;
     int users = 0;
     bool held_for_update = false;  // a closed update reader keeps its user
     std::string temp_name;         // a created file is written here first
     bool write_failed = false;
-    // The blocks an update overwrote, as they were, and the file's length
-    // before it: put back when a later block cannot be written, so a failed
-    // write-back leaves the library as it was.
-    std::vector<std::pair<int64_t, std::vector<uint8_t>>> overwritten;
-    int64_t length_before_update = -1;
+    std::string new_contents;      // of an update in place, written at its close
     // Blocks read ahead of a reading channel: whole blocks, many per call.
     std::vector<uint8_t> ahead;
     int64_t ahead_first = 0;
@@ -117,8 +123,20 @@ class BlockStore {
   LibraryFile& entry(std::string_view name);
   void drop_user(LibraryFile& file);
   bool make_room();
-  void undo_update(LibraryFile& file);
   bool open_waiting(LibraryFile& file, OpenKind kind, const std::string& name);
+  // True when a rollback file of ours lies beside the library.
+  bool rollback_left(const std::string& name);
+  // Puts back what an interrupted update left in the library open for update
+  // as `file`; false when that cannot be done.
+  bool roll_back(dos::File& file, const std::string& name);
+  // Opens the library for update just to put it back, and closes it.
+  bool put_back_under_lock(const std::string& name);
+  // Deals with a rollback file before a new file replaces the library.
+  bool settle_rollback(const std::string& name);
+  // Writes the blocks of an update in place that differ from the file,
+  // under a rollback file.
+  void write_update(LibraryFile& file);
+  bool write_rollback(const std::string& name, const std::string& bytes);
   void load_block(Channel& channel);
   // Reads block n into `buffer`; the number of bytes the file had.
   size_t read_block(dos::File& file, int64_t block, std::array<uint8_t, block_size>& buffer);

@@ -23,8 +23,9 @@ class BlockStoreTest : public ::testing::Test {
     return bytes;
   }
 
-  // Rewrites `name` in update mode with `bytes`; the number of block
-  // writes it took (counted by failing the nth write).
+  // Rewrites `name` in update mode with `bytes`; the number of writes it
+  // took (counted by failing the nth write): one for the rollback file, when
+  // anything changes, and one per block written.
   int update_writes(const std::string& name, const std::string& bytes) {
     std::string before = *fs.contents(name);
     for (int n = 1;; ++n) {
@@ -63,18 +64,20 @@ TEST_F(BlockStoreTest, LockingIsOnForOnAndONOnly) {
   }
 }
 
-TEST_F(BlockStoreTest, UpdateRewritesOnlyFromTheFirstDifferentBlock) {
+TEST_F(BlockStoreTest, UpdateRewritesOnlyTheBlocksThatDiffer) {
   std::string file = blocks_of('a', 3);
   fs.put("ada.lib", file);
   EXPECT_EQ(update_writes("ada.lib", file), 0);
   std::string changed_at_end = file;
   changed_at_end[1500] = 'z';
-  EXPECT_EQ(update_writes("ada.lib", changed_at_end), 1);
+  EXPECT_EQ(update_writes("ada.lib", changed_at_end), 1 + 1);
   EXPECT_EQ(*fs.contents("ada.lib"), changed_at_end);
+  fs.put("ada.lib", file);
   std::string changed_at_start = file;
   changed_at_start[3] = 'z';
-  EXPECT_EQ(update_writes("ada.lib", changed_at_start), 3);
+  EXPECT_EQ(update_writes("ada.lib", changed_at_start), 1 + 1);
   EXPECT_EQ(*fs.contents("ada.lib"), changed_at_start);
+  EXPECT_EQ(fs.names(), std::vector<std::string>{"ada.lib"});
 }
 
 TEST_F(BlockStoreTest, ShorterRewriteInPlaceLeavesTheOldBlocksAfterIt) {

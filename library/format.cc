@@ -26,7 +26,7 @@ void encode_integer(std::string& out, int32_t value) {
 }
 
 void encode_string(std::string& out, std::string_view text) {
-  if (text.size() > 255) text = text.substr(0, 255);
+  if (text.size() > max_string_length) text = text.substr(0, max_string_length);
   out += char(text.size());
   out.append(text);
 }

@@ -256,6 +256,9 @@ void for_each_prefetched(const std::vector<UnitEntry*>& units, F&& f) {
   }
 }
 
+// The longest string the file format stores (one length byte).
+inline constexpr size_t max_string_length = 255;
+
 // Splits a path at the last "/", ":" or "\": the directory keeps the
 // separator; with no separator it is empty and the file part is the path.
 std::string directory_part(std::string_view path);

@@ -1,6 +1,7 @@
 #include "quern/command_line.h"
 
 #include "dos/files.h"
+#include "dos/process.h"
 #include "dos/text.h"
 #include "quern/option_scanner.h"
 #include "quern/zparse.h"
@@ -21,6 +22,8 @@ std::vector<std::string> read_argument_file(dos::FileSystem& fs, const std::stri
 namespace {
 
 constexpr int max_argument_files = 1000;
+// More compiles at once than this only wait for the library in turn.
+constexpr int max_jobs = 256;
 
 class OptionReader {
  public:
@@ -86,6 +89,16 @@ class OptionReader {
         save({"-f" + text});
         break;
       }
+      case 'j': {
+        std::string text = scanner_.rest_of_word();
+        if (!text.empty() && !set_jobs(text)) {
+          messages_.report("-j expects a number of compiles, not " + quoted(text) + " (ignored)");
+          break;
+        }
+        if (text.empty()) s_.jobs = dos::processor_count();
+        save({"-j" + text});
+        break;
+      }
       case 'L':
         s_.library_name = required_word("-L expects program library argument");
         to_both_tables("-L");
@@ -125,6 +138,15 @@ class OptionReader {
         break;
       }
     }
+  }
+
+  // A number of compiles from 1 to max_jobs.
+  bool set_jobs(const std::string& text) {
+    if (text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    int jobs = std::stoi(text);
+    if (jobs < 1 || jobs > max_jobs) return false;
+    s_.jobs = jobs;
+    return true;
   }
 
   // Words after a lone "+" are kept for a later run but not made by this one.

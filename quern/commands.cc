@@ -54,7 +54,7 @@ Commands::~Commands() = default;
 
 void Commands::display(const std::string& program, const std::vector<std::string>& arguments) {
   if (settings_.silent) return;
-  std::string line = "        " + program;
+  std::string line = (progress_ ? progress_() : std::string()) + "        " + program;
   for (const std::string& word : arguments) line += " " + (word.empty() ? "''" : word);
   messages_.line(line);
 }
@@ -141,6 +141,30 @@ bool Commands::compile_file(const std::string& directory, const std::string& fil
   }
   if (settings_.one_step) finish_script(path);
   return true;
+}
+
+Commands::StartedCompile Commands::start_compile(const std::string& directory, const std::string& file,
+                                                 const std::vector<std::string>& extra_environment) {
+  StartedCompile compile;
+  compile.path = join_path(directory, file);
+  if (compile.path.empty()) return compile;
+  ++compile_count_;
+  compile.arguments = tables_.options(Table::compile, compile.path);
+  if (settings_.compiler_path.size() >= max_program_path) return compile;
+  dos::ExitStatus failure;
+  compile.id = runner_.start(settings_.compiler_path, compile.arguments, extra_environment, failure);
+  return compile;
+}
+
+bool Commands::show_ended_compile(const StartedCompile& compile, const dos::FinishedProgram* ended) {
+  if (compile.path.empty()) return false;
+  display(settings_.compiler_path, compile.arguments);
+  if (ended) messages_.out() << ended->output;
+  if (!ended && compile.id == std::nullopt && settings_.compiler_path.size() < max_program_path)
+    messages_.report("couldn't exec to " + settings_.compiler_path);
+  if (ended && ended->status.succeeded()) return true;
+  messages_.report("error occurred compiling " + quoted(compile.path));
+  return false;
 }
 
 void Commands::link_program(const std::string& name, const std::vector<std::string>& arguments) {

@@ -3,10 +3,13 @@
 // "QUERNTMP.ARG".
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dos/process.h"
 #include "quern/messages.h"
 #include "quern/option_tables.h"
 #include "quern/settings.h"
@@ -15,7 +18,6 @@ namespace dos {
 class File;
 class FileSystem;
 class LineWriter;
-class ProcessRunner;
 }  // namespace dos
 
 namespace quern {
@@ -40,7 +42,25 @@ class Commands {
   bool execute(const std::string& program, const std::vector<std::string>& arguments,
                bool report_start_failure);
 
+  // A compile started without waiting for it, for several at once.
+  struct StartedCompile {
+    std::string path;
+    std::vector<std::string> arguments;
+    std::optional<dos::StartedId> id;  // nothing when it could not start
+  };
+  // Starts the compile of one source (counted) with `extra_environment`
+  // added; nothing is shown until it has ended.
+  StartedCompile start_compile(const std::string& directory, const std::string& file,
+                               const std::vector<std::string>& extra_environment);
+  // Shows the command of an ended compile, all it wrote, and its failure
+  // as compile_file does; true when it succeeded. `ended` is null for a
+  // compile that could not start.
+  bool show_ended_compile(const StartedCompile& compile, const dos::FinishedProgram* ended);
+
   int compile_count() const { return compile_count_; }
+  // Called for the text put in front of each command shown (the progress
+  // of a long build); none by default.
+  void set_progress(std::function<std::string()> progress) { progress_ = std::move(progress); }
 
   // The exit routine's clean-up: an exit code other than 0 in one-step mode
   // removes the batch and arguments files.
@@ -61,6 +81,7 @@ class Commands {
   dos::ProcessRunner& runner_;
   Messages& messages_;
   int compile_count_ = 0;
+  std::function<std::string()> progress_;
   std::unique_ptr<dos::File> script_;
   std::unique_ptr<dos::LineWriter> script_writer_;
 };

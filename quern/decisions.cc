@@ -6,25 +6,6 @@
 
 namespace quern {
 
-Stamp stamp_of(dos::DosDateTime when) {
-  int32_t y = when.year();
-  int32_t m = when.month();
-  int32_t d = when.day();
-  if (m > 2) {
-    m -= 3;
-  } else {
-    m += 9;
-    y -= 1;
-  }
-  int32_t c = y / 100;
-  int32_t a = y % 100;
-  Stamp stamp;
-  stamp.day = (146097 * c) / 4 + (1461 * a) / 4 + (153 * m + 2) / 5 + d - 678881;
-  stamp.seconds = when.hour() * 3600 + when.minute() * 60 + when.second();
-  stamp.tick = 0;
-  return stamp;
-}
-
 std::optional<dos::DosDateTime> Decisions::file_time(const std::string& name) {
   return dates_.time_of(name);
 }
@@ -32,7 +13,7 @@ std::optional<dos::DosDateTime> Decisions::file_time(const std::string& name) {
 bool Decisions::source_newer(const std::string& directory, const std::string& file,
                              const Stamp& stamp) {
   auto when = file_time(join_path(directory, file));
-  return when && stamp_of(*when) > stamp;
+  return when && library::stamp_from_dos_time(*when) > stamp;
 }
 
 Decisions::Need Decisions::check_dependencies(const Stamp& stamp,
@@ -40,68 +21,93 @@ Decisions::Need Decisions::check_dependencies(const Stamp& stamp,
   for (const Dependency& dependency : dependencies) {
     const Unit* target = dependency.target;
     if (!target || view_.locality(target) != Locality::linked) continue;
-    if (target->obsolete)
-      fail(messages_, "non-local unit '" + target->unit_name + "' in library " +
-                          view_.library_name_of(*target) + " must be compiled");
+    if (target->obsolete) {
+      end_walk("non-local unit '" + target->unit_name + "' in library " + view_.library_name_of(*target) +
+               " must be compiled");
+    }
     if (target->changed > stamp) return Need::must;
   }
   return Need::fine;
 }
 
-bool Decisions::process_subunits(const std::vector<const Unit*>& subunits,
-                                 const CompileSource& compile) {
+void Decisions::end_walk(const std::string& message) {
+  if (fatal_ends_run_) fail(messages_, message);
+  throw WalkEnded{};
+}
+
+std::string Decisions::failure_message(const Part& part) {
+  return (part.kind == PartKind::body ? "can't compile body of unit " : "can't compile unit ") +
+         quoted(part.unit->unit_name);
+}
+
+bool Decisions::visit_subunits(const std::vector<const Unit*>& subunits, const Unit* parent,
+                               const PartVisitor& visit) {
   for (auto it = subunits.rbegin(); it != subunits.rend(); ++it) {
     const Unit* subunit = *it;
     if (!subunit) continue;
     const Body* body = subunit->body ? &*subunit->body : nullptr;
     Need need = body ? check_dependencies(body->changed, body->dependencies) : Need::fine;
-    if (need == Need::must || (body && body->obsolete) ||
-        (body && !subunit->host_file_name.empty() &&
-         source_newer(subunit->source_directory, subunit->source_file, subunit->changed))) {
-      if (!compile(subunit->source_directory, subunit->source_file))
-        fail(messages_, "can't compile unit " + quoted(subunit->unit_name));
-      return true;
-    }
-    if (body && process_subunits(body->subunits, compile)) return true;
+    bool needs = need == Need::must || (body && body->obsolete) ||
+                 (body && !subunit->host_file_name.empty() &&
+                  source_newer(subunit->source_directory, subunit->source_file, subunit->changed));
+    Part part{subunit, PartKind::subunit, parent, subunit->source_directory, subunit->source_file};
+    if (!visit(part, needs)) return false;
+    if (body && !visit_subunits(body->subunits, subunit, visit)) return false;
   }
-  return false;
+  return true;
 }
 
-bool Decisions::compile_next(const std::vector<const Sym*>& order, const CompileSource& compile) {
+bool Decisions::visit_parts(const std::vector<const Sym*>& order, const PartVisitor& visit) {
   for (const Sym* sym : order) {
     const Unit* unit = sym->unit;
     Locality locality = view_.locality(unit);
     if (locality != Locality::local || !unit) continue;
     if (!sym->is_library_unit) {
-      messages_.report("internal error - subunit " + quoted(unit->unit_name) + " in order list");
+      if (fatal_ends_run_)
+        messages_.report("internal error - subunit " + quoted(unit->unit_name) + " in order list");
       continue;
     }
     if (!sym->is_body) {
       Need need = check_dependencies(unit->changed, unit->dependencies);
-      if (need == Need::must || unit->obsolete ||
-          (!unit->host_file_name.empty() &&
-           source_newer(unit->source_directory, unit->source_file, unit->changed))) {
-        if (!compile(unit->source_directory, unit->source_file))
-          fail(messages_, "can't compile unit " + quoted(unit->unit_name));
-        return true;
-      }
+      bool needs = need == Need::must || unit->obsolete ||
+                   (!unit->host_file_name.empty() &&
+                    source_newer(unit->source_directory, unit->source_file, unit->changed));
+      if (!visit({unit, PartKind::spec, unit, unit->source_directory, unit->source_file}, needs)) return false;
       continue;
     }
     if (!unit->body) {
-      if (unit->needs_body) fail(messages_, "the body of " + quoted(unit->unit_name) + " must be entered");
+      if (unit->needs_body) end_walk("the body of " + quoted(unit->unit_name) + " must be entered");
       continue;
     }
     const Body& body = *unit->body;
     Need need = check_dependencies(body.changed, body.dependencies);
-    if (need == Need::must || body.obsolete ||
-        source_newer(body.source_directory, body.source_file, body.changed)) {
-      if (!compile(body.source_directory, body.source_file))
-        fail(messages_, "can't compile body of unit " + quoted(unit->unit_name));
-      return true;
-    }
-    if (process_subunits(body.subunits, compile)) return true;
+    bool needs = need == Need::must || body.obsolete ||
+                 source_newer(body.source_directory, body.source_file, body.changed);
+    if (!visit({unit, PartKind::body, unit, body.source_directory, body.source_file}, needs)) return false;
+    if (!visit_subunits(body.subunits, unit, visit)) return false;
   }
-  return false;
+  return true;
+}
+
+bool Decisions::compile_next(const std::vector<const Sym*>& order, const CompileSource& compile) {
+  fatal_ends_run_ = true;
+  bool compiled = false;
+  visit_parts(order, [&](const Part& part, bool needs) {
+    if (!needs) return true;
+    if (!compile(part.directory, part.file)) fail(messages_, failure_message(part));
+    compiled = true;
+    return false;
+  });
+  return compiled;
+}
+
+void Decisions::each_part(const std::vector<const Sym*>& order, const PartVisitor& visit) {
+  fatal_ends_run_ = false;
+  try {
+    visit_parts(order, visit);
+  } catch (const WalkEnded&) {
+  }
+  fatal_ends_run_ = true;
 }
 
 const Unit* choose_main(const MakeView& view) {

@@ -20,9 +20,6 @@ class FileSystem;
 
 namespace quern {
 
-// The library stamp of a DOS file date and time (tick 0).
-Stamp stamp_of(dos::DosDateTime when);
-
 // Compiles a source file given as directory and file; false on failure.
 using CompileSource = std::function<bool(const std::string& directory, const std::string& file)>;
 
@@ -37,6 +34,26 @@ class Decisions {
   // a linked library or a missing body.
   bool compile_next(const std::vector<const Sym*>& order, const CompileSource& compile);
 
+  // What the walk can compile: a library unit's specification or body, or
+  // a subunit below a body.
+  enum class PartKind { spec, body, subunit };
+  struct Part {
+    const Unit* unit;
+    PartKind kind;
+    const Unit* parent;  // of a subunit: the unit whose body lists it; else the unit
+    std::string directory;
+    std::string file;
+  };
+  // Returns false to end the walk.
+  using PartVisitor = std::function<bool(const Part& part, bool needs_compile)>;
+  // Visits every part in the walk's order (a body's subunits after it,
+  // each before its own), with whether it needs a compile now, up to the
+  // part at which the walk would end the run (that one is not visited and
+  // nothing is reported).
+  void each_part(const std::vector<const Sym*>& order, const PartVisitor& visit);
+  // "can't compile unit '%s'" or, for a body, "can't compile body of unit '%s'".
+  static std::string failure_message(const Part& part);
+
   // Whether the executable of `main` is newer than everything it is built
   // from. Sets `body_missing_seen` when a unit's body must be compiled.
   bool link_up_to_date(const Unit* main, const std::vector<std::string>& link_arguments,
@@ -44,9 +61,13 @@ class Decisions {
 
  private:
   enum class Need { fine, must };
+  struct WalkEnded {};
   Need check_dependencies(const Stamp& stamp, const std::vector<Dependency>& dependencies);
   bool source_newer(const std::string& directory, const std::string& file, const Stamp& stamp);
-  bool process_subunits(const std::vector<const Unit*>& subunits, const CompileSource& compile);
+  // Ends the run with the message, or, while planning, the walk.
+  [[noreturn]] void end_walk(const std::string& message);
+  bool visit_parts(const std::vector<const Sym*>& order, const PartVisitor& visit);
+  bool visit_subunits(const std::vector<const Unit*>& subunits, const Unit* parent, const PartVisitor& visit);
   bool objects_older(dos::DosDateTime exe_time, const Unit* unit, const std::string& object_extension,
                      bool& body_missing_seen);
   bool augment_newer(const std::vector<std::string>& augments, dos::DosDateTime exe_time);
@@ -55,6 +76,7 @@ class Decisions {
   const MakeView& view_;
   FileDates& dates_;
   Messages& messages_;
+  bool fatal_ends_run_ = true;
 };
 
 // The candidate for main subprogram whose body changed last, or null.

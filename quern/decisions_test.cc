@@ -28,9 +28,9 @@ dos::DosDateTime at(int year, int month, int day, int hour = 0, int minute = 0, 
 constexpr int32_t day_2000 = 51545;  // 1 January 2000
 
 TEST(Decisions, SourceStampsCountDaysFromNovember1858) {
-  EXPECT_EQ(stamp_of(at(1980, 1, 1)), (Stamp{40588 + 3652, 0, 0}));
-  EXPECT_EQ(stamp_of(at(2000, 1, 1, 13, 5, 7)), (Stamp{day_2000, 13 * 3600 + 5 * 60 + 6, 0}));
-  EXPECT_EQ(stamp_of(at(2000, 3, 1)).day, day_2000 + 60);  // 2000 is a leap year
+  EXPECT_EQ(library::stamp_from_dos_time(at(1980, 1, 1)), (Stamp{40588 + 3652, 0, 0}));
+  EXPECT_EQ(library::stamp_from_dos_time(at(2000, 1, 1, 13, 5, 7)), (Stamp{day_2000, 13 * 3600 + 5 * 60 + 6, 0}));
+  EXPECT_EQ(library::stamp_from_dos_time(at(2000, 3, 1)).day, day_2000 + 60);  // 2000 is a leap year
 }
 
 struct Make {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "dos/files.h"
 #include "quern/build_order.h"
 #include "quern/command_line.h"
 #include "quern/commands.h"
+#include "quern/compile_plan.h"
 #include "quern/decisions.h"
 #include "quern/file_dates.h"
 #include "quern/messages.h"
@@ -27,20 +29,26 @@ class Driver {
         tools_(
             host.fs, host.env, messages_,
             [this](const std::string& program, const std::vector<std::string>& arguments) {
-              return commands_.execute(program, arguments, false);
+              bool ok = commands_.execute(program, arguments, false);
+              dates_.refresh();
+              return ok;
             },
-            [this](const std::string& name) { return file_exists(name); }),
-        startup_dates_(std::in_place, host.fs) {}
+            [this](const std::string& name) { return dates_.exists(name); }),
+        dates_(host.fs, host.keep_file_dates) {}
 
   int run(const std::vector<std::string>& arguments) {
     try {
       get_options(arguments, host_.fs, settings_, tables_, messages_, host_.in);
+      if (host_.terminal && !settings_.silent) {
+        commands_expected_ = 0;
+        commands_.set_progress([this] { return progress_text(); });
+      }
       // The current directory is read once: it answers the questions of
       // the start-up and gives the file dates of the first pass.
-      startup_dates_->read_directory("");
+      dates_.read_directory("");
       if (!settings_.makefile_name.empty())
         read_makefile(host_.fs, settings_.makefile_name, tables_, messages_);
-      else if (file_exists(default_makefile_name))
+      else if (dates_.exists(default_makefile_name))
         read_makefile(host_.fs, default_makefile_name, tables_, messages_);
       make();
       return finish(exit_finished);
@@ -58,18 +66,18 @@ class Driver {
 
   [[noreturn]] void exit_with(int code) { throw QuernExit{code}; }
 
-  // The directory read at start-up holds until a program has been run that
-  // may change it.
-  bool file_exists(const std::string& name) {
-    return startup_dates_ ? startup_dates_->exists(name) : host_.fs.exists(name);
+  // "[k/n] ": the count of commands shown, of those the make expects.
+  std::string progress_text() {
+    ++commands_shown_;
+    commands_expected_ = std::max(commands_expected_, commands_shown_);
+    return "[" + std::to_string(commands_shown_) + "/" + std::to_string(commands_expected_) + "]";
   }
 
-  // The dates of a pass: those read at start-up for the first one.
-  FileDates pass_dates() {
-    if (!startup_dates_) return FileDates(host_.fs);
-    FileDates dates = std::move(*startup_dates_);
-    startup_dates_.reset();
-    return dates;
+  // What the progress count expects from here on: the compiles of the
+  // plan and the link.
+  void expect_commands(size_t compiles) {
+    bool link = !settings_.no_link && !settings_.binder_path.empty();
+    commands_expected_ = commands_shown_ + int(compiles) + (link ? 1 : 0);
   }
 
   void up_to_date_line(const std::string& name) { messages_.line("'" + name + "' is up-to-date"); }
@@ -117,8 +125,9 @@ class Driver {
       auto first = std::find(settings_.arg_list.begin(), settings_.arg_list.end(), name);
       if (first != settings_.arg_list.end()) settings_.arg_list.erase(first);
     }
-    startup_dates_.reset();
-    if (!commands_.compile_file("", name)) fail(messages_, "can't compile " + quoted(name));
+    bool compiled = commands_.compile_file("", name);
+    dates_.refresh();
+    if (!compiled) fail(messages_, "can't compile " + quoted(name));
     if (settings_.one_step) exit_with(exit_step_written);
   }
 
@@ -132,19 +141,31 @@ class Driver {
   }
 
   // Compiles what the unit's program needs, one unit per pass with the
-  // library reloaded after each, then links it.
+  // library reloaded after each, then links it. With several compiles at
+  // once, the first pass plans and runs them all; the passes after it find
+  // what the plan could not know.
   void make_unit(const std::string& name, std::unique_ptr<MakeView> view) {
     bool first_pass = true;
+    bool parallel = settings_.jobs > 1 && !settings_.one_step;
     std::set<std::string> compiled_sources;
     for (;;) {
       if (!view) view = load_or_fail();
       if (first_pass) tools_.derive_tools(settings_, view->default_compiler);
-      first_pass = false;
       BuildOrder order(messages_);
       if (!order.build(view->find_unit_anywhere(name), view->unit_count()))
         fail(messages_, "can't find " + quoted(name) + " in library");
-      FileDates dates = pass_dates();
-      Decisions decisions(*view, dates, messages_);
+      Decisions decisions(*view, dates_, messages_);
+      if (first_pass && parallel) {
+        first_pass = false;
+        CompilePlan plan(decisions, order.order());
+        if (plan.size() > 0) {
+          run_plan(plan);
+          view.reset();
+          continue;
+        }
+      }
+      first_pass = false;
+      if (commands_expected_ >= 0) expect_commands(CompilePlan(decisions, order.order()).size());
       bool compiled = decisions.compile_next(
           order.order(), [&](const std::string& directory, const std::string& file) {
             // A source still out of date after its compilation would be
@@ -154,7 +175,9 @@ class Driver {
               messages_.report(quoted(file) + " is still out of date after compiling it");
               return false;
             }
-            return commands_.compile_file(directory, file);
+            bool ok = commands_.compile_file(directory, file);
+            dates_.refresh();
+            return ok;
           });
       if (compiled) {
         if (settings_.one_step) exit_with(exit_step_written);
@@ -167,6 +190,51 @@ class Driver {
         up_to_date_line(name);
       return;
     }
+  }
+
+  // Runs the planned compiles, up to `jobs` at once, each as soon as what
+  // it depends on is compiled. The compilers share the library, so each
+  // runs with the library locked while it uses it. A command's output is
+  // shown whole when it ends. After a failure nothing new starts; those
+  // running end and are shown, then the run ends as the one-by-one make
+  // does.
+  void run_plan(CompilePlan& plan) {
+    static const std::vector<std::string> locked_library{"KXLOCK=ON"};
+    struct Running {
+      size_t compile;
+      Commands::StartedCompile started;
+    };
+    std::unordered_map<dos::StartedId, Running> running;
+    std::optional<std::string> failure;
+    if (commands_expected_ >= 0) expect_commands(plan.size());
+    for (;;) {
+      while (!failure && running.size() < size_t(settings_.jobs)) {
+        std::optional<size_t> next = plan.take_ready();
+        if (!next) break;
+        const Decisions::Part& part = plan.part(*next);
+        Commands::StartedCompile started = commands_.start_compile(part.directory, part.file, locked_library);
+        if (!started.id) {
+          commands_.show_ended_compile(started, nullptr);
+          failure = Decisions::failure_message(part);
+          break;
+        }
+        dos::StartedId id = *started.id;
+        running.emplace(id, Running{*next, std::move(started)});
+      }
+      if (running.empty()) break;
+      std::optional<dos::FinishedProgram> ended = host_.runner.wait_any();
+      if (!ended) break;
+      auto found = running.find(ended->id);
+      if (found == running.end()) continue;
+      if (commands_.show_ended_compile(found->second.started, &*ended))
+        plan.finished(found->second.compile);
+      else if (!failure)
+        failure = Decisions::failure_message(plan.part(found->second.compile));
+      running.erase(found);
+    }
+    host_.out.flush();
+    dates_.refresh();
+    if (failure) fail(messages_, *failure);
   }
 
   void link_step(const std::string& name, const MakeView& view, const BuildOrder& order,
@@ -198,7 +266,9 @@ class Driver {
   Commands commands_;
   ToolLocator tools_;
   bool body_missing_seen_ = false;
-  std::optional<FileDates> startup_dates_;
+  FileDates dates_;
+  int commands_shown_ = 0;
+  int commands_expected_ = -1;  // -1: no progress count
 };
 
 }  // namespace

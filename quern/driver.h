@@ -33,6 +33,11 @@ struct Host {
   LibraryReader& library;
   std::ostream& out;
   std::istream& in;
+  // Standard output is a terminal: commands shown get a progress count.
+  bool terminal = false;
+  // File dates read once are kept after a compile when the file system
+  // tells what changed; off, every pass reads them again.
+  bool keep_file_dates = true;
 };
 
 // Runs quern with its arguments (without the program name); the exit code.

@@ -91,8 +91,8 @@ struct QuernRun {
     };
   }
 
-  int quern(const Words& arguments) {
-    Host host{fs, env, runner, library, out, in};
+  int quern(const Words& arguments, bool terminal = false) {
+    Host host{fs, env, runner, library, out, in, terminal};
     return run_quern(arguments, host);
   }
   // The compiler and binder commands run, without the -E queries.
@@ -160,6 +160,57 @@ TEST(Driver, ErrorsThatEndTheRun) {
   EXPECT_EQ(bad_file.out.str(),
             "quern: error occurred compiling 'foo.ada'\n"
             "quern: can't compile 'foo.ada'\n");
+}
+
+TEST(Driver, SeveralCompilesAtOnceGiveTheCommandsAndMessagesOfOneAtATime) {
+  for (const char* jobs : {"-j4", "-j"}) {
+    QuernRun r;
+    r.state.p_obsolete = true;
+    EXPECT_EQ(r.quern({jobs}), 2) << jobs;
+    // The plan takes the units that depend on a recompiled specification
+    // as obsolete, as compilers mark them (this fake one does not).
+    EXPECT_EQ(r.commands(), (Words{"C:\\X\\ada.exe p.ads", "C:\\X\\ada.exe p.adb", "C:\\X\\ada.exe main.adb",
+                                   "C:\\X\\drem.exe main"}))
+        << jobs;
+  }
+  QuernRun failing;
+  failing.state.p_obsolete = true;
+  failing.compiles_succeed = false;
+  EXPECT_EQ(failing.quern({"-j8", "-s"}), 1);
+  EXPECT_EQ(failing.out.str(),
+            "quern: error occurred compiling 'p.ads'\n"
+            "quern: can't compile unit 'p'\n");
+  // One-step mode writes one step whatever -j says.
+  QuernRun one_step;
+  one_step.state.p_obsolete = true;
+  EXPECT_EQ(one_step.quern({"-O", "-j8", "-s"}), 0);
+  EXPECT_EQ(one_step.commands(), Words{});
+  EXPECT_EQ(one_step.fs.contents("QUERNTMP.ARG"), "-j8\r\n-s\r\n");
+}
+
+TEST(Driver, JobCountMustBeANumber) {
+  for (const char* word : {"-jx", "-j0", "-j99999", "-j-1"}) {
+    QuernRun r;
+    r.fs.put("main.exe", "", at(2000, 1, 1, 13));
+    EXPECT_EQ(r.quern({"-s", word}), 2) << word;
+    EXPECT_EQ(r.out.str(), "quern: -j expects a number of compiles, not '" + std::string(word + 2) +
+                               "' (ignored)\n'main' is up-to-date\n");
+  }
+}
+
+// The count expected is what the make foresees from each pass on: here
+// the dependents of p, which this compiler does not make obsolete.
+TEST(Driver, ProgressCountOnlyOnATerminal) {
+  QuernRun terminal;
+  terminal.state.p_obsolete = true;
+  EXPECT_EQ(terminal.quern({}, true), 2);
+  EXPECT_EQ(terminal.out.str(),
+            "[1/4]        C:\\X\\ada.exe p.ads\n"
+            "[2/2]        C:\\X\\drem.exe main\n");
+  QuernRun silent;
+  silent.state.p_obsolete = true;
+  EXPECT_EQ(silent.quern({"-s"}, true), 2);
+  EXPECT_EQ(silent.out.str(), "");
 }
 
 TEST(Driver, DefaultMakefileIsFoundIgnoringCaseAndANamedOneMustExist) {

@@ -14,8 +14,14 @@ std::string folded(std::string name) {
 
 }  // namespace
 
+FileDates::FileDates(dos::FileSystem& fs, bool keep_across_programs) : fs_(fs) {
+  if (keep_across_programs) watcher_ = fs.change_watcher();
+}
+
 void FileDates::search(const std::string& directory, Directory& entries) {
   entries.searched = true;
+  // Watched before it is read, so that no change falls between the two.
+  if (watcher_ && !entries.watched) entries.watched = watcher_->watch(directory);
   auto found = fs_.search(directory + "*");
   if (!found) return;
   entries.exact.reserve(found->size());
@@ -27,10 +33,40 @@ void FileDates::read_directory(const std::string& directory) {
   if (!entries.searched) search(directory, entries);
 }
 
-const dos::DosDateTime* FileDates::listed(Directory& entries, const std::string& file) {
+void FileDates::read_entry(Directory& entries, const std::string& directory, std::string file) {
+  entries.stale.erase(file);
+  auto when = fs_.file_time(directory + file);
+  if (when) entries.exact[file] = *when;
+}
+
+void FileDates::refresh() {
+  std::optional<std::vector<dos::ChangeWatcher::Change>> changes;
+  if (watcher_) changes = watcher_->changes();
+  if (!changes) {
+    directories_.clear();
+    return;
+  }
+  std::erase_if(directories_, [](const auto& entry) { return !entry.second.watched; });
+  for (const dos::ChangeWatcher::Change& change : *changes) {
+    auto found = directories_.find(change.directory);
+    if (found == directories_.end()) continue;
+    // Only the entries asked for later are read again: most changes are
+    // the compiler's own files.
+    Directory& entries = found->second;
+    entries.exact.erase(change.name);
+    entries.folded.clear();
+    entries.stale.insert(change.name);
+  }
+}
+
+const dos::DosDateTime* FileDates::listed(Directory& entries, const std::string& directory,
+                                         const std::string& file) {
+  if (entries.stale.contains(file)) read_entry(entries, directory, file);
   auto exact = entries.exact.find(file);
   if (exact != entries.exact.end()) return &exact->second;
   if (entries.folded.empty()) {
+    // A name found ignoring case may be any changed entry.
+    while (!entries.stale.empty()) read_entry(entries, directory, *entries.stale.begin());
     entries.folded.reserve(entries.exact.size());
     for (const auto& [entry, time] : entries.exact) entries.folded.emplace(folded(entry), time);
   }
@@ -54,7 +90,7 @@ std::optional<dos::DosDateTime> FileDates::time_of(const std::string& name) {
     if (!when) return std::nullopt;
     return *when;
   }
-  const dos::DosDateTime* when = listed(entries, file);
+  const dos::DosDateTime* when = listed(entries, directory, file);
   if (!when) return std::nullopt;
   return *when;
 }
@@ -65,7 +101,7 @@ bool FileDates::exists(const std::string& name) {
   auto found = directories_.find(directory);
   if (found == directories_.end() || !found->second.searched || !names_a_directory_entry(file))
     return fs_.exists(name);
-  return listed(found->second, file) != nullptr;
+  return listed(found->second, directory, file) != nullptr;
 }
 
 }  // namespace quern

@@ -1,12 +1,16 @@
-// File dates for one pass of the make: looked up one by one, or, once a
-// directory has been asked often, taken for the whole directory from one
-// directory search, so that a large program costs one entry read per file.
+// File dates for the make: looked up one by one, or, once a directory has
+// been asked often, taken for the whole directory from one directory
+// search, so that a large program costs one entry read per file. After a
+// program has run, refresh() forgets what it may have changed: with a
+// watcher of the file system only the entries it reports, else everything.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "dos/clock.h"
@@ -16,7 +20,10 @@ namespace quern {
 
 class FileDates {
  public:
-  explicit FileDates(dos::FileSystem& fs) : fs_(fs) {}
+  explicit FileDates(dos::FileSystem& fs, bool keep_across_programs = true);
+
+  // After a program has run: takes in the changes it (or anyone) made.
+  void refresh();
 
   // The DOS date and time of an existing file (found ignoring case as DOS
   // does), or nothing.
@@ -35,15 +42,21 @@ class FileDates {
   struct Directory {
     int lookups = 0;
     bool searched = false;
+    bool watched = false;
     std::unordered_map<std::string, dos::DosDateTime> exact;
     // Lower-case names, made when a name is first missed.
     std::unordered_map<std::string, dos::DosDateTime> folded;
+    // Entries changed since the search, read again when asked for.
+    std::unordered_set<std::string> stale;
   };
   void search(const std::string& directory, Directory& entries);
   // The entry of a searched directory's file, or null.
-  const dos::DosDateTime* listed(Directory& entries, const std::string& file);
+  const dos::DosDateTime* listed(Directory& entries, const std::string& directory, const std::string& file);
+
+  void read_entry(Directory& entries, const std::string& directory, std::string file);
 
   dos::FileSystem& fs_;
+  std::unique_ptr<dos::ChangeWatcher> watcher_;
   std::unordered_map<std::string, Directory> directories_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/testing.h"
+
 namespace quern {
 namespace {
 
@@ -32,6 +34,36 @@ TEST(FileDates, AnswersAreTheSameBeforeAndAfterTheDirectoryIsRead) {
   fs.set_time("Main.ADB", at_hour(9));
   EXPECT_EQ(dates.time_of("main.adb"), at_hour(1));
   EXPECT_EQ(FileDates(fs).time_of("main.adb"), at_hour(9));
+}
+
+// After a program has run, the dates kept are those the files have then:
+// with the host's watcher only the changed entries are read again.
+TEST(FileDates, ChangesMadeByAProgramAreSeenAfterARefresh) {
+  dos::testing::TempDir dir;
+  dos::FileSystem& fs = dos::host_file_system();
+  const std::string base = dir.path() + "/";
+  for (int i = 0; i < FileDates::lookups_before_search + 5; ++i) {
+    dir.write("f" + std::to_string(i) + ".ads", "");
+    dir.set_mtime("f" + std::to_string(i) + ".ads", 946720800);  // 2000-01-01 10:00 UTC
+  }
+  for (bool keep : {true, false}) {
+    FileDates dates(fs, keep);
+    auto before = dates.time_of(base + "f1.ads");
+    ASSERT_TRUE(before.has_value());
+    for (int i = 0; i < FileDates::lookups_before_search + 5; ++i) dates.time_of(base + "f" + std::to_string(i) + ".ads");
+    dir.set_mtime("f1.ads", 978300000);  // 2001
+    dir.write("new.ads", "");
+    fs.remove(base + "f2.ads");
+    dates.refresh();
+    EXPECT_NE(dates.time_of(base + "f1.ads"), before) << keep;
+    EXPECT_EQ(dates.time_of(base + "F1.ADS"), dates.time_of(base + "f1.ads")) << keep;
+    EXPECT_TRUE(dates.exists(base + "new.ads")) << keep;
+    EXPECT_FALSE(dates.exists(base + "f2.ads")) << keep;
+    EXPECT_EQ(dates.time_of(base + "f3.ads"), before) << keep;
+    dir.write("f2.ads", "");
+    dir.set_mtime("f1.ads", 946720800);
+    fs.remove(base + "new.ads");
+  }
 }
 
 }  // namespace

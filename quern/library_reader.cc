@@ -10,8 +10,6 @@ namespace quern {
 
 namespace {
 
-Stamp stamp_of(const library::DateStamp& stamp) { return {stamp.day, stamp.seconds, stamp.tick}; }
-
 std::vector<std::string> augment_texts(const std::vector<library::AugmentItem>& items) {
   std::vector<std::string> texts;
   texts.reserve(items.size());
@@ -57,7 +55,7 @@ class ViewBuilder {
     unit.source_directory = entry.source_directory;
     unit.source_file = entry.source_file;
     unit.host_file_name = entry.host_file_name;
-    unit.changed = stamp_of(entry.changed);
+    unit.changed = entry.changed;
     unit.obsolete = entry.obsolete;
     unit.needs_body = entry.needs_body;
     unit.can_be_main = entry.can_be_main;
@@ -70,7 +68,7 @@ class ViewBuilder {
     body.obsolete = from.obsolete;
     body.source_directory = from.source_directory;
     body.source_file = from.source_file;
-    body.changed = stamp_of(from.changed);
+    body.changed = from.changed;
     body.dependencies = dependencies(from.dependencies);
     body.subunits.reserve(from.subunits.size());
     for (const library::UnitEntry* subunit : from.subunits) body.subunits.push_back(unit_for(subunit));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/console.h"
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "dos/process.h"
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
   dos::FileSystem& fs = dos::host_file_system();
   dos::Environment& env = dos::process_environment();
   quern::StoreLibraryReader reader(fs, env);
-  quern::Host host{fs, env, dos::host_process_runner(), reader, std::cout, std::cin};
+  quern::Host host{fs, env, dos::host_process_runner(), reader, std::cout, std::cin,
+                   dos::standard_output_is_terminal()};
   try {
     return quern::run_quern(arguments, host);
   } catch (const std::bad_alloc&) {

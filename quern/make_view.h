@@ -12,15 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "library/date_stamp.h"
+
 namespace quern {
 
-// A library date stamp: day number, seconds since midnight, tick.
-struct Stamp {
-  int32_t day = 0;
-  int32_t seconds = 0;
-  int32_t tick = 0;
-  friend auto operator<=>(const Stamp&, const Stamp&) = default;
-};
+using Stamp = library::DateStamp;
 
 struct Unit;
 

@@ -5,14 +5,6 @@
 
 namespace quern {
 
-size_t option_bucket(std::string_view name) {
-  const size_t n = name.size();
-  auto c = [&](size_t position) { return static_cast<unsigned char>(name[position - 1]); };
-  if (n == 0) return 126;
-  if (n <= 4) return (c(1) + c(n)) % OptionTables::bucket_count;
-  return ((c(1) ^ c(n)) + c(n / 2)) % OptionTables::bucket_count;
-}
-
 OptionTables::OptionTables() {
   for (Table t : {Table::compile, Table::link}) {
     table(t).all = &enter(t, "all");
@@ -21,17 +13,15 @@ OptionTables::OptionTables() {
 }
 
 OptionTables::Entry& OptionTables::enter(Table t, const std::string& name) {
-  Bucket& bucket = table(t).buckets[option_bucket(name)];
-  for (auto& entry : bucket)
-    if (entry->name == name) return *entry;
-  bucket.push_back(std::make_unique<Entry>(Entry{name, {}}));
-  return *bucket.back();
+  auto [slot, inserted] = table(t).entries.try_emplace(name);
+  if (inserted) slot->second.name = name;
+  return slot->second;
 }
 
 const OptionTables::Entry* OptionTables::lookup(Table t, const std::string& name) const {
-  for (const auto& entry : table(t).buckets[option_bucket(name)])
-    if (entry->name == name) return entry.get();
-  return nullptr;
+  const auto& entries = table(t).entries;
+  auto found = entries.find(name);
+  return found == entries.end() ? nullptr : &found->second;
 }
 
 void OptionTables::add_to_all(Table t, const std::string& text) {

@@ -2,9 +2,8 @@
 #pragma once
 
 #include <array>
-#include <memory>
 #include <string>
-#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "quern/messages.h"
@@ -19,8 +18,6 @@ enum class Table { compile = 0, link = 1 };
 
 class OptionTables {
  public:
-  static constexpr size_t bucket_count = 253;
-
   struct Entry {
     std::string name;
     std::vector<std::string> options;
@@ -38,9 +35,10 @@ class OptionTables {
   std::vector<std::string> options(Table table, const std::string& name) const;
 
  private:
-  using Bucket = std::vector<std::unique_ptr<Entry>>;
+  // Entries by exact name; a node table, so an entry stays where it is
+  // while others are added.
   struct OneTable {
-    std::array<Bucket, bucket_count> buckets;
+    std::unordered_map<std::string, Entry> entries;
     Entry* all = nullptr;
     Entry* others = nullptr;
   };
@@ -48,8 +46,6 @@ class OptionTables {
   const OneTable& table(Table t) const { return tables_[static_cast<int>(t)]; }
   std::array<OneTable, 2> tables_;
 };
-
-size_t option_bucket(std::string_view name);
 
 inline constexpr const char* default_makefile_name = "QUERN";
 

@@ -11,13 +11,10 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-TEST(OptionTables, BucketsFollowTheStatedHash) {
-  EXPECT_EQ(option_bucket(""), 126u);
-  EXPECT_EQ(option_bucket("a"), (97u + 97u) % 253);
-  EXPECT_EQ(option_bucket("ab"), option_bucket("ba"));
-  // Longer names: ((first xor last) + character n div 2) mod 253.
-  EXPECT_EQ(option_bucket("main.ada"), (('m' ^ 'a') + 'n') % 253u);
+TEST(OptionTables, NamesAreMatchedExactly) {
   OptionTables tables;
+  tables.enter(Table::compile, "").options.push_back("-0");
+  EXPECT_EQ(tables.options(Table::compile, ""), (Words{"-0", ""}));
   tables.enter(Table::compile, "ab").options.push_back("-1");
   tables.enter(Table::compile, "ba").options.push_back("-2");
   EXPECT_EQ(tables.options(Table::compile, "ab"), (Words{"-1", "ab"}));

@@ -15,6 +15,7 @@ struct Settings {
   bool no_link = false;       // -n
   bool silent = false;        // -s
   bool one_step = false;      // -O
+  int jobs = 1;               // -jN: compiles at once; one-step mode runs one
   std::vector<std::string> make_list;  // names to make, in order
   std::vector<std::string> arg_list;   // arguments a later run must see again
 

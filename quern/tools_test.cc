@@ -53,6 +53,15 @@ TEST(ZonDefinitions, ExpansionAppendingAndLimits) {
   EXPECT_EQ(z.definitions.value("nothing"), std::nullopt);
 }
 
+TEST(ZonDefinitions, AppendingKeepsAValueTo255Characters) {
+  Zon z;
+  std::string text = "opts = " + std::string(200, 'a') + "\n";
+  for (int i = 0; i < 5; ++i) text += "opts + " + std::string(100, 'b') + "\n";
+  z.fs.put("defs.lib", text);
+  ASSERT_TRUE(z.definitions.open("defs.lib"));
+  EXPECT_EQ(z.definitions.value("opts"), std::string(200, 'a') + " " + std::string(54, 'b'));
+}
+
 TEST(ZonDefinitions, ExpansionLongerThan254CharactersHasNoValue) {
   Zon z;
   z.fs.put("defs.lib", "a = " + std::string(200, 'x') + "\nb = $a$a\nc = $a\n");

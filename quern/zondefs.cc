@@ -12,6 +12,7 @@ namespace {
 
 constexpr size_t max_line = 255;
 constexpr size_t max_value = 254;
+constexpr size_t max_definition = 255;
 constexpr int max_references = 260;
 
 bool is_identifier_char(char c) {
@@ -33,9 +34,11 @@ void ZonDefinitions::define(const std::string& name, const std::string& value, c
     return;
   }
   if (keep_existing_) return;
-  if (mode == '+')
+  if (mode == '+') {
+    // A value is a string of at most 255 characters, appended ones too.
     found->second += " " + value;
-  else
+    if (found->second.size() > max_definition) found->second.resize(max_definition);
+  } else
     found->second = value;
 }
 

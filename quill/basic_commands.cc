@@ -23,14 +23,10 @@ void set_dot(Editor& e, LinePos line, size_t offset, uint8_t flag) {
   win(e).flags |= flag;
 }
 
-struct Region {
-  LinePos line;
-  size_t offset;
-  long long size;
-};
+}  // namespace
 
 bool get_region(Editor& e, Region& region) {
-  EditWindow& w = win(e);
+  EditWindow& w = *e.current_window;
   if (w.mark_line == kNoLine) {
     e.message_write("No mark set in this window");
     return false;
@@ -46,6 +42,8 @@ bool get_region(Editor& e, Region& region) {
   }
   return true;
 }
+
+namespace {
 
 int split_lines(Editor& e, int n) {
   while (n-- > 0)
@@ -492,12 +490,8 @@ int cmd_exchange_point_and_mark(Editor& e, bool, int) {
 int cmd_buffer_position(Editor& e, bool, int) {
   EditBuffer& b = buf(e);
   EditWindow& w = win(e);
-  long long lines = 0, line_number = 0;
-  for (LinePos l = b.first_line(); l != b.header(); l = b.next_line(l)) {
-    if (l == w.dot_line) line_number = lines;
-    ++lines;
-  }
-  if (w.dot_line == b.header()) line_number = lines;
+  const auto lines = static_cast<long long>(b.text.count_newlines(0, b.text.size()));
+  const auto line_number = static_cast<long long>(b.text.count_newlines(0, w.dot_line));
   const long long before = static_cast<long long>(w.dot_line + w.dot_offset);
   const long long total = static_cast<long long>(b.text.size());
   const int percent = total ? static_cast<int>(100 * before / total) : 0;

@@ -135,6 +135,16 @@ int cmd_store_procedure(Editor& e, bool f, int n);
 // Runs the stored macro `number` (1-40) n times.
 int execute_macro_number(Editor& e, int number, int n);
 
+// The text between dot and mark: where it starts and its length in
+// characters (a line end counting one). False, with "No mark set in this
+// window", when the window has no mark.
+struct Region {
+  LinePos line;
+  size_t offset;
+  long long size;
+};
+bool get_region(Editor& e, Region& region);
+
 // Characters with a C-mode rule when typed: "}" and "#".
 int insert_c_character(Editor& e, char c, int n);
 // Shows the fence that a typed ")", "}" or "]" closes, for `pause` updates.

@@ -126,6 +126,8 @@ int Editor::read_file_into(const std::string& name) {
         (*file)->close();
         file->reset();
         summary(*this, "Read", text.lines, text.funny);
+        if (std::optional<std::string> copy = dos::emergency_copy_of(files_, name))
+          message_write("[Unsaved work of an ended session is in %s]", {*copy});
       }
     } catch (const std::bad_alloc&) {
       b.text.clear();
@@ -271,6 +273,55 @@ int Editor::insert_file_lines(const std::string& name) {
   return TRUE;
 }
 
+long long Editor::file_text_blocks(const EditBuffer& b, const std::function<bool(const std::string&)>& take) {
+  long long lines = 0;
+  std::string block;
+  block.reserve(kWriteBlock + 4096);
+  const size_t total = b.text.size();
+  size_t start = 0;
+  while (start < total) {
+    const size_t end = b.text.find_newline(start);
+    auto [first, second] = b.text.pieces(start, end - start);
+    const size_t head = block.size();
+    block.append(first);
+    block.append(second);
+    if (crypt_active) cipher.run(block.data() + head, block.size() - head);
+    block.append(b.line_end == dos::LineEnd::lf ? "\n" : "\r\n");
+    ++lines;
+    start = end + 1;
+    if (block.size() >= kWriteBlock) {
+      if (!take(block)) return lines;
+      block.clear();
+    }
+  }
+  if (!block.empty()) take(block);
+  return lines;
+}
+
+// A hang-up must not lose the edits: each changed buffer goes to an
+// emergency copy beside its file, never over it. A buffer enciphered with
+// a key stays enciphered; one whose key was never given is not written.
+void Editor::save_on_hang_up() {
+  EditBuffer* const current = current_buffer;
+  for (const auto& buffer : buffer_list) {
+    EditBuffer& b = *buffer;
+    if ((b.flags & BUF_INVISIBLE) || !(b.flags & BUF_CHANGED) || b.file_name.empty()) continue;
+    if ((b.modes & MODE_CRYPT) && b.crypt_key.empty()) continue;
+    current_buffer = &b;
+    try {
+      if (prepare_crypt() != TRUE) continue;
+      std::string bytes;
+      file_text_blocks(b, [&](const std::string& block) {
+        bytes += block;
+        return true;
+      });
+      dos::write_emergency_copy(files_, b.file_name, bytes);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  current_buffer = current;
+}
+
 int Editor::write_buffer_to(const std::string& name) {
   int status = prepare_crypt();
   if (status != TRUE) return status;
@@ -285,27 +336,11 @@ int Editor::write_buffer_to(const std::string& name) {
   message_write("[Writing..]");
   dos::DosError error = dos::DosError::none;
   long long lines = 0;
-  std::string block;
   try {
-    block.reserve(kWriteBlock + 4096);
-    const size_t total = b.text.size();
-    size_t start = 0;
-    while (start < total && error == dos::DosError::none) {
-      const size_t end = b.text.find_newline(start);
-      auto [first, second] = b.text.pieces(start, end - start);
-      const size_t head = block.size();
-      block.append(first);
-      block.append(second);
-      if (crypt_active) cipher.run(block.data() + head, block.size() - head);
-      block.append(b.line_end == dos::LineEnd::lf ? "\n" : "\r\n");
-      ++lines;
-      start = end + 1;
-      if (block.size() >= kWriteBlock) {
-        error = file.file().write(block);
-        block.clear();
-      }
-    }
-    if (error == dos::DosError::none && !block.empty()) error = file.file().write(block);
+    lines = file_text_blocks(b, [&](const std::string& block) {
+      error = file.file().write(block);
+      return error == dos::DosError::none;
+    });
   } catch (const std::bad_alloc&) {
     error = dos::DosError::insufficient_memory;
   }
@@ -346,10 +381,17 @@ int Editor::save_file() {
 
 int cmd_save_file(Editor& e, bool, int) { return e.save_file(); }
 
-int cmd_write_file(Editor& e, bool, int) {
+// The start of the file commands: refused in restricted mode (and, for one
+// that changes the buffer, in "VIEW" mode), then the file name asked for.
+static int ask_file_name(Editor& e, std::string_view prompt, std::string& name, bool changes_buffer = false) {
   if (e.restricted_mode) return e.refuse_restricted();
+  if (changes_buffer && e.in_view()) return e.refuse_in_view();
+  return e.prompt_file_name(prompt, name);
+}
+
+int cmd_write_file(Editor& e, bool, int) {
   std::string name;
-  int status = e.prompt_file_name("Write file: ", name);
+  int status = ask_file_name(e, "Write file: ", name);
   if (status != TRUE) return status;
   status = e.write_buffer_to(name);
   if (status == TRUE) mark_written(e, name);
@@ -357,17 +399,15 @@ int cmd_write_file(Editor& e, bool, int) {
 }
 
 int cmd_find_file(Editor& e, bool, int) {
-  if (e.restricted_mode) return e.refuse_restricted();
   std::string name;
-  const int status = e.prompt_file_name("Find file: ", name);
+  const int status = ask_file_name(e, "Find file: ", name);
   if (status != TRUE) return status;
   return e.find_file(name);
 }
 
 int cmd_view_file(Editor& e, bool, int) {
-  if (e.restricted_mode) return e.refuse_restricted();
   std::string name;
-  int status = e.prompt_file_name("View file: ", name);
+  int status = ask_file_name(e, "View file: ", name);
   if (status != TRUE) return status;
   status = e.find_file(name);
   if (status != FALSE) {
@@ -378,26 +418,22 @@ int cmd_view_file(Editor& e, bool, int) {
 }
 
 int cmd_read_file(Editor& e, bool, int) {
-  if (e.restricted_mode) return e.refuse_restricted();
   std::string name;
-  const int status = e.prompt_file_name("Read file: ", name);
+  const int status = ask_file_name(e, "Read file: ", name);
   if (status != TRUE) return status;
   return e.read_file_into(name);
 }
 
 int cmd_insert_file(Editor& e, bool, int) {
-  if (e.restricted_mode) return e.refuse_restricted();
-  if (e.in_view()) return e.refuse_in_view();
   std::string name;
-  const int status = e.prompt_file_name("Insert file: ", name);
+  const int status = ask_file_name(e, "Insert file: ", name, true);
   if (status != TRUE) return status;
   return e.insert_file_lines(name);
 }
 
 int cmd_change_file_name(Editor& e, bool, int) {
-  if (e.restricted_mode) return e.refuse_restricted();
   std::string name;
-  const int status = e.prompt_file_name("Name: ", name);
+  const int status = ask_file_name(e, "Name: ", name);
   if (status == ABORT) return status;
   EditBuffer& b = *e.current_buffer;
   b.file_name = name;

@@ -18,7 +18,9 @@ TEST(QuillFileText, DecodesLineEndsInPlace) {
       {"a\r\nb\r\n", "a\nb\n", 2, false, dos::LineEnd::crlf},
       {"a\nb\n", "a\nb\n", 2, false, dos::LineEnd::lf},
       {"a\rb", "a\nb\n", 2, true, dos::LineEnd::crlf},
-      {"a\nb\x1a" "c\n", "a\nb\n", 2, true, dos::LineEnd::lf},
+      {"a\nb\x1a" "c\n", "a\nb\x1a" "c\n", 2, false, dos::LineEnd::lf},
+      {"a\r\nb\x1a", "a\nb\n", 2, true, dos::LineEnd::crlf},
+      {"a\r\n\x1a", "a\n", 1, false, dos::LineEnd::crlf},
       {std::string("n\0l\n", 4), std::string("n\0l\n", 4), 1, false, dos::LineEnd::lf},
       {"", "", 0, false, dos::LineEnd::crlf},
   };
@@ -54,9 +56,21 @@ TEST_F(QuillFiles, UneditedFilesWriteBackTheSameBytes) {
   EXPECT_EQ(h.message(), "[Wrote 3 lines]");
 }
 
+// A ^Z inside a file is text: a save keeps everything after it; a ^Z that
+// is the last byte is the old end mark.
+TEST_F(QuillFiles, TextAfterAnInnerCtrlZIsSaved) {
+  std::string text;
+  for (int i = 0; text.size() < 20000; ++i) text += "line " + std::to_string(i) + (i == 40 ? "\x1a" : "") + "\r\n";
+  h.fs.put("z.txt", text);
+  h.fs.put("marked.txt", text + "\x1a");
+  h.type("<C-x><C-f>z.txt<Enter><C-x><C-w>z2.txt<Enter><C-x><C-f>marked.txt<Enter><C-x><C-w>m2.txt<Enter>");
+  EXPECT_EQ(saved("z2.txt"), text);
+  EXPECT_EQ(saved("m2.txt"), text);
+}
+
 TEST_F(QuillFiles, SummaryMessages) {
   h.fs.put("funny.txt", "one\r\ntwo");
-  h.fs.put("one.txt", "only\r\n\x1aignored\r\n");
+  h.fs.put("one.txt", "only\r\n\x1a");
   h.type("<C-x><C-f>funny.txt<Enter>");
   EXPECT_EQ(h.message(), "[Funny line at EOF, Read 2 lines]");
   h.type("<C-x><C-f>one.txt<Enter>");

@@ -1,5 +1,7 @@
 #include "quill/file_text.h"
 
+#include "quill/line_store.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,7 +9,7 @@ namespace quill {
 
 DecodedText decode_file_text(char* data, size_t count) {
   DecodedText result;
-  if (const void* end = std::memchr(data, 26, count)) count = static_cast<const char*>(end) - data;
+  count = dos::text_length(std::string_view(data, count), dos::kRewrittenFile);
   const void* first_cr = std::memchr(data, '\r', count);
   const void* first_lf = std::memchr(data, '\n', count);
   if (first_cr && (!first_lf || first_cr < first_lf)) {
@@ -17,20 +19,22 @@ DecodedText decode_file_text(char* data, size_t count) {
   }
   size_t used = count;
   if (first_cr) {
-    // Carriage returns present: fold CR LF and lone CR into '\n'.
+    // Carriage returns present: fold CR LF and lone CR into '\n', moving
+    // the text between them a piece at a time.
     size_t out = static_cast<const char*>(first_cr) - data;
-    for (size_t i = out; i < count; ++i) {
-      const char c = data[i];
-      if (c == '\r') {
-        if (i + 1 < count && data[i + 1] == '\n') ++i;
-        data[out++] = '\n';
-      } else {
-        data[out++] = c;
-      }
+    size_t i = out;
+    while (i < count) {
+      i += i + 1 < count && data[i + 1] == '\n' ? 2 : 1;
+      data[out++] = '\n';
+      const void* next = std::memchr(data + i, '\r', count - i);
+      const size_t stop = next ? static_cast<size_t>(static_cast<const char*>(next) - data) : count;
+      std::memmove(data + out, data + i, stop - i);
+      out += stop - i;
+      i = stop;
     }
     used = out;
   }
-  result.lines = std::count(data, data + used, '\n');
+  result.lines = static_cast<long long>(count_byte(data, used, '\n'));
   if (used > 0 && data[used - 1] != '\n') {
     data[used++] = '\n';
     ++result.lines;

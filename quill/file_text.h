@@ -18,8 +18,9 @@ struct DecodedText {
 };
 
 // Decodes `count` file bytes in place, in room for `count` + 1 bytes: a
-// ^Z ends the text, CR LF, LF and a lone CR each end a line, and a last
-// line without an end gets one. Every other byte (NUL included) is kept.
+// ^Z that is the last byte ends the text (an inner one is text), CR LF, LF
+// and a lone CR each end a line, and a last line without an end gets one.
+// Every other byte (NUL included) is kept.
 DecodedText decode_file_text(char* data, size_t count);
 
 // Appends one store line with the line end of `style`.

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quill {
 
 namespace {
@@ -10,6 +14,27 @@ namespace {
 // whole text for every few characters.
 size_t slack_for(size_t size) { return std::max<size_t>(4096, size / 16); }
 }  // namespace
+
+size_t count_byte(const char* data, size_t size, char byte) {
+  size_t count = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Blocks of up to 255 x 16 bytes, each byte lane counting its matches.
+  const __m128i wanted = _mm_set1_epi8(byte);
+  while (size - i >= 16) {
+    __m128i lanes = _mm_setzero_si128();
+    const size_t blocks = std::min<size_t>((size - i) / 16, 255);
+    for (size_t b = 0; b < blocks; ++b, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, wanted));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; i < size; ++i) count += data[i] == byte;
+  return count;
+}
 
 size_t LineStore::find_newline(size_t pos) const {
   const size_t total = size();
@@ -27,11 +52,16 @@ size_t LineStore::find_newline(size_t pos) const {
 }
 
 size_t LineStore::line_start_before(size_t pos) const {
-  while (pos > 0) {
-    if (at(pos - 1) == '\n') return pos;
-    --pos;
-  }
-  return 0;
+  auto [first, second] = pieces(0, pos);
+  const void* hit = second.empty() ? nullptr : memrchr(second.data(), '\n', second.size());
+  if (hit) return first.size() + (static_cast<const char*>(hit) - second.data()) + 1;
+  hit = first.empty() ? nullptr : memrchr(first.data(), '\n', first.size());
+  return hit ? static_cast<const char*>(hit) - first.data() + 1 : 0;
+}
+
+size_t LineStore::count_newlines(size_t pos, size_t count) const {
+  auto [first, second] = pieces(pos, count);
+  return count_byte(first.data(), first.size(), '\n') + count_byte(second.data(), second.size(), '\n');
 }
 
 void LineStore::move_gap(size_t pos) {

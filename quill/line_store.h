@@ -13,6 +13,9 @@
 
 namespace quill {
 
+// The number of bytes equal to `byte` in [data, data + size).
+size_t count_byte(const char* data, size_t size, char byte);
+
 class LineStore {
  public:
   LineStore() = default;
@@ -27,6 +30,8 @@ class LineStore {
   size_t find_newline(size_t pos) const;
   // The position just after the last '\n' before `pos`, or 0 when none.
   size_t line_start_before(size_t pos) const;
+  // The number of '\n' in [pos, pos + count).
+  size_t count_newlines(size_t pos, size_t count) const;
 
   // Insertions and erasures throw std::bad_alloc when the store cannot grow;
   // the text is then unchanged.

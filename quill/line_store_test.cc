@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 
 namespace quill {
 namespace {
@@ -33,6 +35,28 @@ TEST(QuillLineStore, NewlineSearchesCrossTheGap) {
   EXPECT_EQ(s.line_start_before(3), 0u);
   auto [a, b] = s.pieces(2, 6);
   EXPECT_EQ(std::string(a) + std::string(b), "e\nt#wo");
+}
+
+// Line starts and line counts against a plain walk of the text, with the
+// gap at every kind of place and texts longer than a counting block.
+TEST(QuillLineStore, LineStartsAndCountsAgreeWithAPlainWalk) {
+  std::mt19937 rng(5);
+  for (size_t size : {size_t{0}, size_t{1}, size_t{15}, size_t{17}, size_t{4096}, size_t{9000}}) {
+    std::string text;
+    for (size_t i = 0; i < size; ++i) text += rng() % 7 == 0 ? '\n' : 'a';
+    for (size_t gap : {size_t{0}, size / 2, size}) {
+      LineStore s;
+      s.insert(0, text.substr(gap));
+      s.insert(0, text.substr(0, gap));
+      for (size_t pos = 0; pos <= size; pos += 1 + rng() % 97) {
+        const size_t start = text.rfind('\n', pos == 0 ? 0 : pos - 1);
+        const size_t expected_start = pos == 0 || start == std::string::npos ? 0 : start + 1;
+        EXPECT_EQ(s.line_start_before(pos), expected_start) << size << " " << gap << " " << pos;
+        EXPECT_EQ(s.count_newlines(0, pos), static_cast<size_t>(std::count(text.begin(), text.begin() + pos, '\n')));
+      }
+      EXPECT_EQ(count_byte(text.data(), text.size(), '\n'), static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+    }
+  }
 }
 
 TEST(QuillLineStore, GrowsFarBeyondItsFirstRoom) {

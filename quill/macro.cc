@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include "quill/commands.h"
@@ -140,11 +141,7 @@ std::optional<std::string> editor_variable(Editor& e, const std::string& name) {
   if (name == "fillcol") return to_text(e.fill_column);
   if (name == "pagelen") return to_text(e.last_row + 1);
   if (name == "curcol") return to_text(dot_column(e) + 1);
-  if (name == "curline") {
-    long long number = 1;
-    for (LinePos l = b.first_line(); l != w.dot_line && l != b.header(); l = b.next_line(l)) ++number;
-    return to_text(static_cast<int>(std::min<long long>(number, 32767)));
-  }
+  if (name == "curline") return std::to_string(b.text.count_newlines(0, w.dot_line) + 1);
   if (name == "ram") return std::string("0");
   if (name == "flicker") return std::string(logical_text(m.flicker));
   if (name == "curwidth") return to_text(e.cols);
@@ -199,7 +196,8 @@ int set_editor_variable(Editor& e, const std::string& name, const std::string& v
     w.flags |= WIN_MOVE;
     if (column < number) return FALSE;
   } else if (name == "curline") {
-    return cmd_goto_line(e, true, number);
+    // A line number is not cut to the 16 bits of the language's arithmetic.
+    return cmd_goto_line(e, true, line_number(value));
   } else if (name == "flicker") {
     m.flicker = to_logical(value);
   } else if (name == "curwidth") {
@@ -465,22 +463,49 @@ int run_buffer_times(Editor& e, EditBuffer& b, int n) {
 
 // ---- conversions ----
 
-int to_integer(std::string_view text) {
-  text = skip_blanks(text);
+namespace {
+
+// A number as the language writes it: blanks, an optional sign, digits and
+// nothing else. `value` holds the digits modulo 2^64 (enough for any
+// narrower wrap-around) and `large` tells it passed the largest int.
+struct WrittenNumber {
+  bool valid = true;
   bool negative = false;
+  uint64_t value = 0;
+  bool large = false;
+};
+
+WrittenNumber read_number(std::string_view text) {
+  WrittenNumber n;
+  text = skip_blanks(text);
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-    negative = text[0] == '-';
+    n.negative = text[0] == '-';
     text.remove_prefix(1);
   }
-  int16_t value = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9') return 0;
-    value = wrap16(value * 10 + (c - '0'));
+    if (c < '0' || c > '9') return WrittenNumber{false};
+    n.value = n.value * 10 + static_cast<uint64_t>(c - '0');
+    n.large = n.large || n.value > static_cast<uint64_t>(std::numeric_limits<int>::max());
   }
-  return negative ? wrap16(-static_cast<int>(value)) : value;
+  return n;
+}
+
+}  // namespace
+
+int to_integer(std::string_view text) {
+  const WrittenNumber n = read_number(text);
+  if (!n.valid) return 0;
+  return wrap16(static_cast<long long>(n.negative ? 0 - n.value : n.value));
 }
 
 std::string to_text(int value) { return std::to_string(value); }
+
+int line_number(std::string_view text) {
+  const WrittenNumber n = read_number(text);
+  if (!n.valid) return 0;
+  const int value = n.large ? std::numeric_limits<int>::max() : static_cast<int>(n.value);
+  return n.negative ? -value : value;
+}
 
 bool to_logical(std::string_view text) {
   if (!text.empty() && text[0] == 'F') return false;
@@ -602,7 +627,12 @@ int run_buffer(Editor& e, EditBuffer& b) {
     }
     const std::string_view command = skip_blanks(text);
     int status = TRUE;
-    if (!command.empty() && command[0] != ';') status = run_command_line(e, command);
+    // The abort key stops a macro that would run for ever ("*top" and
+    // "!goto top"), as it stops other long work.
+    if (e.abort_requested())
+      status = e.abort_command();
+    else if (!command.empty() && command[0] != ';')
+      status = run_command_line(e, command);
     if (!buffer_exists(e, &b)) {
       // The lines ran deleted their own buffer: nothing is left to run.
       m.skip_depth = 0;

@@ -28,6 +28,9 @@ std::string value_of(Editor& e, const std::string& token);
 
 int to_integer(std::string_view text);
 std::string to_text(int value);
+// A line number given as text: as to_integer, but wide enough for any
+// line count.
+int line_number(std::string_view text);
 bool to_logical(std::string_view text);
 const char* logical_text(bool value);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "quill/commands.h"
 #include "quill/editor_harness.h"
 
@@ -312,6 +314,26 @@ TEST(QuillMacroValues, EditorVariablesReadTheEditor) {
   EXPECT_EQ(run_command_line(h.editor, "set $search \"tw\""), TRUE);
   EXPECT_EQ(run_command_line(h.editor, "hunt-forward"), TRUE);
   EXPECT_EQ(evaluate(h, "$curline"), "2");
+}
+
+TEST(QuillMacroValues, LineNumbersPastSixteenBits) {
+  EditorHarness h;
+  std::string text;
+  for (int i = 0; i < 70000; ++i) text += "line\n";
+  h.editor.current_buffer->text.insert(0, text);
+  EXPECT_EQ(run_command_line(h.editor, "set $curline 69999"), TRUE);
+  EXPECT_EQ(h.editor.current_window->dot_line, 69998u * 5);
+  EXPECT_EQ(evaluate(h, "$curline"), "69999");
+  h.type("<Esc>>");  // the end of the buffer
+  EXPECT_EQ(evaluate(h, "$curline"), "70001");
+  h.type("<C-x>=");
+  EXPECT_EQ(h.message().substr(0, 17), "Line 70001/70001 ");
+  // The arithmetic stays 16-bit; only line numbers are read wide.
+  EXPECT_EQ(to_integer("70000"), 4464);
+  EXPECT_EQ(to_integer(" -70000"), -4464);
+  EXPECT_EQ(line_number(" -70000"), -70000);
+  EXPECT_EQ(line_number("99999999999999999999"), std::numeric_limits<int>::max());
+  EXPECT_EQ(line_number("12x"), 0);
 }
 
 TEST(QuillMacroKeys, InteractiveReadsAndTheDebugTrace) {

@@ -7,141 +7,13 @@
 #include <cctype>
 
 #include "quill/commands.h"
+#include "quill/pattern_scan.h"
 
 namespace quill {
 
 namespace {
 
 constexpr size_t kPatternRoom = 128;  // at most 127 characters
-
-// A position moving through the buffer one character at a time.
-struct Cursor {
-  const EditBuffer* b;
-  LinePos line;
-  size_t offset;
-  size_t length;
-
-  Cursor(const EditBuffer& buffer, LinePos l, size_t o) : b(&buffer), line(l), offset(o), length(buffer.line_length(l)) {}
-
-  int next(bool reverse) {
-    if (!reverse) {
-      if (offset == length) {
-        line = b->next_line(line);
-        length = b->line_length(line);
-        offset = 0;
-        return '\n';
-      }
-      return static_cast<unsigned char>(b->text.at(line + offset++));
-    }
-    if (offset == 0) {
-      line = b->prev_line(line);
-      length = b->line_length(line);
-      offset = length;
-      return '\n';
-    }
-    return static_cast<unsigned char>(b->text.at(line + --offset));
-  }
-
-  bool at_edge(bool reverse) const {
-    if (!reverse) return offset == length && b->next_line(line) == b->header();
-    return offset == 0 && b->prev_line(line) == b->header();
-  }
-};
-
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
-int other_case(int c) {
-  if (c >= 'a' && c <= 'z') return c - 32;
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  return c;
-}
-
-class Matcher {
- public:
-  Matcher(Editor& e, const EditBuffer& b) : e_(e), exact_(b.modes & MODE_EXACT) {}
-
-  bool chars_equal(int a, int b) const { return exact_ ? a == b : upper(a) == upper(b); }
-
-  bool element_matches(int c, const PatternElement& m) const {
-    switch (m.kind()) {
-      case PatternElement::literal: return chars_equal(c, static_cast<unsigned char>(m.c));
-      case PatternElement::any: return c != '\n';
-      case PatternElement::char_class:
-        if (c > 255) return false;
-        return m.members[c] || (!exact_ && m.members[other_case(c)]);
-      case PatternElement::negated_class:
-        if (c > 255) return false;
-        return !m.members[c] && (exact_ || !m.members[other_case(c)]);
-      default:
-        e_.message_write("mceq: what is %d?", {m.type});
-        return false;
-    }
-  }
-
-  // One attempt at `elements[i..]` from `at`; on success `at` is where the
-  // scan stopped and `length` has grown by the characters matched.
-  bool match_here(const std::vector<PatternElement>& elements, size_t i, Cursor& at, bool reverse,
-                  long long& length) const {
-    Cursor c = at;
-    if (i == 0 && i < elements.size() && elements[i].kind() == PatternElement::line_start) {
-      if (c.offset != 0) return false;
-      ++i;
-    }
-    if (i <= 1 && i < elements.size() && elements[i].kind() == PatternElement::line_end) {
-      if (c.offset != c.length) return false;
-      ++i;
-    }
-    for (; i < elements.size(); ++i) {
-      const PatternElement& m = elements[i];
-      int ch = c.next(reverse);
-      if (m.type & PatternElement::closure) {
-        long long count = 0;
-        while (ch != '\n' && element_matches(ch, m)) {
-          ch = c.next(reverse);
-          ++count;
-        }
-        for (;;) {
-          c.next(!reverse);
-          long long rest = 0;
-          Cursor attempt = c;
-          if (match_here(elements, i + 1, attempt, reverse, rest)) {
-            length += count + rest;
-            at = attempt;
-            return true;
-          }
-          if (count-- == 0) return false;
-        }
-      }
-      if (m.kind() == PatternElement::line_start) {
-        if (ch != '\n') return false;
-        c.next(!reverse);
-        at = c;
-        return true;
-      }
-      if (m.kind() == PatternElement::line_end) {
-        if (c.offset != 0) return false;
-        c.next(!reverse);
-        at = c;
-        return true;
-      }
-      if (!element_matches(ch, m)) return false;
-      ++length;
-    }
-    at = c;
-    return true;
-  }
-
-  bool match_literal(const std::string& pattern, Cursor& at, bool reverse) const {
-    Cursor c = at;
-    for (char p : pattern)
-      if (!chars_equal(c.next(reverse), static_cast<unsigned char>(p))) return false;
-    at = c;
-    return true;
-  }
-
- private:
-  Editor& e_;
-  bool exact_;
-};
 
 bool build_class(Editor& e, const std::string& p, size_t& i, PatternElement& m) {
   ++i;  // past "["
@@ -277,38 +149,40 @@ int Editor::read_pattern(std::string_view prompt, std::string& pattern, bool is_
   return status;
 }
 
+namespace {
+
+// The compiled form of a pattern, kept while the pattern and the buffer's
+// "EXACT" mode stay the same (a replace scans once per match).
+const CompiledPattern& compiled(std::shared_ptr<CompiledPattern>& slot, std::vector<PatternElement>&& elements,
+                                bool exact) {
+  if (!slot || !slot->compiled_from(elements, exact)) slot = std::make_shared<CompiledPattern>(std::move(elements), exact);
+  return *slot;
+}
+
+}  // namespace
+
 bool Editor::scan(bool reverse, bool leave_at_end) {
   SearchState& s = search;
   EditWindow& w = *current_window;
   const EditBuffer& b = *current_buffer;
   const bool magic = (b.modes & MODE_MAGIC) && s.pattern_is_magic && !s.prepared.empty();
-  const auto& elements = reverse ? s.prepared_reversed : s.prepared;
-  const std::string& literal = reverse ? s.reversed_pattern : s.search_pattern;
-  const Matcher matcher(*this, b);
+  const bool exact = b.modes & MODE_EXACT;
+  std::vector<PatternElement> elements = magic ? (reverse ? s.prepared_reversed : s.prepared)
+                                               : literal_elements(reverse ? s.reversed_pattern : s.search_pattern);
+  const CompiledPattern& pattern = compiled(s.compiled[reverse], std::move(elements), exact);
   // Reverse scans stop at the start of what they matched.
   const bool at_end = leave_at_end != reverse;
   s.previous_match_length = s.match_length;
-  Cursor c(b, w.dot_line, w.dot_offset);
-  while (!c.at_edge(reverse)) {
-    const Cursor start = c;
-    Cursor end = c;
-    long long length = 0;
-    const bool found = magic ? matcher.match_here(elements, 0, end, reverse, length) : matcher.match_literal(literal, end, reverse);
-    if (found) {
-      if (!magic) length = static_cast<long long>(literal.size());
-      s.match_length = length;
-      const Cursor& dot = at_end ? end : start;
-      w.dot_line = dot.line;
-      w.dot_offset = dot.offset;
-      w.flags |= WIN_MOVE;
-      // The matched text runs forward from whichever end the scan began at.
-      const Cursor& first = reverse ? end : start;
-      s.matched_text = b.text.copy(first.line + first.offset, static_cast<size_t>(length));
-      return true;
-    }
-    c.next(reverse);
-  }
-  return false;
+  const std::optional<ScanMatch> found = pattern.scan(b.text, w.dot_line + w.dot_offset, reverse);
+  if (!found) return false;
+  s.match_length = found->length;
+  const size_t dot = at_end ? found->stop : found->start;
+  w.dot_line = b.text.line_start_before(dot);
+  w.dot_offset = dot - w.dot_line;
+  w.flags |= WIN_MOVE;
+  // The matched text runs forward from whichever end the scan began at.
+  s.matched_text = stream_text(b.text, reverse ? found->stop : found->start, static_cast<size_t>(found->length));
+  return true;
 }
 
 int Editor::search_command(bool reverse, int n, bool prompt) {
@@ -379,7 +253,7 @@ int Editor::replace_command(bool query, bool f, int n) {
   const size_t origin = start_line + start_offset;
   std::string question = "Replace '" + show_pattern(pattern, 42) + "' with '" + show_pattern(replacement, 42) + "'? ";
   bool asking = query;
-  int matches = 0, substitutions = 0;
+  long long matches = 0, substitutions = 0;
   bool have_last = false;
   size_t last_start = 0, last_length = 0;
   std::string last_matched;
@@ -464,7 +338,7 @@ int Editor::replace_command(bool query, bool f, int n) {
     }
     if (ends_in_newline && on_last_line) break;
   }
-  message_write("%d substitutions", {substitutions});
+  message_write("%D substitutions", {substitutions});
   return TRUE;
 }
 
@@ -574,22 +448,20 @@ int Editor::incremental_search(int n) {
         beep();
       } else {
         const EditBuffer& b = *current_buffer;
-        const Matcher matcher(*this, b);
+        const bool exact = b.modes & MODE_EXACT;
+        const size_t dot = w.dot_line + w.dot_offset;
         bool extended = false;
         if (n > 0) {
-          Cursor at(b, w.dot_line, w.dot_offset);
-          if (!(at.offset == at.length && b.next_line(at.line) == b.header())) {
-            const int next = at.next(false);
-            if (matcher.chars_equal(next, c)) {
-              w.dot_line = at.line;
-              w.dot_offset = at.offset;
-              w.flags |= WIN_MOVE;
-              extended = true;
-            }
+          const CompiledPattern next(literal_elements(std::string(1, static_cast<char>(c))), exact);
+          const std::optional<ScanMatch> m = at_scan_edge(b.text, dot, false) ? std::nullopt : next.match_at(b.text, dot, false);
+          if (m) {
+            w.dot_line = b.text.line_start_before(m->stop);
+            w.dot_offset = m->stop - w.dot_line;
+            w.flags |= WIN_MOVE;
+            extended = true;
           }
         } else {
-          Cursor at(b, w.dot_line, w.dot_offset);
-          extended = matcher.match_literal(pattern, at, false);
+          extended = CompiledPattern(literal_elements(pattern), exact).match_at(b.text, dot, false).has_value();
         }
         if (!extended) status = search_more(n);
       }

@@ -4,6 +4,8 @@
 
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,10 @@ struct PatternElement {
   char c = 0;
   std::bitset<256> members;
   Type kind() const { return static_cast<Type>(type & 0xFF); }
+  friend bool operator==(const PatternElement&, const PatternElement&) = default;
 };
+
+class CompiledPattern;
 
 struct SearchState {
   std::string search_pattern;
@@ -28,6 +33,8 @@ struct SearchState {
   long long match_length = 0;
   long long previous_match_length = 0;
   std::string matched_text;
+  // The last forward and reverse patterns as compiled for scanning.
+  std::shared_ptr<CompiledPattern> compiled[2];
 };
 
 // The pattern as shown in prompts: newline "<NL>", control characters

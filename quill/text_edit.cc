@@ -22,13 +22,16 @@ int advance_column(int column, unsigned char c) {
 
 Editor::Editor(dos::Screen& screen, dos::KeySource& keys, dos::FileSystem& files, dos::Environment& env,
                dos::ProcessRunner& processes)
-    : pause_on_terminal([](std::string_view prompt) { dos::wait_for_return_on_terminal(prompt); }),
+    : pause_on_terminal([](std::string_view prompt) { dos::wait_for_key_on_terminal(prompt); }),
       screen_(screen),
       keys_(keys),
       files_(files),
       env_(env),
       processes_(processes),
       binding_index_(0x1000, -1) {
+  keys_.on_hang_up([this] { save_on_hang_up(); });
+  // Too small a terminal shows nothing, so only the abort key is taken.
+  keys_.keys_while_too_small([](dos::PcKey key) { return key == dos::PcKey::character(0x07); });
   vscreen_.resize(row_limit + 1);
   for (auto& row : vscreen_) row.text.assign(col_limit, ' ');
   last_row = std::min(screen.rows(), row_limit + 1) - 1;

@@ -91,16 +91,12 @@ int change_word_case(Editor& e, int n, CaseChange how) {
 
 int change_region_case(Editor& e, bool upper) {
   if (e.in_view()) return e.refuse_in_view();
-  EditWindow& w = win(e);
-  if (w.mark_line == kNoLine) {
-    e.message_write("No mark set in this window");
-    return FALSE;
-  }
-  const size_t dot = w.dot_line + w.dot_offset;
-  const size_t mark = w.mark_line + w.mark_offset;
+  Region region;
+  if (!get_region(e, region)) return FALSE;
   EditBuffer& b = buf(e);
   e.buffer_touched(WIN_HARD);
-  for (size_t i = std::min(dot, mark); i < std::max(dot, mark); ++i) {
+  const size_t start = region.line + region.offset;
+  for (size_t i = start; i < start + static_cast<size_t>(region.size); ++i) {
     const char c = b.text.at(i);
     if (upper && c >= 'a' && c <= 'z') b.text.set(i, static_cast<char>(c - 32));
     if (!upper && c >= 'A' && c <= 'Z') b.text.set(i, static_cast<char>(c + 32));

@@ -1,7 +1,6 @@
 #include "sorel/configuration.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "dos/text.h"
@@ -15,12 +14,25 @@ Word make_word(std::string_view text) {
   return word;
 }
 
+namespace {
+
+// Byte-by-byte order of two words, as memcmp gives it; most words differ in
+// their first byte, so this ends sooner than a call would.
+int compare_words(const Word& a, const Word& b) {
+  for (int i = 0; i < kWordLength; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
+  }
+  return 0;
+}
+
+}  // namespace
+
 const Keyword* Configuration::find(const Word& word) const {
   size_t low = 0;
   size_t high = keyword_table.size();
   while (low < high) {
     const size_t middle = low + (high - low) / 2;
-    const int order = std::memcmp(keyword_table[middle].word.data(), word.data(), kWordLength);
+    const int order = compare_words(keyword_table[middle].word, word);
     if (order == 0) return &keyword_table[middle];
     if (order < 0) {
       low = middle + 1;
@@ -29,6 +41,36 @@ const Keyword* Configuration::find(const Word& word) const {
     }
   }
   return nullptr;
+}
+
+const Keyword* Configuration::find_long(std::string_view identifier) const {
+  for (const auto& [word, keyword] : long_keywords) {
+    if (word == identifier) return &keyword;
+  }
+  return nullptr;
+}
+
+std::optional<CodeMeaning> meaning_of_code(int code) {
+  uint8_t traits = 0;
+  if (code >= 100) {
+    traits = trait_outside_parentheses;
+    code -= 100;
+  }
+  switch (code) {
+    case 0:
+      return CodeMeaning{kNoCategory, traits};
+    case 24:
+      return CodeMeaning{24, traits};
+    case 25:
+      return CodeMeaning{24, static_cast<uint8_t>(traits | trait_aspects)};
+    case 26:
+      return CodeMeaning{15, static_cast<uint8_t>(traits | trait_null_record)};
+    case 27:
+      return CodeMeaning{14, static_cast<uint8_t>(traits | trait_expression_body)};
+    default:
+      if (code >= 1 && code <= 23) return CodeMeaning{static_cast<uint8_t>(code - 1), traits};
+      return std::nullopt;
+  }
 }
 
 std::string_view message(ConfigurationError error) {
@@ -48,6 +90,9 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool all_blank(const std::string& line) { return std::all_of(line.begin(), line.end(), is_blank); }
+
+bool starts_rest(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool continues_rest(char c) { return starts_rest(c) || (c >= '0' && c <= '9'); }
 
 // Reads the file the way the formatter always has: fixed-width fields taken
 // from the start of a line, integers found across blanks and line ends.
@@ -110,10 +155,16 @@ class ConfigurationReader {
   }
 
   // The first `kWordLength` characters of the current line; the cursor
-  // stays on the line after them.
-  Word word() {
+  // stays on the line after them. When a letter or an underscore follows
+  // them (no number can begin there), the word goes on to its end and
+  // `rest` gets the characters beyond the first `kWordLength`.
+  Word word(std::string& rest) {
     const std::string& line = current();
     column_ = std::min<size_t>(line.size(), kWordLength);
+    rest.clear();
+    if (column_ < line.size() && starts_rest(line[column_])) {
+      while (column_ < line.size() && continues_rest(line[column_])) rest.push_back(line[column_++]);
+    }
     return make_word(line);
   }
 
@@ -147,6 +198,7 @@ ConfigurationResult parse_configuration(std::string_view text) {
     mode = static_cast<CaseMode>(*code);
   }
 
+  std::string rest;
   while (!reader.at_end()) {
     // Comment lines start with '.'; empty and blank lines carry nothing.
     if (reader.current().starts_with('.') || all_blank(reader.current())) {
@@ -154,22 +206,26 @@ ConfigurationResult parse_configuration(std::string_view text) {
       continue;
     }
     Keyword keyword;
-    keyword.word = reader.word();
-    auto category = reader.integer();
+    keyword.word = reader.word(rest);
+    auto code = reader.integer();
     auto class_flag = reader.integer();
-    if (!category || !class_flag) return ConfigurationError::unreadable;
+    if (!code || !class_flag) return ConfigurationError::unreadable;
     reader.skip_line();
-    if (*category < 0 || *category > 24) return ConfigurationError::improper;
-    if (*category == 0) {
-      keyword.category = kNoCategory;
-    } else if (*category <= 23) {
-      keyword.category = static_cast<uint8_t>(*category - 1);
-    } else {
-      keyword.category = 24;
-    }
+    const std::optional<CodeMeaning> meaning = meaning_of_code(*code);
+    if (!meaning) return ConfigurationError::improper;
+    keyword.category = meaning->category;
+    keyword.traits = meaning->traits;
     keyword.special = *class_flag == 2;
-    if (cnf.keyword_table.size() == kMaxKeywords) return ConfigurationError::improper;
-    cnf.keyword_table.push_back(keyword);
+    if (cnf.keyword_table.size() + cnf.long_keywords.size() == kMaxKeywords) {
+      return ConfigurationError::improper;
+    }
+    if (rest.empty()) {
+      cnf.keyword_table.push_back(keyword);
+    } else {
+      std::string whole(keyword.word.begin(), keyword.word.end());
+      whole += rest;
+      cnf.long_keywords.emplace_back(std::move(whole), keyword);
+    }
   }
   return cnf;
 }

@@ -76,8 +76,11 @@ TEST(SorelConfigurationTest, BadFilesGiveTheirErrors) {
   } cases[] = {
       {"case mode 5", cnf_file("", "0\r\n1\r\n5\r\n3\r\n3\r\n"), ConfigurationError::improper},
       {"case mode -1", cnf_file("", "-1\r\n1\r\n2\r\n3\r\n3\r\n"), ConfigurationError::improper},
-      {"category 25", cnf_file("end        25 0\r\n"), ConfigurationError::improper},
+      {"category 28", cnf_file("end        28 0\r\n"), ConfigurationError::improper},
+      {"category 99", cnf_file("end        99 0\r\n"), ConfigurationError::improper},
+      {"category 128", cnf_file("end       128 0\r\n"), ConfigurationError::improper},
       {"category -1", cnf_file("end        -1 0\r\n"), ConfigurationError::improper},
+      {"a long word without codes", cnf_file("synchronized\r\n"), ConfigurationError::unreadable},
       {"201 keywords", cnf_file(many), ConfigurationError::improper},
       {"letters for a number", cnf_file("", "0\r\nx\r\n2\r\n3\r\n3\r\n"),
        ConfigurationError::unreadable},
@@ -97,6 +100,63 @@ TEST(SorelConfigurationTest, BadFilesGiveTheirErrors) {
   EXPECT_EQ(message(ConfigurationError::not_found), " Configuration file SOREL.CNF not found");
   EXPECT_EQ(message(ConfigurationError::improper), " Improper SOREL.CNF file");
   EXPECT_EQ(message(ConfigurationError::unreadable), " Unhandled exception");
+}
+
+TEST(SorelConfigurationTest, CodesForAda2005AndLaterGiveTraits) {
+  // Every code a file may use, with what it gives; codes 25 and over were
+  // refused before, so no older file changes its meaning.
+  struct Case {
+    int code;
+    int category;
+    uint8_t traits;
+  } cases[] = {
+      {0, kNoCategory, 0},
+      {1, 0, 0},
+      {23, 22, 0},
+      {24, 24, 0},
+      {25, 24, trait_aspects},
+      {26, 15, trait_null_record},
+      {27, 14, trait_expression_body},
+      {100, kNoCategory, trait_outside_parentheses},
+      {103, 2, trait_outside_parentheses},
+      {124, 24, trait_outside_parentheses},
+      {125, 24, trait_outside_parentheses | trait_aspects},
+      {127, 14, trait_outside_parentheses | trait_expression_body},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::string code = std::to_string(c.code);
+    const Configuration cnf =
+        parsed(cnf_file("word" + std::string(10 - code.size(), ' ') + code + " 2\r\n"));
+    const Keyword* keyword = cnf.find(make_word("word"));
+    ASSERT_NE(keyword, nullptr);
+    EXPECT_EQ(keyword->category, c.category);
+    EXPECT_EQ(keyword->traits, c.traits);
+    EXPECT_TRUE(keyword->special);
+  }
+  for (int code : {-1, 28, 99, 128, 200}) EXPECT_FALSE(meaning_of_code(code)) << code;
+}
+
+TEST(SorelConfigurationTest, KeywordsLongerThanTheTableAreWrittenWhole) {
+  const Configuration cnf = parsed(cnf_file(
+      "abcdefghijk5 1\r\n"            // a digit after 11 characters: the code, as always
+      "synchronized  0 2\r\n"
+      "very_long_keyword_2 117 1\r\n"));
+  const Keyword* digit_code = cnf.find(make_word("abcdefghijk"));
+  ASSERT_NE(digit_code, nullptr);
+  EXPECT_EQ(digit_code->category, 4);
+  EXPECT_EQ(cnf.keyword_table.size(), 1u);
+
+  const Keyword* synchronized = cnf.find_long("synchronized");
+  ASSERT_NE(synchronized, nullptr);
+  EXPECT_EQ(synchronized->category, kNoCategory);
+  EXPECT_TRUE(synchronized->special);
+  const Keyword* longer = cnf.find_long("very_long_keyword_2");
+  ASSERT_NE(longer, nullptr);
+  EXPECT_EQ(longer->category, 16);
+  EXPECT_EQ(longer->traits, trait_outside_parentheses);
+  EXPECT_EQ(cnf.find_long("synchronizer"), nullptr);
+  EXPECT_EQ(cnf.find(make_word("synchronize")), nullptr);
 }
 
 TEST(SorelConfigurationTest, TwoHundredKeywordsFit) {
@@ -145,19 +205,24 @@ TEST(SorelConfigurationTest, OnlySorelCnfIsSearchedFor) {
   EXPECT_FALSE(open_with_search(fs, env, "other.cnf").ok());
 }
 
-TEST(SorelConfigurationTest, TheKitsFileMapsEveryAda95ReservedWord) {
+TEST(SorelConfigurationTest, TheKitsFileMapsEveryReservedWordUpToAda2022) {
   const Configuration cnf = testing::dist_configuration();
   const char* reserved[] = {
       "abort", "abs", "abstract", "accept", "access", "aliased", "all", "and", "array", "at",
       "begin", "body", "case", "constant", "declare", "delay", "delta", "digits", "do", "else",
       "elsif", "end", "entry", "exception", "exit", "for", "function", "generic", "goto", "if",
-      "in", "is", "limited", "loop", "mod", "new", "not", "null", "of", "or", "others", "out",
-      "package", "pragma", "private", "procedure", "protected", "raise", "range", "record",
-      "rem", "renames", "requeue", "return", "reverse", "select", "separate", "subtype",
-      "tagged", "task", "terminate", "then", "type", "until", "use", "when", "while", "with",
-      "xor"};
+      "in", "interface", "is", "limited", "loop", "mod", "new", "not", "null", "of", "or",
+      "others", "out", "overriding", "package", "parallel", "pragma", "private", "procedure",
+      "protected", "raise", "range", "record", "rem", "renames", "requeue", "return", "reverse",
+      "select", "separate", "some", "subtype", "tagged", "task", "terminate", "then", "type",
+      "until", "use", "when", "while", "with", "xor"};
   EXPECT_EQ(cnf.keyword_table.size(), std::size(reserved));
   for (const char* word : reserved) EXPECT_NE(cnf.find(make_word(word)), nullptr) << word;
+  ASSERT_EQ(cnf.long_keywords.size(), 1u);
+  EXPECT_NE(cnf.find_long("synchronized"), nullptr);
+  for (size_t i = 1; i < cnf.keyword_table.size(); ++i) {
+    EXPECT_LT(cnf.keyword_table[i - 1].word, cnf.keyword_table[i].word) << i;
+  }
   EXPECT_EQ(cnf.cnf_title, " for Korvex Ada 95  ");
   EXPECT_EQ(cnf.default_ext, ".ada    ");
   EXPECT_EQ(cnf.indent_step, 3);

@@ -3,7 +3,8 @@
 #include "sorel/configuration.h"
 #include "sorel/test_support.h"
 
-// The kit's own sorel.cnf laid over real Ada 95 constructs.
+// The kit's own sorel.cnf laid over real Ada constructs, and the older
+// configuration it grew from.
 namespace sorel {
 namespace {
 
@@ -340,6 +341,82 @@ TEST(SorelDistConfigurationTest, LaysOutAda95Constructs) {
     EXPECT_EQ(testing::format_text(cnf, c.in, &result), c.out);
     EXPECT_TRUE(result.structure_ok);
     // Formatting again changes nothing.
+    EXPECT_EQ(testing::format_text(cnf, c.out), c.out);
+  }
+}
+
+std::string testdata(const std::string& name) {
+  auto text = dos::read_file(dos::host_file_system(), std::string(SOREL_TESTDATA) + "/" + name);
+  EXPECT_TRUE(text.ok()) << name;
+  return text ? *text : std::string();
+}
+
+// A unit with the constructs of Ada 2005 to 2022, laid out by the kit's file.
+TEST(SorelDistConfigurationTest, LaysOutAda2005To2022Constructs) {
+  const Configuration cnf = testing::dist_configuration();
+  const std::string expected = testdata("modern.formatted.adb");
+  FormatResult result;
+  EXPECT_EQ(testing::format_text(cnf, testdata("modern.adb"), &result), expected);
+  EXPECT_TRUE(result.structure_ok);
+  EXPECT_EQ(testing::format_text(cnf, expected, &result), expected);
+  EXPECT_TRUE(result.structure_ok);
+}
+
+// The configuration file as it was before the codes for Ada 2005 and later:
+// it reads as it did and lays out the same unit byte for byte as before
+// (block structure error included).
+TEST(SorelDistConfigurationTest, AnOlderConfigurationFormatsAsItAlwaysDid) {
+  const auto parsed = parse_configuration(testdata("ada95.cnf"));
+  ASSERT_TRUE(std::holds_alternative<Configuration>(parsed));
+  const Configuration& cnf = std::get<Configuration>(parsed);
+  EXPECT_TRUE(cnf.long_keywords.empty());
+  for (const Keyword& keyword : cnf.keyword_table) EXPECT_EQ(keyword.traits, 0);
+  FormatResult result;
+  EXPECT_EQ(testing::format_text(cnf, testdata("modern.adb"), &result),
+            testdata("modern.ada95.adb"));
+  EXPECT_FALSE(result.structure_ok);
+}
+
+// The rules around the words whose meaning depends on what is next to them.
+TEST(SorelDistConfigurationTest, WordsTakeTheirMeaningFromTheirNeighbours) {
+  struct Case {
+    const char* what;
+    std::string in, out;
+  } cases[] = {
+      {"null before loop is a value, not a null record",
+       "begin\nwhile P /= null loop\nP := P.Next;\nend loop;\nend;\n",
+       "begin\n   while P /= null loop\n      P := P.Next;\n   end loop;\nend;\n"},
+      {"an allocator in the first declaration is not an instance",
+       "function F return P is\nX : P := new T'(1);\nbegin\nreturn X;\nend F;\n",
+       "function F return P is\n   X : P := new T'(1);\nbegin\n   return X;\nend F;\n"},
+      {"not null in a header, the is on a line of its own",
+       "function F\n(X : T) return not null access T\nis\nbegin\nreturn null;\nend F;\n",
+       "function F\n(X : T) return not null access T\n   is\nbegin\n   return null;\nend F;\n"},
+      {"an expression function after a comment",
+       "function F return T is -- the rule\n(X + 1);\nX : T;\n",
+       "function F return T is -- the rule\n(X + 1);\nX : T;\n"},
+      {"aspects of a subprogram body, parameters split by semicolons",
+       "procedure P (A : T; B : T)\nwith Pre => A or else B\nis\nbegin\nnull;\nend P;\n",
+       "procedure P (A : T; B : T)\nwith Pre => A or else B\n   is\nbegin\n   null;\nend P;\n"},
+      {"aspects of a declaration end at its semicolon",
+       "procedure P with Inline;\nX : T;\nprocedure Q is\nbegin\nnull;\nend Q;\n",
+       "procedure P with Inline;\nX : T;\nprocedure Q is\nbegin\n   null;\nend Q;\n"},
+      {"a task with interfaces has its entries after the with",
+       "task type T is new I with\nentry E;\nend T;\ntask body B is separate;\nX : T;\n",
+       "task type T is new I with\n   entry E;\nend T;\ntask body B is separate;\nX : T;\n"},
+      {"a formal derived type with a private extension is no formal subprogram",
+       "generic\ntype D is new B with private;\npackage G is\nX : D;\nend G;\n",
+       "generic\n   type D is new B with private;\npackage G is\n   X : D;\nend G;\n"},
+      {"a keyword of 12 letters is one, a longer identifier is not",
+       "type S is Synchronized interface; Synchronizer : S;\n",
+       "type S is synchronized interface; Synchronizer : S;\n"},
+  };
+  const Configuration cnf = testing::dist_configuration();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FormatResult result;
+    EXPECT_EQ(testing::format_text(cnf, c.in, &result), c.out);
+    EXPECT_TRUE(result.structure_ok);
     EXPECT_EQ(testing::format_text(cnf, c.out), c.out);
   }
 }

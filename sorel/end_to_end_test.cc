@@ -39,11 +39,22 @@ TEST_F(SorelEndToEndTest, FormatsAUnixSourceInPlaceWithTheKitsConfiguration) {
   EXPECT_FALSE(dir_.exists("work/main.000"));
 }
 
-TEST_F(SorelEndToEndTest, DosTextKeepsItsLineEndsAndEndByte) {
-  dir_.write("work/p.adb", "begin\r\nnull;\r\nend;\r\n\x1a");
-  const auto result = dos::testing::run(program_path("sorel"), {"p.adb"}, options_);
-  EXPECT_EQ(result.exit_code, 0) << result.out;
-  EXPECT_EQ(dir_.read("work/p.adb"), "begin\r\n   null;\r\nend;\r\n\x1a");
+TEST_F(SorelEndToEndTest, DosTextKeepsItsLineEndsButGetsNoEndByte) {
+  struct Case {
+    const char* what;
+    std::string in, out;
+  } cases[] = {
+      {"^Z after the last line", "begin\r\nnull;\r\nend;\r\n\x1a", "begin\r\n   null;\r\nend;\r\n"},
+      {"no line end after the last line", "begin\r\nnull;\r\nend;", "begin\r\n   null;\r\nend;\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.write("work/p.adb", c.in);
+    const auto result = dos::testing::run(program_path("sorel"), {"p.adb"}, options_);
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(dir_.read("work/p.adb"), c.out);
+    EXPECT_EQ(dir_.read("work/p.bak"), c.in);
+  }
 }
 
 TEST_F(SorelEndToEndTest, ErrorsEndWithStatusOne) {
@@ -52,6 +63,7 @@ TEST_F(SorelEndToEndTest, ErrorsEndWithStatusOne) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.out.find("\n\n ERROR in block structure detected\n"), std::string::npos);
   EXPECT_EQ(dir_.read("work/open.ada"), "package P is\n   X : Integer;\n");
+  EXPECT_EQ(dir_.read("work/open.bak"), "package P is\nX : Integer;\n");
 
   options_.env["KEL"] = std::nullopt;
   result = dos::testing::run(program_path("sorel"), {"open.ada"}, options_);

@@ -7,10 +7,9 @@ constexpr size_t kScreenBlock = 64 * 1024;
 }
 
 void FormattedOutput::line(std::string_view text, bool page_break) {
-  if (line_open_) file_.write(dos::line_end_bytes(source_.style()));
   file_.write(text);
   if (page_break) file_.write("\f");
-  line_open_ = true;
+  file_.write(dos::line_end_bytes(source_.style()));
   if (screen_ == nullptr) return;
   screen_buffer_.append(text);
   if (page_break) screen_buffer_.push_back('\f');
@@ -19,11 +18,6 @@ void FormattedOutput::line(std::string_view text, bool page_break) {
 }
 
 dos::DosError FormattedOutput::finish() {
-  if (line_open_ && source_.final_line_end()) file_.write(dos::line_end_bytes(source_.style()));
-  line_open_ = false;
-  if (source_.end_mark() && source_.style() == dos::LineEnd::crlf) {
-    file_.write(std::string_view(&kEndOfFileMark, 1));
-  }
   flush_screen();
   return file_.flush();
 }

@@ -18,11 +18,12 @@ class FormattedOutput {
   FormattedOutput(dos::LineWriter& file, const SourceReader& source, std::ostream* screen)
       : file_(file), source_(source), screen_(screen) {}
 
-  // One line; a page break is written as a form feed after its text.
+  // One line, with its line end; a page break is written as a form feed
+  // after its text.
   void line(std::string_view text, bool page_break);
-  // Ends the output: the last line gets its line end only when the source's
-  // last line had one, and a ^Z byte follows when the source ended with one
-  // and is DOS text. Returns the first error of the output file.
+  // Ends the output and returns the first error of the output file. The
+  // formatted text is the kit's own text: every line has its line end, the
+  // last one too, and no ^Z end byte follows.
   dos::DosError finish();
 
  private:
@@ -32,7 +33,6 @@ class FormattedOutput {
   const SourceReader& source_;
   std::ostream* screen_;
   std::string screen_buffer_;
-  bool line_open_ = false;  // the last line still waits for its line end
 };
 
 }  // namespace sorel

@@ -19,10 +19,7 @@ bool continues_identifier(unsigned char c) {
 }  // namespace
 
 Formatter::Formatter(const Configuration& cnf, SourceReader& source, FormattedOutput& output)
-    : cnf_(cnf), source_(source), output_(output) {
-  line_buf_[0] = ' ';
-  out_.reserve(2 * kMaxLineLength + 2);
-}
+    : cnf_(cnf), source_(source), output_(output), line_buf_(1, ' ') {}
 
 FormatResult Formatter::run() {
   category_ = kNoCategory;
@@ -36,7 +33,7 @@ FormatResult Formatter::run() {
     while (category_ != kEndOfSource || !at_eof_) scan_token();
   }
   structure_ok_ = structure_ok_ && line_level_ + continuation_ == 0;
-  return {structure_ok_, source_.too_long()};
+  return {structure_ok_};
 }
 
 void Formatter::report_level(int v) {
@@ -48,9 +45,9 @@ void Formatter::report_level(int v) {
 void Formatter::read_line() {
   ++line_serial_;
   pos_ = 0;
-  if (source_.next(input_line_)) {
-    std::copy(input_line_.begin(), input_line_.end(), line_buf_.begin() + 1);
-    line_len_ = out_len_ = static_cast<int>(input_line_.size());
+  line_buf_.resize(1);
+  if (source_.append_next(line_buf_)) {
+    line_len_ = out_len_ = static_cast<int>(line_buf_.size() - 1);
   } else {
     // Past the end there is no line, so none is written.
     line_len_ = 0;
@@ -59,10 +56,24 @@ void Formatter::read_line() {
 }
 
 void Formatter::count_parenthesis(unsigned char c) {
-  if (c == '(') {
-    ++open_count_;
-  } else if (c == ')') {
-    ++close_count_;
+  switch (c) {
+    case '(':
+      ++open_count_;
+      break;
+    case ')':
+      ++close_count_;
+      break;
+    case '[':
+      ++bracket_depth_;
+      break;
+    case ']':
+      --bracket_depth_;
+      break;
+    case ';':
+      // A ';' inside parentheses separates parameters; only one outside
+      // them ends a declaration or statement.
+      if (open_count_ <= close_count_) ++semicolons_;
+      break;
   }
 }
 
@@ -131,13 +142,26 @@ void Formatter::next_token() {
 
 void Formatter::scan_token() {
   prev_category_ = category_;
+  prev_traits_ = traits_;
+  lead_ = 0;
   for (;;) {
     while (ch_ <= ' ') next_char();
+    const unsigned char first = ch_;
+    // The last line starts with a '#' that stands for its line break.
+    bool passed_nothing = pos_ == 0;
+    traits_ = 0;
     if (starts_identifier(ch_)) {
       identifier();
+      if (category_ == 4 && (prev_traits_ & trait_null_record) != 0 && lead_ == 0) {
+        category_ = kNoCategory;
+        traits_ = 0;
+      }
     } else if (ch_ == '-') {
       next_char();
-      if (ch_ == '-') comment();
+      if (ch_ == '-') {
+        comment();
+        passed_nothing = true;
+      }
       category_ = kNoCategory;
     } else if (ch_ == '"') {
       string_literal();
@@ -160,11 +184,14 @@ void Formatter::scan_token() {
     }
     if (prev_category_ == 17 && category_ == kNoCategory) prev_category_ = kNoCategory;
     if (category_ != kNoCategory) return;
+    if (lead_ == 0 && !passed_nothing) lead_ = first;  // the lexeme passed over
   }
 }
 
 void Formatter::identifier() {
   const int start = pos_;
+  const bool parenthesised = inside_parentheses();
+  token_semicolons_ = semicolons_;
   Word word;
   word.fill(' ');
   int length = 0;
@@ -173,11 +200,21 @@ void Formatter::identifier() {
     ++length;
     next_char();
   }
+  const Keyword* keyword = nullptr;
+  if (length > kWordLength && !cnf_.long_keywords.empty()) {
+    long_word_.assign(line_buf_, start, length);
+    for (char& c : long_word_) c = Recaser::to_lower(c);
+    keyword = cnf_.find_long(long_word_);
+  }
+  if (keyword == nullptr) keyword = cnf_.find(word);
   CaseMode mode = cnf_.case_modes[identifier_case];
   category_ = kNoCategory;
-  if (const Keyword* keyword = cnf_.find(word)) {
-    category_ = keyword->category;
+  if (keyword != nullptr) {
     mode = cnf_.case_modes[keyword->special ? special_case : keyword_case];
+    if ((keyword->traits & trait_outside_parentheses) == 0 || !parenthesised) {
+      category_ = keyword->category;
+      traits_ = keyword->traits;
+    }
   }
   Recaser recaser(mode);
   for (int i = start; i < start + length; ++i) recaser.apply(line_buf_.data(), i);
@@ -286,17 +323,17 @@ void Formatter::parse_block() {
         parse_block();
         break;
       case 9:
-        next_token();
-        unit_body();
+        unit_header_token();
+        unit_body(false);
         break;
       case 10:
       case 11:
         subprogram();
         break;
       case 12:
-        next_token();
-        if (category_ == 16) next_token();
-        unit_body();
+        unit_header_token();
+        if (category_ == 16) unit_header_token();
+        unit_body(true);
         break;
       case kBlockEnd:
         next_token();
@@ -316,7 +353,7 @@ void Formatter::parse_block() {
           open_block();
           stop_set_ = stops({10, 11, 9});
           parse_block();
-        } while (prev_category_ == 24 && category_ != kEndOfSource);
+        } while (formal_follows() && category_ != kEndOfSource);
         break;
       case kEndOfSource:
         structure_ok_ = false;  // the source ends inside an open block
@@ -345,13 +382,85 @@ void Formatter::alternatives(StopSet part_stops) {
   next_token();
 }
 
-void Formatter::unit_body() {
+bool Formatter::formal_follows() const {
+  return prev_category_ == 24 && ((prev_traits_ & trait_aspects) == 0 || lead_ == 0);
+}
+
+// The next token of a unit header, the unit word being the current one. A
+// null in the header ("return not null T") is passed over, and so is an
+// aspect specification, up to the unit's "is" or the end of the declaration.
+void Formatter::unit_header_token() {
+  const int64_t header = token_semicolons_;
+  next_token();
+  while (token_semicolons_ == header) {
+    if ((traits_ & trait_null_record) != 0) {
+      next_token();
+    } else if (category_ == 24 && (traits_ & trait_aspects) != 0) {
+      do {
+        next_token();
+      } while (token_semicolons_ == header && category_ != 14 && category_ != kEndOfSource);
+    } else {
+      return;
+    }
+  }
+}
+
+// Passes blanks, line ends and comments up to the next word, literal or
+// operator, which is then in ch_.
+void Formatter::skip_to_lexeme() {
+  for (;;) {
+    // The last line starts with a '#' that stands for its line break.
+    if (ch_ <= ' ' || (pos_ == 0 && !at_eof_)) {
+      next_char();
+    } else if (ch_ == '-' && pos_ < line_len_ && line_buf_[pos_ + 1] == '-') {
+      next_char();
+      comment();
+    } else {
+      return;
+    }
+  }
+}
+
+// Called with a unit's "is" as the current token: true when the unit's
+// expression follows it in parentheses or brackets (an expression function),
+// which is then passed over as any other text of the declaration.
+bool Formatter::expression_body() {
+  if ((traits_ & trait_expression_body) == 0) return false;
+  // What is passed on the way belongs to the unit's block, as open_block()
+  // would have it; the expression itself is text of the declaration.
+  level_ += 1;
+  skip_to_lexeme();
+  level_ -= 1;
+  if (ch_ != '(' && ch_ != '[') return false;
+  next_token();
+  return true;
+}
+
+// Called after open_block() has passed a unit's "is": true when the unit
+// has no body here (a renaming of another, an instance, an abstract or
+// null subprogram). The block is closed again. An "is" that knows
+// expression functions takes only a word that follows it directly as such
+// a word, not a "new" further on in the declarations.
+bool Formatter::unit_has_no_body_here(bool modern_is) {
+  if (category_ != 15 || (modern_is && lead_ != 0)) return false;
+  level_ -= 1;
+  next_token();
+  return true;
+}
+
+void Formatter::unit_body(bool task_or_protected) {
   if (category_ != 14) return;
+  const bool modern_is = (traits_ & trait_expression_body) != 0;
+  const int64_t declaration = token_semicolons_;
+  if (expression_body()) return;
   open_block();
-  if (category_ == 15) {
-    level_ -= 1;
+  if (unit_has_no_body_here(modern_is)) {
+    // "task type T is new I with": the definition follows the interfaces.
+    const bool interfaces = task_or_protected && category_ == 24 &&
+                            (traits_ & trait_aspects) != 0 && token_semicolons_ == declaration;
+    if (!interfaces) return;
+    level_ += 1;
     next_token();
-    return;
   }
   stop_set_ = stops({0, kBlockEnd});
   parse_block();
@@ -363,15 +472,13 @@ void Formatter::unit_body() {
 }
 
 void Formatter::subprogram() {
-  next_token();
+  unit_header_token();
   if (category_ != 14) return;
+  const bool modern_is = (traits_ & trait_expression_body) != 0;
   if (continuation_ != 0) continuation_ -= cnf_.indent_step;
+  if (expression_body()) return;
   open_block();
-  if (category_ == 15) {
-    level_ -= 1;
-    next_token();
-    return;
-  }
+  if (unit_has_no_body_here(modern_is)) return;
   stop_set_ = stops({0});
   parse_block();
   body_part();

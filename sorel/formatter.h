@@ -17,7 +17,6 @@ namespace sorel {
 
 struct FormatResult {
   bool structure_ok = true;  // every block closed, no stray block end
-  bool too_long = false;     // some line had 127 characters or more
 };
 
 class Formatter {
@@ -50,23 +49,31 @@ class Formatter {
   void body_part();
   void handler_part();
   void alternatives(StopSet part_stops);
-  void unit_body();
+  void unit_header_token();
+  void skip_to_lexeme();
+  bool expression_body();
+  bool unit_has_no_body_here(bool modern_is);
+  void unit_body(bool task_or_protected);
   void subprogram();
+  bool formal_follows() const;
 
   void identifier();
   void comment();
   void string_literal();
   void apostrophe();
   void count_parenthesis(unsigned char c);
+  bool inside_parentheses() const {
+    return open_count_ - close_count_ + bracket_depth_ > 0;
+  }
 
   const Configuration& cnf_;
   SourceReader& source_;
   FormattedOutput& output_;
 
   // Line state. line_buf_[0] is a blank in front of the first character.
-  std::array<char, kMaxLineLength + 1> line_buf_{};
-  std::string input_line_;
+  std::string line_buf_;
   std::string out_;
+  std::string long_word_;  // an identifier beyond kWordLength characters
   int line_len_ = 0;
   int out_len_ = -1;
   int pos_ = 0;
@@ -87,6 +94,19 @@ class Formatter {
   uint8_t category_ = kNoCategory;
   uint8_t prev_category_ = kNoCategory;
   StopSet stop_set_ = 0;
+
+  // What the keyword traits look at. Parentheses are open_count_ less
+  // close_count_; brackets are counted apart, since the continuation
+  // indentation has never counted them.
+  int64_t bracket_depth_ = 0;
+  int64_t semicolons_ = 0;        // ';' outside text so far
+  int64_t token_semicolons_ = 0;  // ';' before the current token
+  uint8_t traits_ = 0;            // of the current token
+  uint8_t prev_traits_ = 0;
+  // The first character of the first word, literal or operator between the
+  // previous token and the current one; 0 when the current token follows
+  // the previous one directly (comments and blanks between).
+  unsigned char lead_ = 0;
 
   // Nesting beyond any real source (only garbage input gets there) ends
   // the layout; the rest of the source is copied unindented.

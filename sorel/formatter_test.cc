@@ -53,9 +53,10 @@ TEST_F(SorelFormatterTest, EveryCaseModeRecasesItsKindOfText) {
 
 TEST_F(SorelFormatterTest, SpecialKeywordsFollowTheirOwnMode) {
   std::string text = testing::dist_configuration_text();
-  const size_t at = text.find("\r\nbegin       1 1");
+  const std::string_view plain = "\r\nbegin      101 1";
+  const size_t at = text.find(plain);
   ASSERT_NE(at, std::string::npos);
-  text.replace(at, 17, "\r\nbegin       1 2");
+  text.replace(at, plain.size(), "\r\nbegin      101 2");
   cnf_ = std::get<Configuration>(parse_configuration(text));
   EXPECT_EQ(format("Begin\nNull;\nEnd;\n"), "BEGIN\n   null;\nend;\n");
 }
@@ -98,15 +99,18 @@ TEST_F(SorelFormatterTest, LinesKeepTheirBreaksAndInnerSpacing) {
       {"parentheses in strings, comments and literals do not count",
        "f (\"(\", '(', -- (\nx);\ny;\n", "f (\"(\", '(', -- (\n   x);\ny;\n"},
       {"CR LF stays CR LF", "begin\r\nnull;\r\nend;\r\n", "begin\r\n   null;\r\nend;\r\n"},
-      {"no final line end is added", "begin\nnull;\nend;", "begin\n   null;\nend;"},
-      {"a ^Z end byte stays in DOS text", "begin\r\nend;\r\n\x1a", "begin\r\nend;\r\n\x1a"},
+      {"the last line gets its line end", "begin\nnull;\nend;", "begin\n   null;\nend;\n"},
+      {"a one-line file without a line end gets CR LF", "x;", "x;\r\n"},
+      {"no ^Z is written in DOS text", "begin\r\nend;\r\n\x1a", "begin\r\nend;\r\n"},
       {"no ^Z is written in LF text", "begin\nend;\n\x1a", "begin\nend;\n"},
+      {"text after an inner ^Z is kept", "begin\r\nx;\x1ay;\r\nend;\r\n",
+       "begin\r\n   x; y;\r\nend;\r\n"},
       {"an empty source stays empty", "", ""},
       {"a page break on its own line", "begin\nnull;\n\f\nnull;\nend;\n",
        "begin\n   null;\n\f\n   null;\nend;\n"},
       {"text after a page break goes on the next line", "begin\nnull;\fnull;\nend;\n",
        "begin\n   null;\f\n   null;\nend;\n"},
-      {"a comment on the last line is written once", "x; -- end", "x; -- end"},
+      {"a comment on the last line is written once", "x; -- end", "x; -- end\r\n"},
   };
   cnf_.case_modes = {CaseMode::lower, CaseMode::lower, CaseMode::lower, CaseMode::unchanged,
                      CaseMode::unchanged};
@@ -148,15 +152,18 @@ TEST_F(SorelFormatterTest, StructureErrorsAreDetectedAndTheTextStillWritten) {
   }
 }
 
-TEST_F(SorelFormatterTest, LongLinesAreSplitAndReported) {
-  const std::string long_line = "x := " + std::string(130, 'a') + ";";
-  EXPECT_EQ(format("begin\n" + long_line + "\nend;\n"),
-            "begin\n   x := " + std::string(122, 'a') + "\n   " + std::string(8, 'a') +
-                ";\nend;\n");
-  EXPECT_TRUE(result_.too_long);
+TEST_F(SorelFormatterTest, LongLinesAreFormattedWhole) {
+  // Words, strings and comments beyond any old line limit are recased and
+  // counted as everywhere else; the line is never split.
+  cnf_.case_modes = {CaseMode::lower, CaseMode::lower, CaseMode::upper, CaseMode::lower,
+                     CaseMode::lower};
+  const std::string padding(200, ' ');
+  const std::string in = "begin\nx :=" + padding + "Return_Interfaces.C_Strings (\"A\",\n" +
+                         "b);" + padding + "BEGIN null; END; -- NOTE\nend;\n";
+  const std::string out = "begin\n   X :=" + padding + "RETURN_INTERFACES.C_STRINGS (\"a\",\n" +
+                          "      B);" + padding + "begin null; end; -- note\nend;\n";
+  EXPECT_EQ(format(in), out);
   EXPECT_TRUE(result_.structure_ok);
-  format("begin\n" + std::string(126, 'x') + "\nend;\n");
-  EXPECT_FALSE(result_.too_long);
 }
 
 TEST_F(SorelFormatterTest, NestingBeyondAnyRealSourceIsCopiedWithoutLoss) {
@@ -170,13 +177,11 @@ TEST_F(SorelFormatterTest, NestingBeyondAnyRealSourceIsCopiedWithoutLoss) {
   EXPECT_NE(out.find("\n   x := y; -- Still Here\nend;\n"), std::string::npos);
 }
 
-TEST_F(SorelFormatterTest, BinaryInputKeepsItsLinesAndEndsAtCtrlZ) {
+TEST_F(SorelFormatterTest, BinaryInputKeepsEveryPrintableByte) {
   std::string in;
-  for (int i = 0; i < 4096; ++i) {
-    const char c = static_cast<char>((i * 7919 + 13) % 256);
-    in.push_back(c == '\x1a' ? 'z' : c);
-  }
-  const std::string out = format(in + "\x1a" "after");
+  for (int i = 0; i < 4096; ++i) in.push_back(static_cast<char>((i * 7919 + 13) % 256));
+  in += "\x1a" "after";
+  const std::string out = format(in + "\x1a");
   std::string plain;
   for (char c : in) {
     if (c != '\n' && c != '\r' && c != '\f' && static_cast<unsigned char>(c) >= ' ') plain += c;
@@ -192,7 +197,7 @@ TEST_F(SorelFormatterTest, BinaryInputKeepsItsLinesAndEndsAtCtrlZ) {
   std::string kept_lower;
   for (char c : kept) kept_lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_EQ(kept_lower, expected);  // every printable byte kept, in order
-  EXPECT_EQ(out.find("after"), std::string::npos);
+  EXPECT_TRUE(out.ends_with("after\r\n") || out.ends_with("after\n")) << out.substr(out.size() - 20);
 }
 
 }  // namespace

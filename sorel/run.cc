@@ -14,7 +14,6 @@ namespace sorel {
 
 namespace {
 
-constexpr size_t kMaxNameLength = 32;
 constexpr size_t kMaxExtensionLength = 8;
 constexpr std::string_view kVersion = "4.2";
 constexpr std::string_view kCredit = " by the Korvex tools team";  // 25 characters
@@ -95,7 +94,7 @@ class Run {
 
  private:
   // Asks for a name until one names a file that opens; nothing at the end
-  // of the keyboard input or after a name that is too long.
+  // of the keyboard input.
   std::optional<std::unique_ptr<dos::File>> open_input(std::string typed);
   int format(std::unique_ptr<dos::File> input);
 
@@ -110,14 +109,8 @@ class Run {
 };
 
 int Run::operator()(const std::vector<std::string>& args) {
-  std::string typed;
-  if (args.size() == 1) {
-    typed = args[0];
-    if (typed.size() > kMaxNameLength) {
-      screen_.message(" Filename too long");
-      return 1;
-    }
-  }
+  // A name is taken whole, however long: a cut name would name another file.
+  const std::string typed = args.size() == 1 ? args[0] : std::string();
   const bool interactive = typed.empty();
   if (interactive) {
     screen_.text("\n SOREL ver ");
@@ -151,10 +144,6 @@ std::optional<std::unique_ptr<dos::File>> Run::open_input(std::string typed) {
       }
       screen_.input_ended();
       if (!typed.empty() && typed.back() == '\r') typed.pop_back();
-      if (typed.size() > kMaxNameLength) {
-        screen_.message(" Filename too long");
-        return std::nullopt;
-      }
     }
     name_ = split_input_name(typed, cnf_.default_ext);
     auto file = fs_.open(name_.name + name_.extension, dos::Access::read);
@@ -230,11 +219,6 @@ int Run::format(std::unique_ptr<dos::File> input) {
   if (!result.structure_ok) {
     screen_.text("\n");
     screen_.message(" ERROR in block structure detected");
-    return 1;
-  }
-  if (result.too_long) {
-    screen_.text("\n");
-    screen_.message(" ERROR source line(s) were too long");
     return 1;
   }
   screen_.stream().flush();

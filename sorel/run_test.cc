@@ -130,15 +130,26 @@ TEST_F(SorelRunTest, AMissingFileFromTheCommandLineIsAskedFor) {
   EXPECT_EQ(screen_, "input file: \n No input file given\n");
 }
 
-TEST_F(SorelRunTest, NamesOver32CharactersAreRefused) {
-  const std::string long_name(33, 'n');
-  EXPECT_EQ(run({long_name}), 1);
-  EXPECT_EQ(screen_, " Filename too long\n");
-  EXPECT_EQ(run({}, long_name + "\n"), 1);
-  EXPECT_NE(screen_.find("input file:  Filename too long\n"), std::string::npos);
-  EXPECT_EQ(run({std::string(32, 'n')}, ""), 1);  // accepted, then not found
-  EXPECT_EQ(screen_, "input file: \n No input file given\n");
-  EXPECT_EQ(fs_.contents("x.ada"), kSource);
+TEST_F(SorelRunTest, NamesOfAnyLengthAreFormatted) {
+  // GNAT names a child unit's file after the whole unit name.
+  const std::string name = "units\\anet-sockets-thin-netdev-requests-and-replies";
+  fs_.put(name + ".ads", kSource);
+  EXPECT_EQ(run({name + ".ads"}), 0);
+  EXPECT_EQ(fs_.contents(name + ".ads"), kFormatted);
+  EXPECT_EQ(fs_.contents(name + ".bak"), kSource);
+
+  fs_.put(name + ".ada", kSource);
+  EXPECT_EQ(run({}, name + "\n"), 0);  // typed, with the default extension
+  EXPECT_EQ(fs_.contents(name + ".ada"), kFormatted);
+}
+
+TEST_F(SorelRunTest, LongLinesEndTheRunNormally) {
+  const std::string line = "X := F (A" + std::string(300, 'a') + ");";
+  fs_.put("x.ada", "begin\n" + line + "\nend;\n");
+  EXPECT_EQ(run({"x.ada"}), 0);
+  const std::string formatted = "begin\n   " + line + "\nend;\n";
+  EXPECT_EQ(fs_.contents("x.ada"), formatted);
+  EXPECT_EQ(screen_, "\n  Formatting X.ADA\n" + formatted);
 }
 
 TEST_F(SorelRunTest, ConfigurationErrorsEndTheRunBeforeTheInputIsTouched) {
@@ -182,9 +193,7 @@ TEST_F(SorelRunTest, LayoutErrorsAreReportedAfterTheFileWasReplaced) {
     std::string source, message;
   } cases[] = {
       {"last block not closed", "begin\nnull;\n", "\n ERROR in block structure detected\n"},
-      {"too long", "x := " + std::string(130, '1') + ";\n",
-       "\n ERROR source line(s) were too long\n"},
-      {"both: the structure is told", "begin\n" + std::string(130, '1') + "\n",
+      {"a long line changes nothing", "begin\n" + std::string(130, '1') + "\n",
        "\n ERROR in block structure detected\n"},
   };
   for (const Case& c : cases) {

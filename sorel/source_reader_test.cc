@@ -9,7 +9,6 @@ namespace {
 
 struct ReadBack {
   std::vector<std::string> lines;
-  bool too_long, final_line_end, end_mark;
   dos::LineEnd style;
 };
 
@@ -21,11 +20,11 @@ ReadBack read_all(const std::string& bytes) {
   SourceReader reader(lines);
   ReadBack back;
   std::string line;
-  while (reader.next(line)) back.lines.push_back(line);
+  while (reader.append_next(line)) {
+    back.lines.push_back(line);
+    line.clear();
+  }
   EXPECT_TRUE(reader.ended());
-  back.too_long = reader.too_long();
-  back.final_line_end = reader.final_line_end();
-  back.end_mark = reader.end_mark();
   back.style = reader.style();
   return back;
 }
@@ -35,46 +34,36 @@ using Lines = std::vector<std::string>;
 TEST(SorelSourceReaderTest, ControlCharactersBecomeBlanksButPageBreaksStay) {
   const ReadBack back = read_all("a\tb\x01\r c\x7f\xe9\r\n\fX\r\n\f\r\nend\f\r\n");
   EXPECT_EQ(back.lines, (Lines{"a b   c\x7f\xe9", "\f", "X", "\f", "end\f"}));
-  EXPECT_FALSE(back.too_long);
   EXPECT_EQ(back.style, dos::LineEnd::crlf);
 }
 
-TEST(SorelSourceReaderTest, LinesOf127CharactersAndMoreAreTooLongAndSplitAfter127) {
-  const std::string exact(127, 'a');
-  const ReadBack exactly = read_all(exact + "\n");
-  EXPECT_EQ(exactly.lines, (Lines{exact}));
-  EXPECT_TRUE(exactly.too_long);
-
-  const std::string longer = std::string(127, 'b') + std::string(127, 'c') + "dd";
-  const ReadBack split = read_all("short\n" + longer + "\nlast\n");
-  EXPECT_EQ(split.lines,
-            (Lines{"short", std::string(127, 'b'), std::string(127, 'c'), "dd", "last"}));
-  EXPECT_TRUE(split.too_long);
-  EXPECT_FALSE(read_all(std::string(126, 'x') + "\n").too_long);
+TEST(SorelSourceReaderTest, LinesOfAnyLengthComeWhole) {
+  const std::string longer = std::string(127, 'b') + std::string(5000, 'c') + "dd";
+  EXPECT_EQ(read_all("short\n" + longer + "\nlast\n").lines, (Lines{"short", longer, "last"}));
 }
 
-TEST(SorelSourceReaderTest, EndOfTextAndLineEnds) {
+TEST(SorelSourceReaderTest, OnlyAFinalCtrlZEndsTheText) {
   struct Case {
     const char* what;
     std::string bytes;
     Lines lines;
-    bool final_line_end, end_mark;
     dos::LineEnd style;
   } cases[] = {
-      {"LF alone", "a\nb\n", {"a", "b"}, true, false, dos::LineEnd::lf},
-      {"no final line end", "a\r\nb", {"a", "b"}, false, false, dos::LineEnd::crlf},
-      {"^Z after the last line", "a\r\n\x1a", {"a"}, true, true, dos::LineEnd::crlf},
-      {"^Z ends the text", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}, false, true,
+      {"LF alone", "a\nb\n", {"a", "b"}, dos::LineEnd::lf},
+      {"no final line end", "a\r\nb", {"a", "b"}, dos::LineEnd::crlf},
+      {"^Z after the last line", "a\r\n\x1a", {"a"}, dos::LineEnd::crlf},
+      {"^Z ending the last line", "a\r\nb\x1a", {"a", "b"}, dos::LineEnd::crlf},
+      {"text after an inner ^Z is kept", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b c", "d"},
        dos::LineEnd::crlf},
-      {"empty file", "", {}, true, false, dos::LineEnd::crlf},
-      {"empty lines kept", "\n\n", {"", ""}, true, false, dos::LineEnd::lf},
+      {"of two ^Z at the end only the last is the mark", "a\n\x1a\x1a", {"a", " "},
+       dos::LineEnd::lf},
+      {"empty file", "", {}, dos::LineEnd::crlf},
+      {"empty lines kept", "\n\n", {"", ""}, dos::LineEnd::lf},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ReadBack back = read_all(c.bytes);
     EXPECT_EQ(back.lines, c.lines);
-    EXPECT_EQ(back.final_line_end, c.final_line_end);
-    EXPECT_EQ(back.end_mark, c.end_mark);
     EXPECT_EQ(back.style, c.style);
   }
 }

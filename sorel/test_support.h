@@ -1,8 +1,11 @@
 // Helpers shared by the formatter's tests.
 #pragma once
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/files.h"
 #include "dos/testing.h"
@@ -41,6 +44,34 @@ inline std::string dist_configuration_text() {
 inline Configuration dist_configuration() {
   auto parsed = parse_configuration(dist_configuration_text());
   return std::get<Configuration>(parsed);
+}
+
+// GNAT's run-time sources: real Ada of every revision, written by others.
+constexpr std::string_view kGccLibraries = "/usr/lib/gcc/x86_64-linux-gnu";
+
+// The newest adainclude folder of the installed GNAT, if any.
+inline std::optional<std::string> gnat_runtime_folder() {
+  dos::FileSystem& fs = dos::host_file_system();
+  auto versions = fs.search(std::string(kGccLibraries) + "/*");
+  if (!versions) return std::nullopt;
+  std::optional<std::string> found;
+  for (const dos::DirEntry& entry : *versions) {
+    const std::string folder = std::string(kGccLibraries) + "/" + entry.name + "/adainclude";
+    if (entry.is_directory && fs.is_directory(folder)) found = folder;
+  }
+  return found;
+}
+
+// The names of the Ada sources (.ads and .adb) in a folder, in order.
+inline std::vector<std::string> ada_sources(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const char* pattern : {"/*.ads", "/*.adb"}) {
+    auto entries = dos::host_file_system().search(folder + pattern);
+    if (!entries) continue;
+    for (const dos::DirEntry& entry : *entries) names.push_back(entry.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace sorel::testing

@@ -707,6 +707,16 @@ Editor::Opened Editor::open_edit_file() {
   return Opened::yes;
 }
 
+void Editor::tell_of_emergency_copy() {
+  std::optional<std::string> copy = dos::emergency_copy_of(host_.fs, file_name_);
+  if (!copy) return;
+  const std::string name = " " + *copy + " ";
+  const std::string line(std::max<size_t>(name.size(), 42), ' ');
+  box(10, {line, " UNSAVED WORK OF AN ENDED SESSION IS IN   " + std::string(line.size() - 42, ' '),
+           name + std::string(line.size() - name.size(), ' '),
+           " PRESS ANY KEY TO GO ON                   " + std::string(line.size() - 42, ' '), line});
+}
+
 void Editor::draw_start_screen() {
   auto& grid = host_.screen.grid();
   grid.clear(text_attr());
@@ -760,16 +770,32 @@ bool Editor::start_file(int& code) {
   }
 }
 
-bool Editor::write_file(const std::string& name, int first, int last, bool whole_file) {
-  show_mode(kXFile);
-  message(8, 52, "SAVING FILE ...");
-  host_.screen.update();
+std::string Editor::file_bytes(int first, int last, bool whole_file) const {
   WriteOptions options;
   options.style = style_;
   options.tab_compression = switches_.tab_compression;
   options.no_final_end = whole_file && switches_.no_final_end;
-  dos::DosError error = dos::write_file_replacing(host_.fs, name, write_text(store_, first, last, options));
-  if (error == dos::DosError::none) return true;
+  return write_text(store_, first, last, options);
+}
+
+// A hang-up must not lose the edits: a changed text goes to an emergency
+// copy beside the file, never over it.
+void Editor::save_on_hang_up() {
+  if (file_name_.empty() || store_.text_lines() == 0) return;
+  const std::string bytes = file_bytes(0, store_.text_lines(), true);
+  if (bytes != saved_text_) dos::write_emergency_copy(host_.fs, file_name_, bytes);
+}
+
+bool Editor::write_file(const std::string& name, int first, int last, bool whole_file) {
+  show_mode(kXFile);
+  message(8, 52, "SAVING FILE ...");
+  host_.screen.update();
+  const std::string bytes = file_bytes(first, last, whole_file);
+  dos::DosError error = dos::write_file_replacing(host_.fs, name, bytes);
+  if (error == dos::DosError::none) {
+    if (whole_file) saved_text_ = bytes;
+    return true;
+  }
   if (error == dos::DosError::path_not_found || error == dos::DosError::access_denied ||
       error == dos::DosError::file_not_found)
     message(24, 0, kInvalidName);
@@ -786,6 +812,7 @@ int Editor::run() {
     return 1;
   }
   if (switches_.tall && host_.screen.set_rows(43)) text_rows_ = 42;
+  host_.keys.on_hang_up([this] { save_on_hang_up(); });
   read_settings(host_.fs, "\\Z47SETUP.DEF", settings_);
   read_settings(host_.fs, "Z47SETUP.DEF", settings_);
   for (;;) {
@@ -797,6 +824,7 @@ int Editor::run() {
       return code;
     }
     read_settings(host_.fs, name_with_extension(".PGR"), settings_);
+    saved_text_ = file_bytes(0, store_.text_lines(), true);
     top_ = 0;
     row_ = 1;
     col_ = kFirstTextColumn;
@@ -806,6 +834,7 @@ int Editor::run() {
     mark_count_ = 0;
     host_.screen.grid().clear(text_attr());
     show_mode(kEdit);
+    tell_of_emergency_copy();
     Flow flow = Flow::edit;
     while (flow == Flow::edit) {
       if (insert_ && (record() >= store_.text_lines() || position(0, col_) > extent_end_position(record())))

@@ -56,6 +56,11 @@ class Editor {
   bool check_name(const std::string& name, std::string& opened, bool& wildcard);
   Opened open_edit_file();
   bool write_file(const std::string& name, int first, int last, bool whole_file);
+  // The bytes of the file lines of records [first, last) as they are saved.
+  std::string file_bytes(int first, int last, bool whole_file) const;
+  void save_on_hang_up();
+  // Says when an emergency copy of the file is waiting from an ended session.
+  void tell_of_emergency_copy();
   std::string name_with_extension(const std::string& base_extension) const;
 
   // The screen.
@@ -157,6 +162,8 @@ class Editor {
   int buffer_pos_ = 0;
   std::string search_;
   std::string replace_;
+  // The file's bytes as last read or saved: a text that differs is unsaved.
+  std::string saved_text_;
 };
 
 }  // namespace z47

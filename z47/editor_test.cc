@@ -59,6 +59,18 @@ TEST(Z47, TypingOverwritesAndEndSavesKeepingTheLineEnds) {
   EXPECT_EQ(dos_text.file("b.txt"), "hello\r\n\x1a");
 }
 
+// A ^Z inside a file is text: everything after it is saved again, and
+// only the final end mark is the one z47 writes itself.
+TEST(Z47, TextAfterAnInnerCtrlZIsSaved) {
+  std::string text;
+  for (int i = 0; text.size() < 20000; ++i) text += "line " + std::to_string(i) + (i == 40 ? "\x1a" : "") + "\r\n";
+  Session s;
+  s.fs.put("z.txt", text + "\x1a");
+  s.run({"z.txt"}, "L" + kSave);
+  EXPECT_EQ(s.code, 0);
+  EXPECT_EQ(s.file("z.txt"), "L" + text.substr(1) + "\x1a");
+}
+
 TEST(Z47, NewFileIsCreatedOnlyWhenEnded) {
   Session s;
   s.run({"new.txt"}, "ab");
@@ -380,6 +392,47 @@ TEST(Z47, RandomKeysKeepTheTextWellFormed) {
           << "record " << r << " of run " << run;
     }
   }
+}
+
+}  // namespace
+}  // namespace z47
+
+namespace z47 {
+namespace {
+
+TEST(Z47, HangUpWritesAChangedTextBesideTheFileAndTheNextStartSaysSo) {
+  Session s;
+  s.fs.put("A.TXT", "one\r\n");
+  s.keys.push("X");
+  s.keys.push_hang_up();
+  s.run({"A.TXT"}, "");
+  EXPECT_EQ(s.file("A.TXT"), "one\r\n");  // the original is untouched
+  EXPECT_EQ(s.file("A.TXT.save"), "Xne\r\n\x1a");
+
+  // A second hang-up never writes over the first copy.
+  Session again;
+  again.fs.put("A.TXT", "one\r\n");
+  again.fs.put("A.TXT.save", "older");
+  again.keys.push("<Esc>Y");
+  again.keys.push_hang_up();
+  again.run({"A.TXT"}, "");
+  EXPECT_EQ(again.file("A.TXT.save"), "older");
+  EXPECT_EQ(again.file("A.TXT.save.1"), "Yne\r\n\x1a");
+
+  Session told;
+  told.fs.put("A.TXT", "one\r\n");
+  told.fs.put("A.TXT.save", "older");
+  told.run({"A.TXT"}, "");
+  EXPECT_NE(told.screen.dump().find("UNSAVED WORK OF AN ENDED SESSION IS IN"), std::string::npos);
+  EXPECT_NE(told.screen.dump().find("A.TXT.save"), std::string::npos);
+
+  // Nothing changed: no copy.
+  Session unchanged;
+  unchanged.fs.put("A.TXT", "one\r\n");
+  unchanged.keys.push("<Down><Up>");
+  unchanged.keys.push_hang_up();
+  unchanged.run({"A.TXT"}, "");
+  EXPECT_FALSE(unchanged.fs.exists("A.TXT.save"));
 }
 
 }  // namespace

@@ -97,8 +97,7 @@ LoadResult load_text(TextStore& store, std::string_view bytes) {
     last_stored = b;
     return true;
   };
-  for (uint8_t b : bytes) {
-    if (b == 0x1A) break;
+  for (uint8_t b : bytes.substr(0, dos::text_length(bytes, dos::kRewrittenFile))) {
     if (at_line_start) {
       if (!store.has_room()) return LoadResult::out_of_memory;
       current = start_record();

@@ -87,8 +87,8 @@ struct LoadState {
 
 // Appends the lines of a file's bytes to the text as records: tabs to the
 // next multiple of 8, a carriage return kept only after a blank, long lines
-// continued in further records, ^Z ending the text. Stops when the memory
-// is full.
+// continued in further records, a ^Z that is the last byte ending the text
+// (an inner one is text). Stops when the memory is full.
 LoadResult load_text(TextStore& store, std::string_view bytes);
 
 // The line-end style of file bytes: LF alone when the first line end is a

@@ -42,7 +42,8 @@ TEST(Z47TextStore, RoundTrips) {
       {"no line end on the last line", "ab\r\ncd", "ab\r\ncd\r\n\x1a"},
       {"no extra line after the last line end", "ab\r\n", "ab\r\n\x1a"},
       {"LF lines stay LF lines, no ^Z", "ab\ncd\n", "ab\ncd\n"},
-      {"^Z ends the text", "ab\r\n\x1agarbage", "ab\r\n\x1a"},
+      {"a final ^Z is the end mark", "ab\r\ncd\r\n\x1a", "ab\r\ncd\r\n\x1a"},
+      {"text after an inner ^Z is kept", "ab\r\n\x1a" "after\r\nx\x1ay\r\n", "ab\r\n\x1a" "after\r\nx\x1ay\r\n\x1a"},
       {"lone CR mid-line is dropped", "a\rb\r\n", "ab\r\n\x1a"},
   };
   for (const Case& c : cases) EXPECT_EQ(round_trip(c.in), c.out) << c.name;

@@ -50,6 +50,26 @@ Graph make_graph(int n) {
 
 std::string unit(int i) { return "u" + std::to_string(i); }
 
+// The sources: the same Ada text in the quern and the gnat tree, so that a
+// compile by the stand-in enters the with clauses the library holds.
+std::string spec_text(const Graph& g, int i) {
+  std::string spec;
+  for (int j : g.spec_withs[i]) spec += "with " + unit(j) + ";\n";
+  return spec + "package " + unit(i) + " is\n   procedure P;\nend " + unit(i) + ";\n";
+}
+
+std::string body_text(const Graph& g, int i) {
+  std::string body;
+  for (int j : g.body_withs[i]) body += "with " + unit(j) + ";\n";
+  body += "package body " + unit(i) + " is\n   procedure P is\n   begin\n      null;\n";
+  for (int j : g.body_withs[i]) body += "      " + unit(j) + ".P;\n";
+  return body + "   end P;\nend " + unit(i) + ";\n";
+}
+
+std::string main_text(int n) {
+  return "with " + unit(n - 1) + ";\nprocedure Main is\nbegin\n   " + unit(n - 1) + ".P;\nend Main;\n";
+}
+
 dos::DosDateTime at_hour(int hour) {
   dos::LocalTime t;
   t.year = 2020;
@@ -115,13 +135,13 @@ void quern_tree(dos::FileSystem& fs, const Graph& g, const std::string& dir, con
   for (int i = 0; i < n; ++i) {
     for (int j : g.spec_withs[i]) with(units[i]->dependencies, j);
     for (int j : g.body_withs[i]) with(units[i]->body->dependencies, j);
-    write(fs, dir + "/" + unit(i) + ".ads", "package " + unit(i) + " is procedure P; end;\n", 10);
-    write(fs, dir + "/" + unit(i) + ".adb", "package body " + unit(i) + " is end;\n", 10);
+    write(fs, dir + "/" + unit(i) + ".ads", spec_text(g, i), 10);
+    write(fs, dir + "/" + unit(i) + ".adb", body_text(g, i), 10);
     write(fs, dir + "/" + unit(i) + ".obj", "object\n", 11);
   }
   with(units[n]->body->dependencies, n - 1);
   with(units[n]->dependencies, n - 1);
-  write(fs, dir + "/main.adb", "procedure main is begin null; end;\n", 10);
+  write(fs, dir + "/main.adb", main_text(n), 10);
   write(fs, dir + "/main.obj", "object\n", 11);
   store.write_library(true);
   write(fs, dir + "/main.exe", "program\n", 12);
@@ -154,18 +174,10 @@ void gnat_tree(dos::FileSystem& fs, const Graph& g, const std::string& dir) {
   const int n = int(g.spec_withs.size());
   fs.make_directory(dir);
   for (int i = 0; i < n; ++i) {
-    std::string spec, body;
-    for (int j : g.spec_withs[i]) spec += "with " + unit(j) + ";\n";
-    spec += "package " + unit(i) + " is\n   procedure P;\nend " + unit(i) + ";\n";
-    for (int j : g.body_withs[i]) body += "with " + unit(j) + ";\n";
-    body += "package body " + unit(i) + " is\n   procedure P is\n   begin\n      null;\n";
-    for (int j : g.body_withs[i]) body += "      " + unit(j) + ".P;\n";
-    body += "   end P;\nend " + unit(i) + ";\n";
-    write(fs, dir + "/" + unit(i) + ".ads", spec, 10);
-    write(fs, dir + "/" + unit(i) + ".adb", body, 10);
+    write(fs, dir + "/" + unit(i) + ".ads", spec_text(g, i), 10);
+    write(fs, dir + "/" + unit(i) + ".adb", body_text(g, i), 10);
   }
-  write(fs, dir + "/main.adb",
-        "with " + unit(n - 1) + ";\nprocedure Main is\nbegin\n   " + unit(n - 1) + ".P;\nend Main;\n", 10);
+  write(fs, dir + "/main.adb", main_text(n), 10);
 }
 
 }  // namespace

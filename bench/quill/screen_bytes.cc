@@ -1,10 +1,12 @@
 // Terminal bytes of the fixed edit sequence (type 200 characters, move down
-// 30 lines, page down 5 times) on an 80x25 screen, measured in-process: the
+// 30 lines, page down 5 times, type 20 at the front of the line, quit) on
+// an 80x25 screen, measured in-process: the
 // editor runs on a headless screen and every update's grid is rendered as
 // the terminal backend renders it.
 // Also: the bytes and time of one keystroke in a 100 MB buffer.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -64,9 +66,15 @@ class Session {
     // An 80-column terminal: the backend may shift cells.
     dos::RenderOptions options;
     options.shift_cells = true;
-    totals.backend += dos::render_update(&shown_, now, options, state_,
-                                         {screen_.cursor_row(), screen_.cursor_col(), true}, true)
-                          .size();
+    options.scroll_rows = true;
+    const std::string out = dos::render_update(&shown_, now, options, state_,
+                                               {screen_.cursor_row(), screen_.cursor_col(), true}, true);
+    totals.backend += out.size();
+    if (std::getenv("SCREEN_BYTES_TRACE")) {
+      std::string shown;
+      for (char c : out) shown += c == 27 ? std::string("\\e") : std::string(1, c);
+      std::fprintf(stderr, "%s: %s\n", std::string(script).c_str(), shown.c_str());
+    }
     shown_ = now;
   }
 
@@ -86,16 +94,21 @@ class Session {
 int main() {
   {
     Session s(make_text(200 * 1000, 2));
-    Totals typing, down, pages;
+    Totals typing, down, pages, front, quit;
     for (int i = 0; i < 200; ++i) s.key(std::string(1, static_cast<char>('a' + i % 26)), typing);
     for (int i = 0; i < 30; ++i) s.key("<Down>", down);
     for (int i = 0; i < 5; ++i) s.key("<PgDn>", pages);
+    s.key("<C-a>", front);
+    for (int i = 0; i < 20; ++i) s.key(std::string(1, static_cast<char>('A' + i % 26)), front);
+    s.key("<C-x><C-c>", quit);
     std::printf("Edit sequence on 80x25, bytes the terminal backend writes:\n");
-    auto line = [](const char* what, const Totals& t) { std::printf("  %-20s %6zu\n", what, t.backend); };
+    auto line = [](const char* what, const Totals& t) { std::printf("  %-28s %6zu\n", what, t.backend); };
     line("type 200 characters", typing);
     line("down 30 lines", down);
     line("page down 5 times", pages);
-    line("total", Totals{typing.backend + down.backend + pages.backend});
+    line("20 at the front of the line", front);
+    line("quit (to its question)", quit);
+    line("total", Totals{typing.backend + down.backend + pages.backend + front.backend + quit.backend});
   }
   {
     const auto t0 = std::chrono::steady_clock::now();

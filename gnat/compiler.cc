@@ -1,0 +1,695 @@
+#include "gnat/compiler.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <ostream>
+#include <set>
+
+#include "dos/environment.h"
+#include "dos/files.h"
+#include "dos/process.h"
+#include "gnat/ali.h"
+#include "gnat/installation.h"
+#include "gnat/source_head.h"
+#include "library/store.h"
+#include "library/messages.h"
+#include "quern/paths.h"
+#include "stand-ins/zon_answer.h"
+
+namespace gnat {
+
+namespace {
+
+struct Failure {
+  std::string message;
+};
+
+// The folders under the object directory: sources split by gnatchop, and
+// the scratch folder of a spec checked alone (-gnatc never writes the real
+// .ali).
+constexpr const char* chop_folder = "kxchop";
+constexpr const char* chop_scratch_folder = "kxchop.new";
+constexpr const char* check_folder = "kxcheck";
+constexpr int deepest_subunit = 100;
+
+struct Options {
+  std::string library;
+  std::string object_dir;
+  bool object_dir_given = false;
+  std::vector<std::string> include_dirs;
+  std::vector<std::string> gnat_options;
+  std::string source;
+  std::string answer_file;
+};
+
+Options scan(const std::vector<std::string>& arguments) {
+  Options o;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    bool has_next = i + 1 < arguments.size();
+    bool takes_word = false;
+    if (a == "-E" && has_next) {
+      o.answer_file = arguments[++i];
+    } else if (a == "-L" && has_next) {
+      o.library = arguments[++i];
+    } else if (a == "-D" && has_next) {
+      o.object_dir = arguments[++i];
+      o.object_dir_given = true;
+    } else if (a.rfind("-I", 0) == 0 && a != "-I-" && (a.size() > 2 || has_next)) {
+      o.include_dirs.push_back(a.size() > 2 ? a.substr(2) : arguments[++i]);
+    } else if (is_kit_option(a, takes_word)) {
+      if (takes_word && has_next) ++i;
+    } else if (a.size() > 1 && a[0] == '-') {
+      o.gnat_options.push_back(a);
+    } else {
+      o.source = a;
+    }
+  }
+  return o;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string extension_of(const std::string& file) {
+  size_t dot = file.rfind('.');
+  return dot == std::string::npos ? "" : lower(file.substr(dot));
+}
+
+// Where the sources GNAT names (by file name alone) are, in GNAT's search
+// order. Each folder is read once as a whole, so that checking the dates of
+// every source of a large project costs a directory read, not a lookup per
+// file and per unit.
+class Sources {
+ public:
+  Sources(dos::FileSystem& fs, std::vector<std::string> directories, std::string chop_directory)
+      : fs_(fs), directories_(std::move(directories)), chop_directory_(std::move(chop_directory)) {
+    directories_.push_back(chop_directory_);
+  }
+
+  // The stored directory holding the file, or nothing.
+  std::optional<std::string> directory_of(const std::string& file) {
+    if (const Entry* e = find(file)) return e->directory;
+    return std::nullopt;
+  }
+
+  std::optional<dos::DosDateTime> time_of(const std::string& file) {
+    if (const Entry* e = find(file)) return e->time;
+    return std::nullopt;
+  }
+
+  // The user's source a GNAT file stands for, as directory and file: a file
+  // split by gnatchop names its source in its Source_Reference pragma.
+  std::pair<std::string, std::string> origin(const std::string& file) {
+    auto d = directory_of(file);
+    if (!d) return {"", file};
+    if (*d != chop_directory_) return {*d, file};
+    auto text = dos::read_file(fs_, quern::join_path(*d, file));
+    if (text) {
+      std::string_view t = *text;
+      size_t open = t.find('"'), close = open == std::string_view::npos ? open : t.find('"', open + 1);
+      if (t.rfind("pragma Source_Reference", 0) == 0 && close != std::string_view::npos) {
+        auto [dir, name] = dos::split_dos_name(std::string(t.substr(open + 1, close - open - 1)));
+        return {stored_directory(dir), name};
+      }
+    }
+    return {*d, file};
+  }
+
+  // After a folder's files changed.
+  void forget() { listings_.clear(); }
+
+ private:
+  struct Entry {
+    std::string directory;
+    dos::DosDateTime time;
+  };
+  using Listing = std::map<std::string, Entry>;  // by lower-case name
+
+  const Entry* find(const std::string& file) {
+    std::string key = lower(file);
+    for (const std::string& d : directories_) {
+      const Listing& listing = listing_of(d);
+      auto e = listing.find(key);
+      if (e != listing.end()) return &e->second;
+    }
+    return nullptr;
+  }
+
+  const Listing& listing_of(const std::string& directory) {
+    auto known = listings_.find(directory);
+    if (known != listings_.end()) return known->second;
+    Listing& listing = listings_[directory];
+    if (auto found = fs_.search(quern::join_path(directory, "*")))
+      for (const dos::DirEntry& e : *found)
+        if (!e.is_directory) listing.emplace(lower(e.name), Entry{directory, e.time});
+    return listing;
+  }
+
+  dos::FileSystem& fs_;
+  std::vector<std::string> directories_;
+  std::string chop_directory_;
+  std::map<std::string, Listing> listings_;
+};
+
+// One source GNAT compiles, and what came of it.
+struct Job {
+  std::string directory;  // stored form
+  std::string file;
+  bool spec_alone = false;  // a spec without a body file
+};
+
+struct Compiled {
+  AliFile ali;
+  std::string stem;
+  bool needs_body = false;     // the spec alone cannot generate code
+  std::string old_spec_stamp;  // the spec's D stamp before this compile
+};
+
+// The text of a file GNAT wrote, or "" when there is none; the file is
+// removed when asked.
+std::string read_text(dos::FileSystem& fs, const std::string& name, bool remove) {
+  auto text = dos::read_file(fs, name);
+  if (remove) fs.remove(name);
+  return text ? *text : std::string();
+}
+
+std::optional<AliFile> read_ali(dos::FileSystem& fs, const std::string& name) {
+  auto text = dos::read_file(fs, name);
+  if (!text) return std::nullopt;
+  return parse_ali(*text);
+}
+
+library::DateStamp add_seconds(library::DateStamp s, int seconds) {
+  s.seconds += seconds;
+  while (s.seconds < 0) {
+    s.seconds += 86400;
+    --s.day;
+  }
+  while (s.seconds >= 86400) {
+    s.seconds -= 86400;
+    ++s.day;
+  }
+  return s;
+}
+
+class Adapter {
+ public:
+  Adapter(const Options& options, const AdapterRun& run, dos::FileSystem& fs, const dos::Environment& env,
+          dos::ProcessRunner& runner, std::ostream& out)
+      : o_(options), run_(run), fs_(fs), env_(env), runner_(runner), out_(out) {}
+
+  int compile() {
+    auto gcc = find_gnat_program(fs_, env_, "gcc");
+    if (!gcc) throw Failure{"GNAT's gcc was not found along PATH"};
+    gcc_ = *gcc;
+    read_library();
+    prepare_directories();
+    std::vector<Job> jobs = plan();
+    std::vector<Compiled> results;
+    for (const Job& job : jobs) {
+      auto compiled = compile_job(job);
+      if (!compiled) return 1;
+      results.push_back(std::move(*compiled));
+    }
+    return enter(results);
+  }
+
+ private:
+  std::string library_name() const { return o_.library.empty() ? "ada.lib" : o_.library; }
+
+  // What the compile needs from the library, read without holding it.
+  void read_library() {
+    library::Store store(fs_, env_);
+    if (!store.open_library(o_.library, {.links_recursive = true})) {
+      if (fs_.exists(library_name())) {
+        store.report_unreadable_library(o_.library);
+        throw Failure{};
+      }
+    } else {
+      object_dir_ = store.main_header().aux_directory;
+      std::set<std::string> seen;
+      for (library::LoadedLibrary* lib : store.library_list()) {
+        std::string base = lib->library_index == 0 ? "" : stored_directory(library::directory_part(lib->library_file_name));
+        lib->for_each_unit([&](library::UnitEntry* u) {
+          for (const std::string& d : {u->source_directory, u->body ? u->body->source_directory : std::string()}) {
+            std::string dir = d.empty() || lib->library_index == 0 ? d : quern::join_path(base, d);
+            dir = stored_directory(dir);
+            if (seen.insert(dir).second) library_dirs_.push_back(dir);
+          }
+        });
+      }
+    }
+    if (o_.object_dir_given) object_dir_ = o_.object_dir;
+  }
+
+  void prepare_directories() {
+    if (!object_dir_.empty() && !fs_.is_directory(object_dir_)) fs_.make_directory(object_dir_);
+    chop_dir_ = stored_directory(quern::join_path(object_dir_, chop_folder));
+    auto [request_dir, request_file] = dos::split_dos_name(o_.source);
+    request_dir_ = stored_directory(request_dir);
+    std::vector<std::string> dirs{request_dir_};
+    for (const std::string& d : o_.include_dirs) dirs.push_back(stored_directory(d));
+    std::string include_path = env_.value_or_empty("ADA_INCLUDE_PATH");
+    for (const std::string& d : dos::path_directories(dos::FakeEnvironment{{"PATH", include_path}}))
+      dirs.push_back(stored_directory(d));
+    for (const std::string& d : library_dirs_)
+      if (std::find(dirs.begin(), dirs.end(), d) == dirs.end()) dirs.push_back(d);
+    search_dirs_ = dirs;
+    sources_ = std::make_unique<Sources>(fs_, dirs, chop_dir_);
+  }
+
+  std::vector<Job> plan() {
+    auto [dir, file] = dos::split_dos_name(o_.source);
+    std::string ext = extension_of(file);
+    std::vector<Job> jobs;
+    auto add = [&](const Job& job) {
+      for (const Job& j : jobs)
+        if (j.directory == job.directory && lower(j.file) == lower(job.file)) return;
+      jobs.push_back(job);
+    };
+    if (ext == ".ads" || ext == ".adb") {
+      add(plan_file(request_dir_, file));
+    } else {
+      for (const std::string& chopped : chop())
+        add(plan_file(chop_dir_, chopped));
+    }
+    return jobs;
+  }
+
+  Job plan_file(const std::string& directory, const std::string& file) {
+    std::string dir = directory, name = file;
+    for (int depth = 0; depth < deepest_subunit; ++depth) {
+      auto text = dos::read_file(fs_, quern::join_path(dir, name));
+      if (!text) throw Failure{"can't read source file '" + quern::join_path(dir, name) + "'"};
+      SourceHead head = read_source_head(*text);
+      if (head.subunit) {
+        // A subunit has no object of its own: its root library unit's body
+        // is compiled, and with it every subunit.
+        std::string parent = head.parent;
+        std::replace(parent.begin(), parent.end(), '.', '-');
+        name = parent + ".adb";
+        auto found = sources_->directory_of(name);
+        if (!found) throw Failure{"can't find '" + name + "', the parent of subunit '" + file + "'"};
+        dir = *found;
+        continue;
+      }
+      if (extension_of(name) == ".ads") {
+        std::string body = file_stem(name) + ".adb";
+        if (fs_.exists(quern::join_path(dir, body))) return {dir, body, false};
+        return {dir, name, true};
+      }
+      return {dir, name, false};
+    }
+    throw Failure{"subunits of '" + file + "' nest too deeply"};
+  }
+
+  // Splits the request with gnatchop; a split file that did not change keeps
+  // its date, so that what depends on it is not recompiled.
+  std::vector<std::string> chop() {
+    auto gnatchop = find_gnat_program(fs_, env_, "gnatchop");
+    if (!gnatchop) throw Failure{"GNAT's gnatchop was not found along PATH"};
+    if (!fs_.exists(o_.source)) throw Failure{"can't read source file '" + o_.source + "'"};
+    std::string scratch = stored_directory(quern::join_path(object_dir_, chop_scratch_folder));
+    remove_directory_files(scratch);
+    fs_.make_directory(scratch);
+    if (!fs_.is_directory(chop_dir_)) fs_.make_directory(chop_dir_);
+    std::string listing = quern::join_path(object_dir_, "kxchop.out");
+    dos::ExitStatus status = runner_.run_with_output(
+        *gnatchop, {"-r", "-w", host_name(fs_, o_.source), host_name(fs_, scratch)}, listing);
+    std::string said = read_text(fs_, listing, true);
+    if (!status.succeeded()) {
+      out_ << said << std::flush;
+      remove_directory_files(scratch);
+      throw Failure{"can't split '" + o_.source + "' into its units"};
+    }
+    std::vector<std::string> files;
+    auto found = fs_.search(quern::join_path(scratch, "*"));
+    if (found) {
+      for (const dos::DirEntry& e : *found) {
+        if (e.is_directory) continue;
+        std::string fresh = quern::join_path(scratch, e.name), kept = quern::join_path(chop_dir_, e.name);
+        auto old_text = dos::read_file(fs_, kept);
+        auto new_text = dos::read_file(fs_, fresh);
+        if (!old_text || !new_text || *old_text != *new_text) fs_.replace(fresh, kept);
+        files.push_back(e.name);
+      }
+    }
+    remove_directory_files(scratch);
+    sources_->forget();
+    return files;
+  }
+
+  void remove_directory_files(const std::string& directory) {
+    if (!fs_.is_directory(directory)) return;
+    if (auto found = fs_.search(quern::join_path(directory, "*")))
+      for (const dos::DirEntry& e : *found)
+        if (!e.is_directory) fs_.remove(quern::join_path(directory, e.name));
+    fs_.remove_directory(directory);
+  }
+
+  std::vector<std::string> include_options() {
+    std::vector<std::string> options;
+    for (const std::string& d : search_dirs_)
+      if (d != request_dir_ && fs_.is_directory(d.empty() ? "." : d))
+        options.push_back("-I" + host_name(fs_, d.empty() ? "." : d));
+    if (fs_.is_directory(chop_dir_)) options.push_back("-I" + host_name(fs_, chop_dir_));
+    return options;
+  }
+
+  dos::ExitStatus gcc(const Job& job, const std::string& object, const std::vector<std::string>& extra,
+                      const std::string& output) {
+    std::vector<std::string> args{"-c"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), o_.gnat_options.begin(), o_.gnat_options.end());
+    for (const std::string& i : include_options()) args.push_back(i);
+    args.push_back("-o");
+    args.push_back(host_name(fs_, object));
+    args.push_back(host_name(fs_, quern::join_path(job.directory, job.file)));
+    out_ << std::flush;
+    if (output.empty()) return runner_.run(gcc_, args);
+    return runner_.run_with_output(gcc_, args, output);
+  }
+
+  std::optional<Compiled> compile_job(const Job& job) {
+    Compiled c;
+    c.stem = file_stem(job.file);
+    std::string object = quern::join_path(object_dir_, c.stem + ".o");
+    std::string ali_name = quern::join_path(object_dir_, c.stem + ".ali");
+    if (auto old = read_ali(fs_, ali_name))
+      if (const AliUnit* spec = old->unit(Part::spec))
+        if (const AliSource* s = old->source(spec->source_file)) c.old_spec_stamp = s->stamp;
+    std::string messages = quern::join_path(object_dir_, c.stem + ".kxmsg");
+    dos::ExitStatus status = gcc(job, object, {}, messages);
+    std::string said = read_text(fs_, messages, true);
+    if (!status.started) throw Failure{"couldn't run '" + gcc_ + "'"};
+    if (!status.succeeded()) {
+      if (!(job.spec_alone && said.find("cannot generate code for file") != std::string::npos)) {
+        out_ << said << std::flush;
+        return std::nullopt;
+      }
+      // A spec that needs a body: checked alone in the scratch folder.
+      std::string scratch = stored_directory(quern::join_path(object_dir_, check_folder));
+      if (!fs_.is_directory(scratch)) fs_.make_directory(scratch);
+      std::string check_object = quern::join_path(scratch, c.stem + ".o");
+      if (!gcc(job, check_object, {"-gnatc"}, "").succeeded()) return std::nullopt;
+      ali_name = quern::join_path(scratch, c.stem + ".ali");
+      c.needs_body = true;
+    } else {
+      out_ << said << std::flush;
+    }
+    auto ali = read_ali(fs_, ali_name);
+    if (!ali) throw Failure{"GNAT left no library information in '" + ali_name + "'"};
+    c.ali = std::move(*ali);
+    return c;
+  }
+
+  // --- Entering the units, with the library held for update.
+
+  int enter(const std::vector<Compiled>& results) {
+    library::Store store(fs_, env_);
+    now_ = library::stamp_now();
+    if (!store.open_library(o_.library, {.for_update = true, .links_recursive = true})) {
+      if (fs_.exists(library_name())) {
+        store.report_unreadable_library(o_.library);
+        return 1;
+      }
+      library::LibraryHeader header = library::fresh_header(now_);
+      header.system_code = 0;    // unix: objects are .o, executables have no extension
+      header.machine_code = 22;  // anymachine
+      header.max_link_name = 255;
+      header.max_file_name = 255;
+      store.create_library(o_.library, header);
+    }
+    store_ = &store;
+    store.main_header().default_compiler = run_.program_path;
+    if (o_.object_dir_given || store.main_header().aux_directory.empty())
+      store.main_header().aux_directory = object_dir_;
+    for (const Compiled& c : results) enter_compilation(c);
+    mark_obsolete_by_stamps();
+    store.main_header().updated = now_;
+    library::clear_error_seen();
+    store.write_library(true);
+    return library::error_seen() ? 1 : 0;
+  }
+
+  library::LoadedLibrary& lib() { return *store_->main_library(); }
+
+  library::UnitEntry& library_unit(const std::string& name) {
+    library::UnitEntry* u = lib().find_unit(name);
+    if (!u) {
+      u = lib().new_unit();
+      u->unit_name = name;
+      u->entered = now_;
+      lib().add_unit(u);
+    }
+    return *u;
+  }
+
+  // When the unit last changed: now, but never later than its source's own
+  // date, so that a save within the clock's two seconds is still seen.
+  library::DateStamp changed_stamp(const std::string& file) {
+    library::DateStamp stamp = add_seconds(now_, -2);
+    if (auto t = sources_->time_of(file)) stamp = std::max(stamp, library::stamp_from_dos_time(*t));
+    return stamp;
+  }
+
+  void set_source(std::string& directory, std::string& file, const std::string& gnat_file) {
+    auto [d, f] = sources_->origin(gnat_file);
+    directory = d;
+    file = f;
+  }
+
+  static bool is_tasking(const AliUnit& u) {
+    for (const AliWith& w : u.withs)
+      if (w.unit == "system.tasking" || w.unit.rfind("system.tasking.", 0) == 0) return true;
+    return false;
+  }
+
+  std::vector<library::Dependency> dependencies(const AliFile& ali, const AliUnit& section,
+                                                const std::string& self) {
+    std::vector<library::Dependency> result;
+    std::set<library::UnitEntry*> seen;
+    for (const AliWith& w : section.withs) {
+      if (w.kind == WithKind::limited || w.unit == self) continue;
+      library::UnitEntry* target = store_->find_unit_anywhere(w.unit);
+      if (!target) {
+        // Units whose source is not among the project's are GNAT's own.
+        if (w.kind == WithKind::implicit || w.source_file.empty() || !sources_->directory_of(w.source_file))
+          continue;
+        target = &placeholder(w);
+      }
+      if (!seen.insert(target).second) continue;
+      library::Dependency d;
+      d.target = target;
+      d.dep_class = ali.read_body_of(w.unit) ? 1 : 0;
+      result.push_back(d);
+    }
+    return result;
+  }
+
+  // A withed unit not compiled yet: entered obsolete, so that the make tool
+  // finds its source and compiles it.
+  library::UnitEntry& placeholder(const AliWith& w) {
+    library::UnitEntry& u = library_unit(w.unit);
+    u.obsolete = true;
+    u.unit_kind = library::KIND_PACKAGE;
+    set_source(u.source_directory, u.source_file, w.source_file);
+    u.host_file_name = u.host_body_file_name = u.internal_link_name = file_stem(w.source_file);
+    return u;
+  }
+
+  void enter_compilation(const Compiled& c) {
+    const AliUnit* spec = c.ali.unit(Part::spec);
+    const AliUnit* body = c.ali.unit(Part::body);
+    // A library-level instance has both sections in one file: the spec
+    // holds it, and its object.
+    if (spec && body && spec->source_file == body->source_file) body = nullptr;
+    const AliUnit& first = spec ? *spec : *body;
+    library::UnitEntry& u = library_unit(first.name);
+    entered_.insert(&u);
+    bool was_compiled = !u.obsolete || u.changed != library::DateStamp{};
+    u.unit_kind = first.is_subprogram() ? library::KIND_SUBPROGRAM : library::KIND_PACKAGE;
+    u.generic = first.has_flag("GE");
+    u.has_spec_init = !first.has_flag("NE");
+    u.uses_tasking = is_tasking(first) || (body && is_tasking(*body));
+    u.body_is_spec = !spec;
+    u.needs_body = spec && (c.needs_body || body);
+    u.can_be_main = c.ali.main_program && u.unit_kind == library::KIND_SUBPROGRAM;
+    u.obsolete = false;
+    u.host_file_name = u.host_body_file_name = u.internal_link_name = c.stem;
+    set_source(u.source_directory, u.source_file, first.source_file);
+    const AliSource* own = c.ali.source(first.source_file);
+    bool source_changed = !was_compiled || !own || own->stamp != c.old_spec_stamp;
+    if (source_changed || !spec) u.changed = changed_stamp(first.source_file);
+    u.dependencies = dependencies(c.ali, first, first.name);
+    if (!body && spec) {
+      u.body.reset();
+      return;
+    }
+    const AliUnit& b = body ? *body : first;
+    if (!u.body) {
+      u.body = std::make_unique<library::BodyEntry>();
+      u.body->entered = now_;
+      u.body->unit_library = u.unit_library;
+    }
+    library::BodyEntry& entry = *u.body;
+    entry.obsolete = false;
+    set_source(entry.source_directory, entry.source_file, b.source_file);
+    entry.changed = changed_stamp(b.source_file);
+    entry.dependencies = body ? dependencies(c.ali, *body, first.name) : u.dependencies;
+    u.has_body_init = !b.has_flag("NE");
+    enter_subunits(c.ali, u);
+  }
+
+  // The subunits are the D lines without a part, nested by name.
+  void enter_subunits(const AliFile& ali, library::UnitEntry& u) {
+    std::map<std::string, library::UnitEntry*> old;
+    std::vector<library::UnitEntry*> work{&u};
+    while (!work.empty()) {
+      library::UnitEntry* w = work.back();
+      work.pop_back();
+      if (!w->body) continue;
+      for (library::UnitEntry* s : w->body->subunits) {
+        old[s->unit_name] = s;
+        work.push_back(s);
+      }
+      w->body->subunits.clear();
+    }
+    std::vector<const AliSource*> subunits;
+    for (const AliSource& s : ali.sources)
+      if (s.part == Part::none && s.unit.rfind(u.unit_name + ".", 0) == 0) subunits.push_back(&s);
+    // Parents before their subunits; GNAT's order among equals.
+    auto depth = [](const AliSource* s) { return std::count(s->unit.begin(), s->unit.end(), '.'); };
+    std::stable_sort(subunits.begin(), subunits.end(),
+                     [&](const AliSource* a, const AliSource* b) { return depth(a) < depth(b); });
+    std::map<std::string, library::UnitEntry*> entered{{u.unit_name, &u}};
+    for (const AliSource* s : subunits) {
+      library::UnitEntry* parent = &u;
+      for (size_t dot = s->unit.rfind('.'); dot != std::string::npos && dot > 0; dot = s->unit.rfind('.', dot - 1)) {
+        auto p = entered.find(s->unit.substr(0, dot));
+        if (p != entered.end()) {
+          parent = p->second;
+          break;
+        }
+      }
+      library::UnitEntry* sub = old.count(s->unit) ? old[s->unit] : lib().new_unit();
+      sub->unit_name = s->unit;
+      sub->unit_library = lib().library_index;
+      if (sub->entered == library::DateStamp{}) sub->entered = now_;
+      sub->unit_kind = subunit_kind(s->file);
+      sub->obsolete = false;
+      sub->host_file_name = sub->host_body_file_name = sub->internal_link_name = file_stem(s->file);
+      set_source(sub->source_directory, sub->source_file, s->file);
+      sub->changed = changed_stamp(s->file);
+      if (!sub->body) sub->body = std::make_unique<library::BodyEntry>();
+      sub->body->unit_library = sub->unit_library;
+      if (sub->body->entered == library::DateStamp{}) sub->body->entered = now_;
+      sub->body->obsolete = false;
+      sub->body->source_directory = sub->source_directory;
+      sub->body->source_file = sub->source_file;
+      sub->body->changed = sub->changed;
+      sub->body->subunits.clear();
+      parent->body->subunits.push_back(sub);
+      entered[s->unit] = sub;
+    }
+  }
+
+  int32_t subunit_kind(const std::string& file) {
+    auto d = sources_->directory_of(file);
+    auto text = d ? dos::read_file(fs_, quern::join_path(*d, file)) : dos::Result<std::string>(dos::DosError::file_not_found);
+    BodyKeyword k = text ? read_source_head(*text).keyword : BodyKeyword::none;
+    switch (k) {
+      case BodyKeyword::subprogram: return library::KIND_SUBPROGRAM;
+      case BodyKeyword::package: return library::KIND_PACKAGE;
+      case BodyKeyword::task: return library::KIND_TASK_BODY;
+      default: return library::KIND_OTHER;
+    }
+  }
+
+  // The DOS date and time of a D stamp's moment; many units record the
+  // same stamps.
+  std::optional<dos::DosDateTime> dos_time_of_stamp(const std::string& stamp) {
+    auto known = stamp_times_.find(stamp);
+    if (known != stamp_times_.end()) return known->second;
+    std::optional<dos::DosDateTime> result;
+    if (auto seconds = stamp_seconds(stamp)) result = dos::DosDateTime::from(dos::local_time_from_epoch(*seconds));
+    stamp_times_[stamp] = result;
+    return result;
+  }
+
+  // GNAT's own rule: a unit is out of date when a source its compilation
+  // read no longer has the date recorded for it.
+  void mark_obsolete_by_stamps() {
+    lib().for_each_unit([&](library::UnitEntry* u) {
+      if (entered_.count(u) || u->obsolete || u->host_file_name.empty()) return;
+      if (u->body && u->body->obsolete) return;
+      auto ali = read_ali(fs_, quern::join_path(store_->main_header().aux_directory, u->host_file_name + ".ali"));
+      bool out_of_date = !ali;
+      if (ali) {
+        for (const AliSource& s : ali->sources) {
+          if (!sources_->directory_of(s.file)) continue;
+          auto t = sources_->time_of(s.file);
+          auto recorded = dos_time_of_stamp(s.stamp);
+          if (!t || !recorded || *recorded != *t) {
+            out_of_date = true;
+            break;
+          }
+        }
+      }
+      if (!out_of_date) return;
+      if (u->body) u->body->obsolete = true;
+      else u->obsolete = true;
+    });
+  }
+
+  const Options& o_;
+  const AdapterRun& run_;
+  dos::FileSystem& fs_;
+  const dos::Environment& env_;
+  dos::ProcessRunner& runner_;
+  std::ostream& out_;
+  std::string gcc_;
+  std::string object_dir_;
+  std::string chop_dir_;
+  std::string request_dir_;
+  std::vector<std::string> library_dirs_;
+  std::vector<std::string> search_dirs_;
+  std::unique_ptr<Sources> sources_;
+  library::Store* store_ = nullptr;
+  library::DateStamp now_;
+  std::set<library::UnitEntry*> entered_;
+  std::map<std::string, std::optional<dos::DosDateTime>> stamp_times_;
+};
+
+}  // namespace
+
+int run_compiler(const AdapterRun& run, dos::FileSystem& fs, const dos::Environment& env,
+                 dos::ProcessRunner& runner, std::ostream& out) {
+  library::set_program_name("ada");
+  library::set_message_output(&out);
+  Options options = scan(run.arguments);
+  int code = 1;
+  try {
+    if (!options.answer_file.empty()) {
+      code = standins::write_zon_answer(fs, options.answer_file, run.program_directory) ? 0 : 1;
+    } else if (options.source.empty()) {
+      out << "ada: usage: ada [-L library] [-D objdir] [-I dir] [GNAT options] source\n";
+    } else {
+      code = Adapter(options, run, fs, env, runner, out).compile();
+    }
+  } catch (const Failure& failure) {
+    if (!failure.message.empty()) out << "ada: " << options.source << ": " << failure.message << "\n";
+    code = 1;
+  } catch (const library::StoreFatal& fatal) {
+    code = fatal.exit_code;
+  }
+  out << std::flush;
+  library::set_message_output(nullptr);
+  return code;
+}
+
+}  // namespace gnat

@@ -1,0 +1,228 @@
+// The compiler adapter over an in-memory file system, with a GNAT whose
+// answers the tests write: what it enters from the .ali files, and that a
+// failed compile changes nothing.
+#include "gnat/compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "dos/environment.h"
+#include "dos/files.h"
+#include "dos/process.h"
+#include "library/store.h"
+
+namespace gnat {
+namespace {
+
+using Call = dos::RecordingProcessRunner::Call;
+
+struct Kit {
+  dos::FakeFileSystem fs;
+  dos::FakeEnvironment env{{"PATH", "C:\\GNAT;"}};
+  dos::RecordingProcessRunner gnat;
+  std::ostringstream out;
+  // The .ali text gcc "writes" for a source, by the source's name.
+  std::map<std::string, std::string> ali_of;
+
+  Kit() {
+    fs.put("C:\\GNAT\\gcc", "");
+    gnat.handler = [this](const Call& call) { return gcc(call); };
+  }
+
+  dos::ExitStatus gcc(const Call& call) {
+    const std::vector<std::string>& a = call.args;
+    std::string source = a.back();
+    std::string object = *(std::find(a.begin(), a.end(), "-o") + 1);
+    auto answer = ali_of.find(source);
+    if (answer == ali_of.end()) {
+      fs.put(call.output, source + ":1:1: error: missing \";\"\n");
+      return {true, 1};
+    }
+    fs.put(object.substr(0, object.rfind('.')) + ".ali", answer->second);
+    fs.put(object, "");
+    return {true, 0};
+  }
+
+  int ada(const std::vector<std::string>& arguments) {
+    AdapterRun run{arguments, "C:\\KIT\\ada", "C:\\KIT\\"};
+    return run_compiler(run, fs, env, gnat, out);
+  }
+
+  std::unique_ptr<library::Store> library() {
+    auto store = std::make_unique<library::Store>(fs, env);
+    EXPECT_TRUE(store->open_library(""));
+    return store;
+  }
+};
+
+constexpr const char* main_ali =
+    "V \"GNAT Lib v12\"\nM P W=b\n"
+    "U main%b\tmain.adb\t1 NE OO SU\n"
+    "W ada.text_io%s\ta-textio.adb\ta-textio.ali\n"
+    "W p%s\tp.adb\tp.ali\n"
+    "Y q%s\tq.ads\tq.ali\n"
+    "D main.adb\t20261221144336 1 main%b\n";
+
+TEST(GnatCompiler, EntersTheMainUnitAndPlaceholdersForWhatItWiths) {
+  Kit k;
+  k.fs.put("src\\main.adb", "with P; procedure Main is begin null; end;");
+  k.fs.put("src\\p.ads", "package P is procedure X; end;");
+  k.fs.put("src\\p.adb", "package body P is procedure X is begin null; end; end;");
+  k.fs.put("src\\q.ads", "package Q is end;");
+  k.ali_of["src\\main.adb"] = main_ali;
+  ASSERT_EQ(k.ada({"-D", "obj", "-q", "-Zcomment='x'", "-gnatwa", "src\\main.adb"}), 0) << k.out.str();
+
+  ASSERT_EQ(k.gnat.calls.size(), 1u);
+  const std::vector<std::string>& args = k.gnat.calls[0].args;
+  EXPECT_EQ(k.gnat.calls[0].program, "C:\\GNAT\\gcc");
+  EXPECT_EQ(args.front(), "-c");
+  EXPECT_NE(std::find(args.begin(), args.end(), "-gnatwa"), args.end());
+  for (const char* kit_option : {"-q", "-Zcomment='x'", "-D"})
+    EXPECT_EQ(std::find(args.begin(), args.end(), kit_option), args.end()) << kit_option;
+
+  auto store = k.library();
+  EXPECT_EQ(store->main_header().system_code, 0);
+  EXPECT_EQ(store->main_header().default_compiler, "C:\\KIT\\ada");
+  EXPECT_EQ(store->main_header().aux_directory, "obj");
+  library::UnitEntry* main = store->find_unit_anywhere("main");
+  ASSERT_TRUE(main);
+  EXPECT_TRUE(main->can_be_main);
+  EXPECT_TRUE(main->body_is_spec);
+  EXPECT_EQ(main->unit_kind, library::KIND_SUBPROGRAM);
+  EXPECT_EQ(main->source_directory, "src\\");
+  EXPECT_EQ(main->host_file_name, "main");
+  ASSERT_TRUE(main->body);
+  // GNAT's own units and the limited with are left out.
+  ASSERT_EQ(main->dependencies.size(), 1u);
+  library::UnitEntry* p = main->dependencies[0].target;
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->unit_name, "p");
+  EXPECT_TRUE(p->obsolete);
+  EXPECT_EQ(p->source_directory, "src\\");
+  EXPECT_EQ(p->source_file, "p.adb");
+  EXPECT_FALSE(store->find_unit_anywhere("q"));
+}
+
+TEST(GnatCompiler, FailedCompileLeavesTheLibraryAsItWas) {
+  Kit k;
+  k.fs.put("main.adb", "procedure Main is begin null; end;");
+  k.ali_of["main.adb"] = main_ali;
+  ASSERT_EQ(k.ada({"main.adb"}), 0) << k.out.str();
+  std::string before = *k.fs.contents("ada.lib");
+  k.ali_of.clear();
+  k.out.str("");
+  EXPECT_EQ(k.ada({"main.adb"}), 1);
+  EXPECT_EQ(k.out.str(), "main.adb:1:1: error: missing \";\"\n");
+  EXPECT_EQ(*k.fs.contents("ada.lib"), before);
+}
+
+TEST(GnatCompiler, ASpecThatNeedsABodyIsCheckedAloneAndNeedsItsBody) {
+  Kit k;
+  k.fs.put("p.ads", "package P is procedure X; end;");
+  k.gnat.handler = [&](const Call& call) -> dos::ExitStatus {
+    if (std::find(call.args.begin(), call.args.end(), "-gnatc") == call.args.end()) {
+      k.fs.put(call.output, "cannot generate code for file p.ads (package spec)\n");
+      return {true, 1};
+    }
+    k.fs.put("kxcheck\\p.ali", "V \"GNAT Lib v12\"\nU p%s\tp.ads\t1 EE OO PK\nD p.ads\t20261221144336 1 p%s\n");
+    return {true, 0};
+  };
+  ASSERT_EQ(k.ada({"p.ads"}), 0) << k.out.str();
+  EXPECT_EQ(k.out.str(), "");
+  ASSERT_EQ(k.gnat.calls.size(), 2u);
+  EXPECT_FALSE(k.fs.exists("p.ali"));
+  auto store = k.library();
+  library::UnitEntry* p = store->find_unit_anywhere("p");
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->needs_body);
+  EXPECT_FALSE(p->body);
+  EXPECT_TRUE(p->has_spec_init);
+}
+
+TEST(GnatCompiler, ASpecWithABodyCompilesTheBody_InstancesFoldIntoTheirSpec) {
+  Kit k;
+  k.fs.put("g.ads", "generic package G is procedure X; end;");
+  k.fs.put("g.adb", "package body G is procedure X is begin null; end; end;");
+  k.fs.put("gi.ads", "with G; package GI is new G;");
+  k.ali_of["g.adb"] =
+      "V \"GNAT Lib v12\"\nU g%b\tg.adb\t1 NE OO PK GE\nU g%s\tg.ads\t2 BN EE NE OO PK GE\n"
+      "D g.ads\t20261221144336 1 g%s\nD g.adb\t20261221144336 1 g%b\n";
+  k.ali_of["gi.ads"] =
+      "V \"GNAT Lib v12\"\nU gi%b\tgi.ads\t1 NE OO PK IU\nW g%s\tg.adb\tg.ali\n"
+      "U gi%s\tgi.ads\t2 EB NE OO PK IU\nW g%s\tg.adb\tg.ali\n"
+      "D g.ads\t20261221144336 1 g%s\nD g.adb\t20261221144336 1 g%b\nD gi.ads\t20261221144336 1 gi%s\n";
+  ASSERT_EQ(k.ada({"g.ads"}), 0) << k.out.str();
+  EXPECT_EQ(k.gnat.calls.back().args.back(), "g.adb");
+  ASSERT_EQ(k.ada({"gi.ads"}), 0) << k.out.str();
+  auto store = k.library();
+  library::UnitEntry* g = store->find_unit_anywhere("g");
+  ASSERT_TRUE(g && g->body);
+  EXPECT_TRUE(g->generic);
+  EXPECT_TRUE(g->needs_body);
+  EXPECT_EQ(g->source_file, "g.ads");
+  EXPECT_EQ(g->body->source_file, "g.adb");
+  library::UnitEntry* gi = store->find_unit_anywhere("gi");
+  ASSERT_TRUE(gi);
+  EXPECT_FALSE(gi->body);
+  EXPECT_FALSE(gi->needs_body);
+  ASSERT_EQ(gi->dependencies.size(), 1u);
+  EXPECT_EQ(gi->dependencies[0].target, g);
+  EXPECT_EQ(gi->dependencies[0].dep_class, 1);  // the instance read the generic's body
+}
+
+TEST(GnatCompiler, ASubunitCompilesItsRootBodyWithEverySubunitNested) {
+  Kit k;
+  k.fs.put("p.ads", "package P is procedure Run; end;");
+  k.fs.put("p.adb", "package body P is task T; task body T is separate; procedure Run is separate; end;");
+  k.fs.put("p-run.adb", "separate (P) procedure Run is procedure Edge is separate; begin null; end;");
+  k.fs.put("p-run-edge.adb", "separate (P.Run) procedure Edge is begin null; end;");
+  k.fs.put("p-t.adb", "separate (P) task body T is begin null; end;");
+  k.ali_of["p.adb"] =
+      "V \"GNAT Lib v12\"\nU p%b\tp.adb\t1 NE OO PK\nZ system.tasking%s\ts-taskin.adb\ts-taskin.ali\n"
+      "U p%s\tp.ads\t2 EE NE OO PK\n"
+      "D p.ads\t20261221144336 1 p%s\nD p.adb\t20261221144336 1 p%b\n"
+      "D p-run-edge.adb\t20261221144336 1 p.run.edge\nD p-run.adb\t20261221144336 1 p.run\n"
+      "D p-t.adb\t20261221144336 1 p.t\n";
+  ASSERT_EQ(k.ada({"p-run-edge.adb"}), 0) << k.out.str();
+  EXPECT_EQ(k.gnat.calls.back().args.back(), "p.adb");
+  auto store = k.library();
+  library::UnitEntry* p = store->find_unit_anywhere("p");
+  ASSERT_TRUE(p && p->body);
+  EXPECT_TRUE(p->uses_tasking);
+  ASSERT_EQ(p->body->subunits.size(), 2u);
+  library::UnitEntry* run = p->body->subunits[0];
+  library::UnitEntry* task = p->body->subunits[1];
+  EXPECT_EQ(run->unit_name, "p.run");
+  EXPECT_EQ(run->unit_kind, library::KIND_SUBPROGRAM);
+  EXPECT_EQ(run->host_file_name, "p-run");
+  EXPECT_EQ(task->unit_name, "p.t");
+  EXPECT_EQ(task->unit_kind, library::KIND_TASK_BODY);
+  ASSERT_TRUE(run->body);
+  ASSERT_EQ(run->body->subunits.size(), 1u);
+  EXPECT_EQ(run->body->subunits[0]->unit_name, "p.run.edge");
+}
+
+TEST(GnatCompiler, WithoutGccOrWithoutASourceItSaysSo) {
+  Kit k;
+  k.fs.put("main.adb", "procedure Main is begin null; end;");
+  k.env.set("PATH", "C:\\NONE;");
+  EXPECT_EQ(k.ada({"main.adb"}), 1);
+  EXPECT_EQ(k.out.str(), "ada: main.adb: GNAT's gcc was not found along PATH\n");
+  k.env.set("PATH", "C:\\GNAT;");
+  k.out.str("");
+  EXPECT_EQ(k.ada({"missing.adb"}), 1);
+  EXPECT_EQ(k.out.str(), "ada: missing.adb: can't read source file 'missing.adb'\n");
+  EXPECT_FALSE(k.fs.exists("ada.lib"));
+}
+
+TEST(GnatCompiler, AnswersTheZonDefinitions) {
+  Kit k;
+  ASSERT_EQ(k.ada({"-E", "ZT1"}), 0);
+  std::string answer = *k.fs.contents("ZT1");
+  EXPECT_NE(answer.find("bin = C:\\KIT"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("C:\\KIT\\zon.def"), std::string::npos) << answer;
+}
+
+}  // namespace
+}  // namespace gnat

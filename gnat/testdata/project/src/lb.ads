@@ -1,0 +1,6 @@
+with La;
+package Lb is
+   type Pair is record
+      First : La.Item;
+   end record;
+end Lb;

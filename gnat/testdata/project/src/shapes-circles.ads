@@ -1,0 +1,3 @@
+package Shapes.Circles is
+   function Area (Radius : Integer) return Integer;
+end Shapes.Circles;

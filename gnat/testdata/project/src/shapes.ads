@@ -1,0 +1,3 @@
+package Shapes is
+   procedure Draw;
+end Shapes;

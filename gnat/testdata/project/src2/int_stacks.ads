@@ -1,0 +1,2 @@
+with Stacks;
+package Int_Stacks is new Stacks (Integer);

@@ -1,0 +1,138 @@
+#include "quern/compile_plan.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quern {
+
+namespace {
+
+using PartKind = Decisions::PartKind;
+
+const std::vector<Dependency>& dependencies_of(const Decisions::Part& part) {
+  static const std::vector<Dependency> none;
+  if (part.kind == PartKind::spec) return part.unit->dependencies;
+  return part.unit->body ? part.unit->body->dependencies : none;
+}
+
+}  // namespace
+
+CompilePlan::CompilePlan(Decisions& decisions, const std::vector<const Sym*>& order) {
+  decisions.each_part(order, [&](const Decisions::Part& part, bool needs) {
+    Node node{part, needs, false, 0, {}};
+    parts_.push_back(std::move(node));
+    return true;
+  });
+  predict();
+  link_dependencies();
+}
+
+// The closure of the out-of-date parts under "compiling it makes obsolete".
+void CompilePlan::predict() {
+  std::unordered_map<const Unit*, size_t> body_of;
+  std::unordered_map<const Unit*, std::vector<size_t>> dependents_of;  // by target unit
+  std::unordered_map<const Unit*, std::vector<size_t>> subunits_of;    // by parent unit
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    const Decisions::Part& part = parts_[i].part;
+    if (part.kind == PartKind::body) body_of.emplace(part.unit, i);
+    if (part.kind == PartKind::subunit) subunits_of[part.parent].push_back(i);
+    for (const Dependency& dependency : dependencies_of(part))
+      if (dependency.target) dependents_of[dependency.target].push_back(i);
+  }
+  std::vector<size_t> work;
+  auto plan = [&](size_t i) {
+    if (parts_[i].planned) return;
+    parts_[i].planned = true;
+    ++planned_count_;
+    work.push_back(i);
+  };
+  for (size_t i = 0; i < parts_.size(); ++i)
+    if (parts_[i].needs_now) plan(i);
+  while (!work.empty()) {
+    size_t i = work.back();
+    work.pop_back();
+    const Decisions::Part& part = parts_[i].part;
+    if (part.kind == PartKind::spec) {
+      if (auto body = body_of.find(part.unit); body != body_of.end()) plan(body->second);
+      if (auto dependents = dependents_of.find(part.unit); dependents != dependents_of.end())
+        for (size_t d : dependents->second) plan(d);
+    } else if (auto subunits = subunits_of.find(part.unit); subunits != subunits_of.end()) {
+      for (size_t s : subunits->second) plan(s);
+    }
+  }
+  // One compile of a source enters every part it holds (a subprogram body
+  // that is its own specification): the first part planned for it stands
+  // for all.
+  std::unordered_set<std::string> sources;
+  for (Node& node : parts_) {
+    if (!node.planned) continue;
+    if (!sources.insert(node.part.directory + '\0' + node.part.file).second) {
+      node.planned = false;
+      --planned_count_;
+    }
+  }
+}
+
+// A part waits for the specification of each unit it depends on (and its
+// body too for a dependency of a class other than 0), a body for its own
+// specification, a subunit for the body that lists it. Only parts earlier
+// in the walk's order are waited for: the walk's order has every part after
+// what it depends on, so the waits never form a cycle.
+void CompilePlan::link_dependencies() {
+  std::unordered_map<const Unit*, size_t> spec_of, body_of;
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    const Decisions::Part& part = parts_[i].part;
+    auto wait_for = [&](const std::unordered_map<const Unit*, size_t>& index, const Unit* unit) {
+      auto found = index.find(unit);
+      if (found == index.end() || found->second >= i) return;
+      parts_[found->second].dependents.push_back(i);
+      ++parts_[i].waiting;
+    };
+    if (part.kind == PartKind::body) wait_for(spec_of, part.unit);
+    if (part.kind == PartKind::subunit) wait_for(body_of, part.parent);
+    for (const Dependency& dependency : dependencies_of(part)) {
+      wait_for(spec_of, dependency.target);
+      if (dependency.dep_class != 0) wait_for(body_of, dependency.target);
+    }
+    // A subunit's own subunits wait for it as for a body.
+    (part.kind == PartKind::spec ? spec_of : body_of).emplace(part.unit, i);
+  }
+  std::vector<size_t> free;
+  for (size_t i = 0; i < parts_.size(); ++i)
+    if (parts_[i].waiting == 0) free.push_back(i);
+  for (size_t i : free) {
+    if (parts_[i].planned)
+      ready_.push(i);
+    else
+      complete(i);
+  }
+}
+
+// A part is complete when what it waits for is, and it is not planned or
+// its compile has succeeded.
+void CompilePlan::complete(size_t node) {
+  std::vector<size_t> work{node};
+  while (!work.empty()) {
+    size_t i = work.back();
+    work.pop_back();
+    for (size_t d : parts_[i].dependents) {
+      if (--parts_[d].waiting != 0) continue;
+      if (parts_[d].planned)
+        ready_.push(d);
+      else
+        work.push_back(d);
+    }
+  }
+}
+
+std::optional<size_t> CompilePlan::take_ready() {
+  if (ready_.empty()) return std::nullopt;
+  size_t next = ready_.top();
+  ready_.pop();
+  return next;
+}
+
+void CompilePlan::finished(size_t compile) { complete(compile); }
+
+}  // namespace quern

@@ -1,0 +1,49 @@
+// The compiles of one make planned from one state of the library, for
+// running several at once: the parts the walk finds out of date now, and
+// those that compiling them makes obsolete (the dependents of a
+// specification, with its own body; the subunits of a body). Each waits for
+// the planned compiles of what it depends on. What the plan cannot know
+// (new with clauses, a compiler that marks less or more) is left to an
+// ordinary pass after the plan.
+#pragma once
+
+#include <cstddef>
+#include <queue>
+#include <vector>
+
+#include "quern/build_order.h"
+#include "quern/decisions.h"
+
+namespace quern {
+
+class CompilePlan {
+ public:
+  CompilePlan(Decisions& decisions, const std::vector<const Sym*>& order);
+
+  // The number of planned compiles.
+  size_t size() const { return planned_count_; }
+  // A planned compile whose dependencies are compiled, the first in the
+  // walk's order; nothing when none is ready now.
+  std::optional<size_t> take_ready();
+  const Decisions::Part& part(size_t compile) const { return parts_[compile].part; }
+  // A planned compile has succeeded: what waited for it may become ready.
+  void finished(size_t compile);
+
+ private:
+  struct Node {
+    Decisions::Part part;
+    bool needs_now = false;
+    bool planned = false;
+    int waiting = 0;  // dependencies not yet complete
+    std::vector<size_t> dependents;  // parts that wait for this one
+  };
+  void predict();
+  void link_dependencies();
+  void complete(size_t node);
+
+  std::vector<Node> parts_;
+  size_t planned_count_ = 0;
+  std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> ready_;
+};
+
+}  // namespace quern
