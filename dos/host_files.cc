@@ -409,7 +409,7 @@ class HostFileSystem : public FileSystem {
     if (::stat(destination.c_str(), &st) == 0 && ::stat(source->c_str(), &new_file) == 0)
       ::chmod(source->c_str(), permissions_in_place_of(st, new_file));
     if (::rename(source->c_str(), destination.c_str()) != 0) return open_error(destination, errno);
-    sync_directory(parent_of(destination));
+    sync_host_directory(parent_of(destination));
     return DosError::none;
   }
 
@@ -572,7 +572,7 @@ class HostFileSystem : public FileSystem {
   // Writes a directory's entries to the disk, so that a file renamed into it
   // is found there after a crash. A directory that cannot be opened or
   // synced (some file systems refuse) is left as the host keeps it.
-  static void sync_directory(const std::string& directory) {
+  static void sync_host_directory(const std::string& directory) {
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     while (::fsync(fd) != 0 && errno == EINTR) {
