@@ -365,9 +365,12 @@ void Editor::message_force(std::string_view format, std::initializer_list<Messag
 
 void Editor::message_put(std::string_view text) {
   dos::CellGrid& grid = screen_.grid();
-  for (char c : text) {
-    if (message_col_ < cols) grid.put(last_row, message_col_, dos::Cell{static_cast<uint8_t>(c), dos::attr::normal});
-    ++message_col_;
+  for (size_t i = 0; i < text.size();) {
+    const dos::TextChar c = dos::text_char_at(text, i, charset);
+    i += c.length;
+    const int cells = c.valid && c.code >= 0x80 ? advance_column(0, c) : 1;
+    if (message_col_ + cells <= cols) grid.put_char(last_row, message_col_, c.code, c.valid, dos::attr::normal);
+    message_col_ += cells;
   }
   move_cursor(last_row, message_col_);
   flush();

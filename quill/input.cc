@@ -306,9 +306,10 @@ int Editor::prompt_string(std::string_view prompt, std::string& reply, size_t si
   const bool echo = echo_messages && echo_input;
   auto erase_last = [&] {
     if (reply.empty()) return;
-    const unsigned char c = static_cast<unsigned char>(reply.back());
-    reply.pop_back();
-    if (echo) message_backspace(c == '\n' ? 4 : (c < 32 || c == 127) ? 2 : 1);
+    const size_t start = dos::previous_char_start(reply, reply.size(), charset);
+    const dos::TextChar last = dos::text_char_at(reply, start, charset);
+    reply.resize(start);
+    if (echo) message_backspace(last.code == '\n' ? 4 : (last.code < 32 || last.code == 127) ? 2 : advance_column(0, last));
   };
   bool quoted = false;
   for (;;) {
@@ -337,6 +338,14 @@ int Editor::prompt_string(std::string_view prompt, std::string& reply, size_t si
       }
     }
     quoted = false;
+    if (charset == dos::Charset::utf8 && !(key & ~0xFF) && c >= 0xC0) {
+      // A typed character beyond ASCII goes in whole or not at all.
+      const std::string text = typed_character(key);
+      if (reply.size() + text.size() >= size) continue;
+      reply += text;
+      if (echo) message_put(text);
+      continue;
+    }
     if (reply.size() + 1 >= size) continue;
     reply += static_cast<char>(c);
     if (!echo) continue;

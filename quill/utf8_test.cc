@@ -88,6 +88,13 @@ TEST_F(QuillUtf8, LongLinesEndInADollarWithoutSplittingAWideCharacter) {
   EXPECT_EQ(saved("wide2.txt"), line + "\n");
 }
 
+TEST_F(QuillUtf8, PromptsTakeAndEraseWholeCharacters) {
+  // Search for "漢字" typed with a stray é erased before it.
+  h.type("<C-s><U+E9><C-h><U+6F22><U+5B57><Esc>");
+  EXPECT_EQ(h.editor.search.search_pattern, "漢字");
+  EXPECT_EQ(h.editor.current_window->dot_offset, 13u);  // after 字
+}
+
 TEST(QuillCodePage, WithoutTheSettingEveryByteIsACharacter) {
   EditorHarness h;
   h.fs.put("x.txt", "caf\xC3\xA9\n");
