@@ -76,6 +76,9 @@ std::optional<AliFile> parse_ali(std::string_view text) {
       continue;
     }
     std::string_view key = f[0];
+    // The cross-reference lines that end the file are most of it and say
+    // nothing the library needs.
+    if (key == "X") break;
     if (key == "U" && f.size() >= 3) {
       AliUnit u;
       auto [name, part] = unit_and_part(f[1]);

@@ -54,8 +54,8 @@ struct AliFile {
   bool read_body_of(std::string_view unit) const;
 };
 
-// Parses the text of an .ali file. Nothing when it is not one (no "V" line
-// first, or no unit).
+// Parses the text of an .ali file up to its cross-references. Nothing when
+// it is not one (no "V" line first, or no unit).
 std::optional<AliFile> parse_ali(std::string_view text);
 
 // The seconds since 1970 of a D stamp (UTC); nothing when malformed.

@@ -7,7 +7,7 @@
 #include "dos/files.h"
 #include "dos/process.h"
 #include "gnat/installation.h"
-#include "library/loader.h"
+#include "library/store.h"
 #include "library/messages.h"
 #include "quern/paths.h"
 
@@ -54,7 +54,7 @@ class Binder {
       : o_(o), fs_(fs), env_(env), runner_(runner), out_(out), store_(fs, env) {}
 
   int bind() {
-    if (!store_.open_library(o_.library, false, true, false)) {
+    if (!store_.open_library(o_.library, {.links_recursive = true})) {
       store_.report_unreadable_library(o_.library);
       return 1;
     }
@@ -87,7 +87,7 @@ class Binder {
 
     // gnatbind and gnatlink work in the object directory, where the .ali
     // files and the binder's own files are.
-    const std::string& objects = store_.main_header.aux_directory;
+    const std::string& objects = store_.main_header().aux_directory;
     if (!objects.empty() && fs_.change_directory(objects) != dos::DosError::none)
       throw Failure{"can't enter the object directory '" + objects + "'"};
     out_ << std::flush;
@@ -106,7 +106,7 @@ class Binder {
     std::set<const library::UnitEntry*> seen;
     std::vector<const library::UnitEntry*> work{&main};
     bool fine = true;
-    for (const library::AugmentItem& item : store_.main_header.link_augments) items_.push_back(&item);
+    for (const library::AugmentItem& item : store_.main_header().link_augments) items_.push_back(&item);
     while (!work.empty()) {
       const library::UnitEntry* u = work.back();
       work.pop_back();

@@ -12,7 +12,7 @@
 #include "gnat/ali.h"
 #include "gnat/installation.h"
 #include "gnat/source_head.h"
-#include "library/loader.h"
+#include "library/store.h"
 #include "library/messages.h"
 #include "quern/paths.h"
 #include "stand-ins/zon_answer.h"
@@ -80,7 +80,9 @@ std::string extension_of(const std::string& file) {
 }
 
 // Where the sources GNAT names (by file name alone) are, in GNAT's search
-// order; lookups and file times are remembered for the run.
+// order. Each folder is read once as a whole, so that checking the dates of
+// every source of a large project costs a directory read, not a lookup per
+// file and per unit.
 class Sources {
  public:
   Sources(dos::FileSystem& fs, std::vector<std::string> directories, std::string chop_directory)
@@ -90,26 +92,13 @@ class Sources {
 
   // The stored directory holding the file, or nothing.
   std::optional<std::string> directory_of(const std::string& file) {
-    auto known = found_.find(file);
-    if (known != found_.end()) return known->second;
-    std::optional<std::string> result;
-    for (const std::string& d : directories_) {
-      std::string name = quern::join_path(d, file);
-      if (fs_.exists(name) && !fs_.is_directory(name)) {
-        result = d;
-        break;
-      }
-    }
-    found_[file] = result;
-    return result;
+    if (const Entry* e = find(file)) return e->directory;
+    return std::nullopt;
   }
 
   std::optional<dos::DosDateTime> time_of(const std::string& file) {
-    auto d = directory_of(file);
-    if (!d) return std::nullopt;
-    auto t = fs_.file_time(quern::join_path(*d, file));
-    if (!t) return std::nullopt;
-    return *t;
+    if (const Entry* e = find(file)) return e->time;
+    return std::nullopt;
   }
 
   // The user's source a GNAT file stands for, as directory and file: a file
@@ -130,13 +119,40 @@ class Sources {
     return {*d, file};
   }
 
-  void forget() { found_.clear(); }
+  // After a folder's files changed.
+  void forget() { listings_.clear(); }
 
  private:
+  struct Entry {
+    std::string directory;
+    dos::DosDateTime time;
+  };
+  using Listing = std::map<std::string, Entry>;  // by lower-case name
+
+  const Entry* find(const std::string& file) {
+    std::string key = lower(file);
+    for (const std::string& d : directories_) {
+      const Listing& listing = listing_of(d);
+      auto e = listing.find(key);
+      if (e != listing.end()) return &e->second;
+    }
+    return nullptr;
+  }
+
+  const Listing& listing_of(const std::string& directory) {
+    auto known = listings_.find(directory);
+    if (known != listings_.end()) return known->second;
+    Listing& listing = listings_[directory];
+    if (auto found = fs_.search(quern::join_path(directory, "*")))
+      for (const dos::DirEntry& e : *found)
+        if (!e.is_directory) listing.emplace(lower(e.name), Entry{directory, e.time});
+    return listing;
+  }
+
   dos::FileSystem& fs_;
   std::vector<std::string> directories_;
   std::string chop_directory_;
-  std::map<std::string, std::optional<std::string>> found_;
+  std::map<std::string, Listing> listings_;
 };
 
 // One source GNAT compiles, and what came of it.
@@ -208,15 +224,15 @@ class Adapter {
   // What the compile needs from the library, read without holding it.
   void read_library() {
     library::Store store(fs_, env_);
-    if (!store.open_library(o_.library, false, true, false)) {
+    if (!store.open_library(o_.library, {.links_recursive = true})) {
       if (fs_.exists(library_name())) {
         store.report_unreadable_library(o_.library);
         throw Failure{};
       }
     } else {
-      object_dir_ = store.main_header.aux_directory;
+      object_dir_ = store.main_header().aux_directory;
       std::set<std::string> seen;
-      for (library::LoadedLibrary* lib : store.library_list) {
+      for (library::LoadedLibrary* lib : store.library_list()) {
         std::string base = lib->library_index == 0 ? "" : stored_directory(library::directory_part(lib->library_file_name));
         lib->for_each_unit([&](library::UnitEntry* u) {
           for (const std::string& d : {u->source_directory, u->body ? u->body->source_directory : std::string()}) {
@@ -396,7 +412,7 @@ class Adapter {
   int enter(const std::vector<Compiled>& results) {
     library::Store store(fs_, env_);
     now_ = library::stamp_now();
-    if (!store.open_library(o_.library, true, true, false)) {
+    if (!store.open_library(o_.library, {.for_update = true, .links_recursive = true})) {
       if (fs_.exists(library_name())) {
         store.report_unreadable_library(o_.library);
         return 1;
@@ -409,18 +425,18 @@ class Adapter {
       store.create_library(o_.library, header);
     }
     store_ = &store;
-    store.main_header.default_compiler = run_.program_path;
-    if (o_.object_dir_given || store.main_header.aux_directory.empty())
-      store.main_header.aux_directory = object_dir_;
+    store.main_header().default_compiler = run_.program_path;
+    if (o_.object_dir_given || store.main_header().aux_directory.empty())
+      store.main_header().aux_directory = object_dir_;
     for (const Compiled& c : results) enter_compilation(c);
     mark_obsolete_by_stamps();
-    store.main_header.updated = now_;
+    store.main_header().updated = now_;
     library::clear_error_seen();
     store.write_library(true);
     return library::error_seen() ? 1 : 0;
   }
 
-  library::LoadedLibrary& lib() { return *store_->main_library; }
+  library::LoadedLibrary& lib() { return *store_->main_library(); }
 
   library::UnitEntry& library_unit(const std::string& name) {
     library::UnitEntry* u = lib().find_unit(name);
@@ -594,20 +610,31 @@ class Adapter {
     }
   }
 
+  // The DOS date and time of a D stamp's moment; many units record the
+  // same stamps.
+  std::optional<dos::DosDateTime> dos_time_of_stamp(const std::string& stamp) {
+    auto known = stamp_times_.find(stamp);
+    if (known != stamp_times_.end()) return known->second;
+    std::optional<dos::DosDateTime> result;
+    if (auto seconds = stamp_seconds(stamp)) result = dos::DosDateTime::from(dos::local_time_from_epoch(*seconds));
+    stamp_times_[stamp] = result;
+    return result;
+  }
+
   // GNAT's own rule: a unit is out of date when a source its compilation
   // read no longer has the date recorded for it.
   void mark_obsolete_by_stamps() {
     lib().for_each_unit([&](library::UnitEntry* u) {
       if (entered_.count(u) || u->obsolete || u->host_file_name.empty()) return;
       if (u->body && u->body->obsolete) return;
-      auto ali = read_ali(fs_, quern::join_path(store_->main_header.aux_directory, u->host_file_name + ".ali"));
+      auto ali = read_ali(fs_, quern::join_path(store_->main_header().aux_directory, u->host_file_name + ".ali"));
       bool out_of_date = !ali;
       if (ali) {
         for (const AliSource& s : ali->sources) {
           if (!sources_->directory_of(s.file)) continue;
           auto t = sources_->time_of(s.file);
-          auto seconds = stamp_seconds(s.stamp);
-          if (!t || !seconds || dos::DosDateTime::from(dos::local_time_from_epoch(*seconds)) != *t) {
+          auto recorded = dos_time_of_stamp(s.stamp);
+          if (!t || !recorded || *recorded != *t) {
             out_of_date = true;
             break;
           }
@@ -635,6 +662,7 @@ class Adapter {
   library::Store* store_ = nullptr;
   library::DateStamp now_;
   std::set<library::UnitEntry*> entered_;
+  std::map<std::string, std::optional<dos::DosDateTime>> stamp_times_;
 };
 
 }  // namespace

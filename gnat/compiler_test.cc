@@ -10,7 +10,7 @@
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "dos/process.h"
-#include "library/loader.h"
+#include "library/store.h"
 
 namespace gnat {
 namespace {
@@ -51,7 +51,7 @@ struct Kit {
 
   std::unique_ptr<library::Store> library() {
     auto store = std::make_unique<library::Store>(fs, env);
-    EXPECT_TRUE(store->open_library("", false, false, false));
+    EXPECT_TRUE(store->open_library(""));
     return store;
   }
 };
@@ -82,9 +82,9 @@ TEST(GnatCompiler, EntersTheMainUnitAndPlaceholdersForWhatItWiths) {
     EXPECT_EQ(std::find(args.begin(), args.end(), kit_option), args.end()) << kit_option;
 
   auto store = k.library();
-  EXPECT_EQ(store->main_header.system_code, 0);
-  EXPECT_EQ(store->main_header.default_compiler, "C:\\KIT\\ada");
-  EXPECT_EQ(store->main_header.aux_directory, "obj");
+  EXPECT_EQ(store->main_header().system_code, 0);
+  EXPECT_EQ(store->main_header().default_compiler, "C:\\KIT\\ada");
+  EXPECT_EQ(store->main_header().aux_directory, "obj");
   library::UnitEntry* main = store->find_unit_anywhere("main");
   ASSERT_TRUE(main);
   EXPECT_TRUE(main->can_be_main);

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -314,6 +315,10 @@ class Editor {
   // The text a self-inserting key types: the key's byte, and in the UTF-8
   // text mode the rest of the character it starts.
   std::string typed_character(uint16_t key);
+  // True when the user pressed the abort key while long work (a macro)
+  // runs. Looks at the keyboard only now and then, so it costs little; keys
+  // typed before the abort key, or instead of it, are kept for later.
+  bool abort_requested();
   uint16_t read_key();
   uint16_t read_command_key();
   int run_key(uint16_t key, bool f, int n);
@@ -400,6 +405,11 @@ class Editor {
   int pending_scan_ = -1;
   // The further bytes of a character typed in the UTF-8 text mode.
   std::string pending_bytes_;
+  // An Alt+letter read as the Meta prefix: the letter comes next.
+  int pending_meta_key_ = -1;
+  // Keys taken from the keyboard by abort_requested, in the order typed.
+  std::deque<dos::PcKey> typed_ahead_;
+  unsigned abort_polls_ = 0;
   int message_col_ = 0;
   std::vector<int> pushed_back_;
   std::vector<int16_t> binding_index_;  // key code -> index in bindings, -1 when unbound

@@ -683,8 +683,9 @@ bool Editor::check_name(const std::string& name, std::string& opened, bool& wild
   const size_t colon = name.find(':');
   std::string drive = colon == 1 ? std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])))) : "C";
   size_t dot = part.find('.');
-  const size_t base = dot == std::string::npos ? part.size() : dot;
-  if (part.empty() || base > 8 || part.size() > 12) return false;
+  // The 8.3 limits of DOS names do not hold here: a name of any length
+  // that names a file is taken whole.
+  if (part.empty()) return false;
   wildcard = part.find('*') != std::string::npos;
   opened = name;
   if (dot == std::string::npos) {
