@@ -297,14 +297,24 @@ class Adapter {
         dir = *found;
         continue;
       }
+      // GNAT names the object and the .ali after the file as it is stored.
+      name = stored_name(dir, name);
       if (extension_of(name) == ".ads") {
         std::string body = file_stem(name) + ".adb";
-        if (fs_.exists(quern::join_path(dir, body))) return {dir, body, false};
+        if (fs_.exists(quern::join_path(dir, body))) return {dir, stored_name(dir, body), false};
         return {dir, name, true};
       }
       return {dir, name, false};
     }
     throw Failure{"subunits of '" + file + "' nest too deeply"};
+  }
+
+  // The name of an existing file as the host stores it (DOS names are
+  // found ignoring case).
+  std::string stored_name(const std::string& directory, const std::string& file) {
+    std::string host = host_name(fs_, quern::join_path(directory, file));
+    size_t slash = host.find_last_of("/\\");
+    return slash == std::string::npos ? host : host.substr(slash + 1);
   }
 
   // Splits the request with gnatchop; a split file that did not change keeps
