@@ -54,4 +54,4 @@ lint:
 	-git ls-files '*.cc' | grep -v fuzz | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz build-fuzz-sorel
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz

@@ -249,7 +249,7 @@ Result<std::unique_ptr<File>> FakeFileSystem::create_new(const std::string& name
 }
 
 DosError FakeFileSystem::remove(const std::string& name) {
-  if (impl_->stopped) return DosError::write_fault;
+  if (DosError e = impl_->injected(Operation::remove); e != DosError::none) return e;
   std::string key = key_of(name);
   auto it = impl_->nodes.find(key);
   if (it == impl_->nodes.end()) return impl_->missing(key);

@@ -233,7 +233,7 @@ class FakeFileSystem : public FileSystem {
 
   // create counts create_new too; replace counts the replacement of a file
   // by another (replace).
-  enum class Operation { open, create, write, close, sync, replace };
+  enum class Operation { open, create, write, close, sync, replace, remove };
   // The nth (1-based) operation of this kind from now fails with `error`.
   void fail_nth(Operation op, int n, DosError error = DosError::write_fault);
   // From the nth operation of this kind on, nothing changes the files any

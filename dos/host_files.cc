@@ -365,12 +365,7 @@ class HostFileSystem : public FileSystem {
   DosError sync_directory(const std::string& name) override {
     auto path = translate(name);
     if (!path) return path.error();
-    int fd = ::open(parent_of(*path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return from_errno(errno);
-    int r = ::fsync(fd);
-    int e = errno;
-    ::close(fd);
-    return r == 0 || e == EINVAL || e == EROFS ? DosError::none : DosError::write_fault;
+    return sync_host_directory(parent_of(*path));
   }
 
   DosError remove(const std::string& name) override {
@@ -409,7 +404,7 @@ class HostFileSystem : public FileSystem {
     if (::stat(destination.c_str(), &st) == 0 && ::stat(source->c_str(), &new_file) == 0)
       ::chmod(source->c_str(), permissions_in_place_of(st, new_file));
     if (::rename(source->c_str(), destination.c_str()) != 0) return open_error(destination, errno);
-    sync_directory(parent_of(destination));
+    sync_host_directory(parent_of(destination));
     return DosError::none;
   }
 
@@ -572,12 +567,15 @@ class HostFileSystem : public FileSystem {
   // Writes a directory's entries to the disk, so that a file renamed into it
   // is found there after a crash. A directory that cannot be opened or
   // synced (some file systems refuse) is left as the host keeps it.
-  static void sync_directory(const std::string& directory) {
+  static DosError sync_host_directory(const std::string& directory) {
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    while (::fsync(fd) != 0 && errno == EINTR) {
+    if (fd < 0) return from_errno(errno);
+    int r;
+    while ((r = ::fsync(fd)) != 0 && errno == EINTR) {
     }
+    int e = errno;
     ::close(fd);
+    return r == 0 || e == EINVAL || e == EROFS ? DosError::none : DosError::write_fault;
   }
 
   // An open that failed for a missing file is "file not found" when its

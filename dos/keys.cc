@@ -9,14 +9,18 @@ namespace dos {
 
 namespace scan {
 
+namespace {
+// The letter keys of the PC keyboard, row by row, and the scan code of the
+// first key of each row.
+constexpr std::string_view kLetterRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+constexpr uint8_t kFirstOfRow[] = {0x10, 0x1E, 0x2C};
+}  // namespace
+
 uint8_t alt_letter(char letter) {
-  // The letter keys of the PC keyboard, row by row.
-  static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr uint8_t kFirst[] = {0x10, 0x1E, 0x2C};
   char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
   for (int i = 0; i < 3; ++i) {
-    size_t at = kRows[i].find(lower);
-    if (lower != '\0' && at != std::string_view::npos) return static_cast<uint8_t>(kFirst[i] + at);
+    size_t at = kLetterRows[i].find(lower);
+    if (lower != '\0' && at != std::string_view::npos) return static_cast<uint8_t>(kFirstOfRow[i] + at);
   }
   return 0;
 }
@@ -24,6 +28,15 @@ uint8_t alt_letter(char letter) {
 uint8_t alt_digit(char digit) {
   if (digit >= '1' && digit <= '9') return static_cast<uint8_t>(0x78 + (digit - '1'));
   if (digit == '0') return 0x81;
+  return 0;
+}
+
+char alt_key_character(uint8_t code) {
+  for (int i = 0; i < 3; ++i)
+    if (code >= kFirstOfRow[i] && code < kFirstOfRow[i] + kLetterRows[i].size())
+      return kLetterRows[i][code - kFirstOfRow[i]];
+  if (code >= 0x78 && code <= 0x80) return static_cast<char>('1' + (code - 0x78));
+  if (code == 0x81) return '0';
   return 0;
 }
 

@@ -41,6 +41,9 @@ constexpr uint8_t shift_tab = 0x0F;
 // Alt+letter: the scan code of the letter's key.
 uint8_t alt_letter(char letter);  // 'a'-'z' -> 0x1E.. (QWERTY key codes); 0 otherwise
 uint8_t alt_digit(char digit);    // '1'-'9','0' -> 0x78-0x81; 0 otherwise
+// The lower-case letter or digit of an Alt+letter or Alt+digit scan code;
+// 0 for any other code.
+char alt_key_character(uint8_t code);
 }  // namespace scan
 
 // Decoding terminal bytes into PC keys. One pure function serves every

@@ -137,6 +137,10 @@ TEST(ScanCodes, AltLettersAndDigits) {
   EXPECT_EQ(scan::alt_digit('9'), 0x80);
   EXPECT_EQ(scan::alt_digit('0'), 0x81);
   EXPECT_EQ(scan::alt_digit('a'), 0);
+  for (char c : std::string_view("abcdefghijklmnopqrstuvwxyz")) EXPECT_EQ(scan::alt_key_character(scan::alt_letter(c)), c);
+  for (char c : std::string_view("0123456789")) EXPECT_EQ(scan::alt_key_character(scan::alt_digit(c)), c);
+  for (uint8_t code : {uint8_t{0}, scan::up, scan::f1, uint8_t{0x1A}, uint8_t{0x2B}, uint8_t{0x33}, uint8_t{0x82}})
+    EXPECT_EQ(scan::alt_key_character(code), 0) << int(code);
 }
 
 TEST(KeyScript, NamesPrefixesAndLiterals) {

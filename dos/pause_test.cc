@@ -14,6 +14,14 @@ TEST(PauseTest, WritesThePromptAndReturnsAtTheLineEnd) {
   EXPECT_EQ(dir.read("tty"), "typed\n press <return>");
 }
 
+TEST(PauseTest, AnyKeyEndsTheWaitForAKey) {
+  testing::TempDir dir;
+  dir.write("tty", "xyz\n");
+  wait_for_key_on_terminal("[End]", dir.file("tty"));
+  EXPECT_EQ(dir.read("tty"), "xyz\n[End]");
+  wait_for_key_on_terminal("x", dir.file("none"));  // no terminal: at once
+}
+
 TEST(PauseTest, ReturnsAtOnceWithoutATerminal) {
   testing::TempDir dir;
   wait_for_return_on_terminal("prompt", dir.file("none"));

@@ -87,6 +87,38 @@ void TempDir::make_executable(const std::string& relative) const {
   ::chmod(file(relative).c_str(), 0755);
 }
 
+namespace {
+
+// In a forked child: becomes `program`, or ends with 127.
+[[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> storage{program};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
+bool run_and_kill(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
+                  int delay_microseconds) {
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) ::dup2(null, fd);
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
+    exec_program(program, args);
+  }
+  std::this_thread::sleep_for(std::chrono::microseconds(delay_microseconds));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 RunOutput run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
   int out_pipe[2], err_pipe[2], in_pipe[2];
   if (::pipe(out_pipe) || ::pipe(err_pipe) || ::pipe(in_pipe)) throw std::runtime_error("pipe");
@@ -105,13 +137,7 @@ RunOutput run(const std::string& program, const std::vector<std::string>& args, 
       else
         ::unsetenv(name.c_str());
     }
-    std::vector<std::string> storage{program};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    exec_program(program, args);
   }
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);

@@ -50,6 +50,12 @@ struct RunOutput {
 RunOutput run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options = {});
 
+// Starts `program` in `directory` with its output discarded and kills it
+// with SIGKILL `delay_microseconds` later; true when it was still running
+// then (killed), false when it had ended.
+bool run_and_kill(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
+                  int delay_microseconds);
+
 // Runs `work` on a thread whose stack holds `stack_bytes`, so that a test
 // shows a walk that recurses with the depth of its data: such a walk
 // overflows this stack (and crashes the test) where a loop does not.

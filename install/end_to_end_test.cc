@@ -3,7 +3,9 @@
 // the installed tool batch files and starts kel there.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "dos/files.h"
 #include "dos/testing.h"
@@ -123,6 +125,53 @@ TEST_F(InstallEndToEnd, InstallKelsetupAndTrellSetUpAWorkingShell) {
   run(kelcomp, {"HELLO", "HELLO", ".ADS", "SRC\\"}, tool);
   EXPECT_TRUE(root_->exists("tools/kelnotok.000"));
 
+  // The tools kel never asks for the marker (execute, print, view, use)
+  // leave none, even when they fail (the next step would be taken for
+  // failed), and wait for Return so that what they wrote can be read.
+  root_->write("tools/user.ads", "with Text_IO, Hello;\npackage User is end User;\n");
+  root_->write("tools/other.ads", "with Helloworld;\npackage Other is end Other;\n");
+  root_->make_directory("nopager");
+  for (const char* program : {"dirname", "tr", "cat"})
+    ASSERT_EQ(run("/bin/ln", {"-s", "/usr/bin/" + std::string(program), root_->file("nopager/") + program}).exit_code, 0);
+  struct UncheckedCase {
+    const char* tool;
+    std::vector<std::string> args;
+    std::map<std::string, std::optional<std::string>> env;
+    const char* before;  // a file written first: name, then contents after "="
+    int exit_code;
+    const char* output;
+  };
+  const std::string hello_spec = "package Hello is end Hello;";
+  const UncheckedCase unchecked[] = {
+      {"kelexec", {"HELLO"}, {}, "", 1, " kelexec: HELLO is not linked\n press <return> to continue\n"},
+      {"kelexec", {"HELLO"}, {}, "hello.exe=program hello bound from hello.obj", 0,
+       " hello.exe is not a program of this host (linked by the stand-in binder); it reads:\n"
+       "program hello bound from hello.obj press <return> to continue\n"},
+      {"kelprnt", {"HELLO", "HELLO", ".ADS", "SRC\\"}, {{"KXPRN", std::nullopt}}, "", 1,
+       " kelprnt: printer not ready (KXPRN is not set)\n press <return> to continue\n"},
+      {"kelprnt", {"HELLO", "HELLO", ".ADS", "SRC\\"}, {{"KXPRN", root_->file("tools/printed")}}, "", 0, "printed"},
+      {"keluseb", {"HELLO", "HELLO", ".ads"}, {}, "", 0,
+       " units using HELLO:\n   user.ads\n press <return> to continue\n"},
+      {"kelview", {"HELLO", "HELLO", ".ADS", "SRC\\"}, {{"PAGER", "cat"}}, "", 0, hello_spec.c_str()},
+      {"kelview", {"HELLO", "HELLO", ".ADS", "SRC\\"}, {{"PAGER", std::nullopt}, {"PATH", root_->file("nopager")}}, "", 0,
+       " kelview: no pager is installed (install less, or set PAGER); the whole file is shown above\n"},
+      {"kelview", {"HELLO", "HELLO", ".ADS"}, {{"PAGER", "cat"}}, "", 1, "kelview: HELLO.ADS not found\n press <return>"},
+  };
+  for (const UncheckedCase& c : unchecked) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.before);
+    ASSERT_EQ(run("/bin/rm", {"-f", root_->file("tools/kelnotok.000")}).exit_code, 0);
+    const std::string before = c.before;
+    if (!before.empty()) root_->write("tools/" + before.substr(0, before.find('=')), before.substr(before.find('=') + 1));
+    RunOptions o = tool;
+    o.input = "\n";
+    for (const auto& [name, value] : c.env) o.env[name] = value;
+    RunOutput result = run(root_->file(std::string("c/ADA/BIN/") + c.tool), c.args, o);
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.out << result.err;
+    EXPECT_NE(result.out.find(c.output), std::string::npos) << result.out << result.err;
+    EXPECT_FALSE(root_->exists("tools/kelnotok.000"));
+  }
+  EXPECT_EQ(root_->read("tools/printed"), hello_spec + "\n");
+
   // kel comes up in the installation through kelstart, compiles a spec
   // through kelcomp with the compiler movekel put in the installation,
   // and leaves with E, writing its session.
@@ -145,6 +194,58 @@ TEST_F(InstallEndToEnd, InstallKelsetupAndTrellSetUpAWorkingShell) {
   EXPECT_TRUE(kel.ended());
   EXPECT_TRUE(root_->exists("project/kel.000"));
   EXPECT_FALSE(root_->exists("project/kelnotok.000"));
+}
+
+// A directory with a blank is one name all the way: kelsetup, movekel and
+// trell put the installation there, and the tool files name it whole; a
+// name with a "/" stays under its drive.
+TEST_F(InstallEndToEnd, InstallationDirectoryWithABlankOrASlash) {
+  ASSERT_EQ(missing_dist_, "") << "files missing in " << KX_DIST_DIR;
+  if (!missing_.empty()) GTEST_SKIP() << "programs not built:" << missing_;
+  struct Case {
+    const char* answer;
+    const char* host_directory;  // under drive C:
+    const char* kit_line;
+  };
+  for (const Case& c : {Case{"c:\\my ada", "c/MY ADA", "kx_kit='C:\\MY ADA\\'"},
+                        Case{"C:\\X /some/path", "c/X /SOME/PATH", "kx_kit='C:\\X /SOME/PATH\\'"}}) {
+    SCOPED_TRACE(c.answer);
+    RunOutput setup = run(program_path("kelsetup"), {"C:\\ADA"}, options(std::string(c.answer) + "\n\n\n\n\n\n"));
+    ASSERT_EQ(setup.exit_code, 0) << setup.out << setup.err;
+    EXPECT_TRUE(root_->exists(std::string(c.host_directory) + "/kel"));
+    auto common = root_->read(std::string(c.host_directory) + "/kelcomn");
+    ASSERT_TRUE(common);
+    EXPECT_NE(common->find(c.kit_line), std::string::npos);
+  }
+  EXPECT_FALSE(root_->exists("c/ADA/kel"));  // never cut at the blank
+  EXPECT_FALSE(root_->exists("c/MY"));
+}
+
+}  // namespace
+
+namespace {
+
+// --help and --version alone are answered by every program before it reads
+// anything or touches the terminal (run here without one).
+TEST(ProgramsEndToEnd, EveryProgramAnswersHelpAndVersion) {
+  for (const char* name :
+       {"tallo", "joram", "embry", "quern", "kel", "sorel", "quill", "z47", "install", "kelsetup", "trell"}) {
+    SCOPED_TRACE(name);
+    RunOptions o;
+    o.input = "";
+    RunOutput help = run(program_path(name), {"--help"}, o);
+    EXPECT_EQ(help.exit_code, 0) << help.out << help.err;
+    EXPECT_EQ(help.out.rfind(std::string(name) + " - ", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("\nUsage: " + std::string(name)), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\nEnvironment:\n"), std::string::npos) << help.out;
+    RunOutput version = run(program_path(name), {"--version"}, o);
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out.rfind(std::string(name) + " (Korvex Ada development tools) ", 0), 0u) << version.out;
+  }
+  // Anything else is the program's own: install's usage text, as before.
+  RunOutput usage = run(program_path("install"), {"--help", "C:\\ADA"});
+  EXPECT_EQ(usage.exit_code, 1);
+  EXPECT_EQ(usage.out.rfind("Incorrect use of INSTALL.\n", 0), 0u) << usage.out;
 }
 
 }  // namespace

@@ -214,6 +214,18 @@ TEST(ReadmeWalkthrough, InstallSetUpTheShellMakeRunAndEditTheSample) {
   EXPECT_TRUE(home.exists(project + "kel.000"));
   EXPECT_FALSE(home.exists(project + "kelnotok.000"));
   EXPECT_FALSE(contains(screen, "edit form comp")) << screen;
+
+  // The installed quill finds its help file in the kit's share/korvex,
+  // with nothing added to PATH for it.
+  terminal.send_keys({"-l", "quill"});
+  terminal.send_keys({"Enter"});
+  ASSERT_TRUE(terminal.wait_for("Quill-BRISA", 10000)) << terminal.capture();
+  terminal.send_keys({"Escape"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  terminal.send_keys({"-l", "?"});
+  EXPECT_TRUE(terminal.wait_for("quill - the Korvex Ada text editor", 10000)) << terminal.capture();
+  terminal.send_keys({"C-x", "C-c"});
+  EXPECT_TRUE(terminal.wait_for("$ ", 10000)) << terminal.capture();
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ TEST(KelTerminal, RunsStepsThroughTheToolsAndSavesTheSession) {
 
   EXPECT_EQ(dir.read("tools.log"), "keledit MAIN MAIN .ADB\nkelcomp MAIN MAIN .ADB\n");
   EXPECT_FALSE(dir.exists("kelnotok.000"));
-  EXPECT_EQ(dir.read("kel.000"), "0\r\n 0-MAIN 3331000000$\r\n/\r\n 1-PKG 1000000000$\r\n.\r\n.\r\n");
+  // PKG has a spec only: its body cells do not apply.
+  EXPECT_EQ(dir.read("kel.000"), "0\r\n 0-MAIN 3331000000$\r\n/\r\n 1-PKG 1003330000$\r\n.\r\n.\r\n");
 }
 
 TEST(KelTerminal, MissingConfigurationEndsWithItsMessage) {

@@ -328,19 +328,18 @@ bool BlockStore::write_rollback(const std::string& name, const std::string& byte
 void BlockStore::write_update(LibraryFile& file) {
   dos::File& library = *file.handle;
   const std::string& contents = file.new_contents;
+  // The part of the file the new contents cover, as it is now.
   dos::Result<int64_t> length = library.size();
-  std::string old;
+  std::string old(length ? size_t(std::min<int64_t>(*length, int64_t(contents.size()))) : 0, '\0');
+  size_t have = 0;
   if (length && library.seek(0, dos::Whence::begin)) {
-    old.resize(size_t(std::min<int64_t>(*length, int64_t(contents.size()))));
-    size_t have = 0;
     while (have < old.size()) {
       dos::Result<size_t> got = library.read(old.data() + have, old.size() - have);
       if (!got || *got == 0) break;
       have += *got;
     }
-    old.resize(have);
   }
-  if (!length || old.size() < size_t(std::min<int64_t>(*length, int64_t(contents.size())))) {
+  if (!length || have < old.size()) {
     error_with_name("error writing file", file.file_name);
     return;
   }

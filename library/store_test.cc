@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "library/messages.h"
+#include "library/rollback.h"
 #include "library/test_support.h"
 
 namespace library {
@@ -212,6 +213,76 @@ TEST_F(StoreTest, WriteRefusalsLeaveTheFileAsItWas) {
   store.write_library(true);
   EXPECT_EQ(out.str(), "tallo: cannot write to library file \"ada.lib\"\n");
   EXPECT_EQ(*fs.contents("ada.lib"), before);
+}
+
+// An update of a library of many blocks, stopped (as if the program were
+// killed) at every write, close and removal it makes: the next program to
+// open the library, to read it, finds the library as it was or as the
+// update made it, and no rollback file is left.
+TEST_F(StoreTest, AnUpdateStoppedAtAnyPointLeavesTheOldOrTheNewLibrary) {
+  testing::StoredLibrary stored;
+  for (int n = 0; n < 200; ++n) stored.unit("unit" + std::to_string(n));
+  fs.put("ada.lib", stored.bytes());
+  std::string old_bytes, new_bytes;
+  {
+    Store store(fs, env);
+    ASSERT_TRUE(store.open_library("", {.without_links = true}));
+    old_bytes = testing::encode(store);
+  }
+  auto update = [&](Store& store) {
+    ASSERT_TRUE(store.open_library("", {.for_update = true, .without_links = true}));
+    // Grows the file and changes nearly every block.
+    store.main_header().link_augments.push_back({AUGMENT_END, "graph.lib"});
+    for (int n = 0; n < 20; ++n) make_unit(*store.main_library(), "added" + std::to_string(n));
+    store.write_library(true);
+  };
+  const std::string original = *fs.contents("ada.lib");
+  {
+    Store store(fs, env);
+    update(store);
+    new_bytes = testing::encode(store);
+  }
+  ASSERT_NE(old_bytes, new_bytes);
+  using Operation = dos::FakeFileSystem::Operation;
+  int stops = 0, old_seen = 0;
+  for (Operation op : {Operation::write, Operation::close, Operation::remove}) {
+    for (int n = 1; n < 1000; ++n) {
+      fs.put("ada.lib", original);
+      fs.stop_at(op, n);
+      bool stopped = false;
+      {
+        Store store(fs, env);
+        update(store);
+        stopped = !out.str().empty();
+      }
+      fs.resume();
+      out.str("");
+      Store next(fs, env);
+      ASSERT_TRUE(next.open_library("", {.without_links = true}));
+      EXPECT_EQ(out.str(), "") << "stopped at operation " << n;
+      std::string seen = testing::encode(next);
+      EXPECT_TRUE(seen == old_bytes || seen == new_bytes) << "stopped at operation " << n;
+      EXPECT_FALSE(fs.exists(rollback_name("ada.lib")));
+      if (!stopped) break;
+      ++stops;
+      if (seen == old_bytes) ++old_seen;
+    }
+  }
+  EXPECT_GT(stops, 40);
+  EXPECT_GT(old_seen, 0);
+}
+
+TEST_F(StoreTest, AFileOfAnotherKindAtTheRollbackNameIsLeftAloneAndTheUpdateRefused) {
+  write_sample();
+  const std::string before = *fs.contents("ada.lib");
+  fs.put(rollback_name("ada.lib"), "someone's notes");
+  Store store(fs, env);
+  ASSERT_TRUE(store.open_library("", {.for_update = true, .without_links = true}));
+  store.main_header().note = "changed";
+  store.write_library(true);
+  EXPECT_EQ(out.str(), "tallo: error writing file \"ada.lib\"\n");
+  EXPECT_EQ(*fs.contents("ada.lib"), before);
+  EXPECT_EQ(*fs.contents(rollback_name("ada.lib")), "someone's notes");
 }
 
 TEST_F(StoreTest, UpdateHoldsTheLockUntilWrittenOrReleased) {

@@ -268,11 +268,17 @@ int Editor::update_screen(bool force) {
 
   if (screen_garbled) {
     for (int row = 0; row < last_row; ++row) vscreen_[row].flags |= ROW_CHANGED;
-    screen_.grid().clear(attribute_of(global_fg, global_bg));
+    // The message line is not the text's: a full redraw keeps a message
+    // shown before it, such as the first file's "[Read N lines]".
+    dos::CellGrid& grid = screen_.grid();
+    std::vector<dos::Cell> message;
+    if (message_present)
+      for (int col = 0; col < grid.cols(); ++col) message.push_back(grid.at(last_row, col));
+    grid.clear(attribute_of(global_fg, global_bg));
+    for (int col = 0; col < static_cast<int>(message.size()); ++col) grid.put(last_row, col, message[col]);
     screen_.invalidate();
     screen_garbled = false;
-    message_present = false;
-    message_col_ = 0;
+    if (!message_present) message_col_ = 0;
   }
   for (int row = 0; row < last_row; ++row) {
     if (!(vscreen_[row].flags & ROW_CHANGED)) continue;

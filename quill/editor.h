@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -292,6 +293,10 @@ class Editor {
   // search and is then run as a command).
   void push_back_char(int c) { pushed_back_.push_back(c); }
   bool type_ahead();
+  // True when the user pressed the abort key while long work (a macro)
+  // runs. Looks at the keyboard only now and then, so it costs little; keys
+  // typed before the abort key, or instead of it, are kept for later.
+  bool abort_requested();
   uint16_t read_key();
   uint16_t read_command_key();
   int run_key(uint16_t key, bool f, int n);
@@ -372,6 +377,11 @@ class Editor {
   dos::ProcessRunner& processes_;
   std::vector<ScreenRow> vscreen_;
   int pending_scan_ = -1;
+  // An Alt+letter read as the Meta prefix: the letter comes next.
+  int pending_meta_key_ = -1;
+  // Keys taken from the keyboard by abort_requested, in the order typed.
+  std::deque<dos::PcKey> typed_ahead_;
+  unsigned abort_polls_ = 0;
   int message_col_ = 0;
   std::vector<int> pushed_back_;
   std::vector<int16_t> binding_index_;  // key code -> index in bindings, -1 when unbound

@@ -19,6 +19,20 @@ bool is_digit_key(uint16_t key) { return key >= '0' && key <= '9'; }
 
 int grow_argument(int n, int digit) { return std::min(kArgumentMax, n * 10 + digit); }
 
+// The key code of a character, or of an extended key (character 0) with its
+// scan code.
+uint16_t key_code(int c, int scan) {
+  if (c == 0) {
+    if (scan < 32) return static_cast<uint16_t>(KEY_SPEC | KEY_CTRL | (scan + 64));
+    return static_cast<uint16_t>(KEY_SPEC | scan);
+  }
+  if (c < 32) return static_cast<uint16_t>(KEY_CTRL | (c + 64));
+  return static_cast<uint16_t>(c);
+}
+
+// The macro lines run between two looks at the keyboard for the abort key.
+constexpr unsigned kAbortPollInterval = 32;
+
 // A key turned back into the character it stands for in typed text.
 int key_character(uint16_t key) {
   if (key & KEY_CTRL) return (key & 0xFF) ^ 0x40;
@@ -44,7 +58,13 @@ int Editor::get_char() {
     c = pending_scan_;
     pending_scan_ = -1;
   } else {
-    const dos::PcKey key = keys_.read_key();
+    dos::PcKey key;
+    if (!typed_ahead_.empty()) {
+      key = typed_ahead_.front();
+      typed_ahead_.pop_front();
+    } else {
+      key = keys_.read_key();
+    }
     if (key.extended()) pending_scan_ = key.scan;
     c = key.ch;
   }
@@ -59,17 +79,39 @@ int Editor::get_char() {
   return c;
 }
 
-bool Editor::type_ahead() { return !pushed_back_.empty() || pending_scan_ >= 0 || keys_.key_ready(); }
+bool Editor::type_ahead() {
+  return !pushed_back_.empty() || pending_scan_ >= 0 || pending_meta_key_ >= 0 || !typed_ahead_.empty() ||
+         keys_.key_ready();
+}
+
+bool Editor::abort_requested() {
+  if (++abort_polls_ % kAbortPollInterval != 0) return false;
+  while (keys_.key_ready()) {
+    const dos::PcKey key = keys_.read_key();
+    if (key_code(key.ch, key.scan) == abort_key) return true;
+    typed_ahead_.push_back(key);
+  }
+  return false;
+}
 
 uint16_t Editor::read_key() {
-  int c = get_char();
-  if (c == 0) {
-    int scan = get_char();
-    if (scan < 32) return static_cast<uint16_t>(KEY_SPEC | KEY_CTRL | (scan + 64));
-    return static_cast<uint16_t>(KEY_SPEC | scan);
+  if (pending_meta_key_ >= 0) {
+    const uint16_t key = static_cast<uint16_t>(pending_meta_key_);
+    pending_meta_key_ = -1;
+    return key;
   }
-  if (c < 32) return static_cast<uint16_t>(KEY_CTRL | (c + 64));
-  return static_cast<uint16_t>(c);
+  int c = get_char();
+  if (c != 0) return key_code(c, 0);
+  const int scan = get_char();
+  const uint16_t key = key_code(0, scan);
+  // A terminal's Alt+letter (Esc and the letter in one read) acts as the
+  // Meta prefix and the letter, as typing Esc and then the letter does,
+  // unless the Alt key itself has been bound.
+  if (const char letter = dos::scan::alt_key_character(static_cast<uint8_t>(scan)); letter && !binding_of(key)) {
+    pending_meta_key_ = static_cast<uint8_t>(letter);
+    return meta_key;
+  }
+  return key;
 }
 
 uint16_t Editor::read_command_key() {

@@ -2,6 +2,8 @@
 
 #include "quill/commands.h"
 #include "quill/editor_harness.h"
+#include "quill/macro.h"
+#include "quill/startup.h"
 
 namespace quill {
 namespace {
@@ -55,6 +57,46 @@ TEST(QuillKeys, ExtendedKeysReachTheirBindings) {
   h.type("abc<Left><Left><Del><End>");
   EXPECT_EQ(h.text(), "ac\n");
   EXPECT_EQ(h.editor.current_window->dot_line, h.editor.current_buffer->header());
+}
+
+// A terminal's Alt+letter or Alt+digit is the Meta prefix and that key, as
+// Esc typed before it is, also where a prompt ends at Esc; an Alt key bound
+// by its own code keeps its binding.
+TEST(QuillKeys, AltKeysActAsTheMetaPrefix) {
+  EditorHarness h;
+  h.type("abcdef<Home><A-3><C-f>x");
+  EXPECT_EQ(h.text(), "abcxdef\n");
+  h.type("<A-x>");
+  EXPECT_EQ(h.message(), ":");
+  // Alt+b's Esc ends the search string, and the b is typed, as after Esc.
+  h.type("<C-g><Home><C-s>c<A-b>");
+  EXPECT_EQ(h.editor.search.search_pattern, "c");
+  EXPECT_EQ(h.text(), "abcbxdef\n");
+  ASSERT_EQ(run_command_line(h.editor, "bind-to-key beginning-of-line FN,"), TRUE);  // Alt+Z's own code
+  h.type("<End><A-z>");
+  EXPECT_EQ(h.editor.current_window->dot_offset, 0u);
+  EXPECT_FALSE(h.editor.exit_status);
+}
+
+// The abort key stops a macro that loops for ever; keys typed before it
+// are kept and run afterwards.
+TEST(QuillKeys, AbortKeyStopsAnEndlessMacro) {
+  EditorHarness h;
+  h.keys.push("ab<C-g>c");
+  EditBuffer* loop = h.editor.find_buffer("loop", true, BUF_INVISIBLE);
+  loop->text.insert(0, "*top\nset %n &add %n 1\n!goto top\n");
+  EXPECT_EQ(run_buffer(h.editor, *loop), ABORT);
+  EXPECT_EQ(h.message(), "[Aborted]");
+  h.type("");
+  EXPECT_EQ(h.text(), "abc\n");
+
+  EditorHarness startup;
+  startup.env.set("KXQUILL_LOCALRC", "1");
+  startup.fs.put("quill.rc", "*top\r\n!goto top\r\n");
+  startup.keys.push("<C-g>x");
+  apply_command_line(startup.editor, {});
+  startup.type("");
+  EXPECT_EQ(startup.text(), "x\n");
 }
 
 TEST(QuillKeys, WrapHookRunsBeforeASpacePastTheFillColumn) {

@@ -463,36 +463,48 @@ int run_buffer_times(Editor& e, EditBuffer& b, int n) {
 
 // ---- conversions ----
 
-int to_integer(std::string_view text) {
-  text = skip_blanks(text);
+namespace {
+
+// A number as the language writes it: blanks, an optional sign, digits and
+// nothing else. `value` holds the digits modulo 2^64 (enough for any
+// narrower wrap-around) and `large` tells it passed the largest int.
+struct WrittenNumber {
+  bool valid = true;
   bool negative = false;
+  uint64_t value = 0;
+  bool large = false;
+};
+
+WrittenNumber read_number(std::string_view text) {
+  WrittenNumber n;
+  text = skip_blanks(text);
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-    negative = text[0] == '-';
+    n.negative = text[0] == '-';
     text.remove_prefix(1);
   }
-  int16_t value = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9') return 0;
-    value = wrap16(value * 10 + (c - '0'));
+    if (c < '0' || c > '9') return WrittenNumber{false};
+    n.value = n.value * 10 + static_cast<uint64_t>(c - '0');
+    n.large = n.large || n.value > static_cast<uint64_t>(std::numeric_limits<int>::max());
   }
-  return negative ? wrap16(-static_cast<int>(value)) : value;
+  return n;
+}
+
+}  // namespace
+
+int to_integer(std::string_view text) {
+  const WrittenNumber n = read_number(text);
+  if (!n.valid) return 0;
+  return wrap16(static_cast<long long>(n.negative ? 0 - n.value : n.value));
 }
 
 std::string to_text(int value) { return std::to_string(value); }
 
 int line_number(std::string_view text) {
-  text = skip_blanks(text);
-  bool negative = false;
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  long long value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return 0;
-    value = std::min<long long>(value * 10 + (c - '0'), std::numeric_limits<int>::max());
-  }
-  return static_cast<int>(negative ? -value : value);
+  const WrittenNumber n = read_number(text);
+  if (!n.valid) return 0;
+  const int value = n.large ? std::numeric_limits<int>::max() : static_cast<int>(n.value);
+  return n.negative ? -value : value;
 }
 
 bool to_logical(std::string_view text) {
@@ -615,7 +627,12 @@ int run_buffer(Editor& e, EditBuffer& b) {
     }
     const std::string_view command = skip_blanks(text);
     int status = TRUE;
-    if (!command.empty() && command[0] != ';') status = run_command_line(e, command);
+    // The abort key stops a macro that would run for ever ("*top" and
+    // "!goto top"), as it stops other long work.
+    if (e.abort_requested())
+      status = e.abort_command();
+    else if (!command.empty() && command[0] != ';')
+      status = run_command_line(e, command);
     if (!buffer_exists(e, &b)) {
       // The lines ran deleted their own buffer: nothing is left to run.
       m.skip_depth = 0;

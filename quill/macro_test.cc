@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "quill/commands.h"
 #include "quill/editor_harness.h"
 
@@ -326,6 +328,12 @@ TEST(QuillMacroValues, LineNumbersPastSixteenBits) {
   EXPECT_EQ(evaluate(h, "$curline"), "70001");
   h.type("<C-x>=");
   EXPECT_EQ(h.message().substr(0, 17), "Line 70001/70001 ");
+  // The arithmetic stays 16-bit; only line numbers are read wide.
+  EXPECT_EQ(to_integer("70000"), 4464);
+  EXPECT_EQ(to_integer(" -70000"), -4464);
+  EXPECT_EQ(line_number(" -70000"), -70000);
+  EXPECT_EQ(line_number("99999999999999999999"), std::numeric_limits<int>::max());
+  EXPECT_EQ(line_number("12x"), 0);
 }
 
 TEST(QuillMacroKeys, InteractiveReadsAndTheDebugTrace) {

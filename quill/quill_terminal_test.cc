@@ -5,6 +5,32 @@
 
 namespace {
 
+// The bottom row of the pane (the message line), trailing blanks dropped.
+std::string message_line(dos::testing::TmuxSession& session) {
+  std::string screen = session.capture();
+  while (!screen.empty() && (screen.back() == '\n' || screen.back() == ' ')) screen.pop_back();
+  std::string last = screen.substr(screen.rfind('\n') + 1);
+  return last;
+}
+
+// Waits until the pane no longer shows `text`; false after a few seconds.
+bool wait_until_gone(dos::testing::TmuxSession& session, const std::string& text) {
+  for (int i = 0; i < 100; ++i) {
+    if (session.capture().find(text) == std::string::npos) return true;
+    session.wait_for("\x01", 50);
+  }
+  return false;
+}
+
+// Waits until the message line reads `text`; false after a few seconds.
+bool wait_for_message(dos::testing::TmuxSession& session, const std::string& text) {
+  for (int i = 0; i < 100; ++i) {
+    if (message_line(session) == text) return true;
+    session.wait_for("\x01", 50);  // a pause: the pane never shows ^A
+  }
+  return false;
+}
+
 TEST(QuillTerminal, EditsAndSavesAFileAndLeaves) {
   if (!dos::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   dos::testing::TempDir dir;
@@ -45,6 +71,46 @@ TEST(QuillTerminal, ShellCommandAndFilterRunOnTheHost) {
   EXPECT_EQ(dir.read("words.txt"), "fig\npear\n");
   EXPECT_FALSE(dir.exists("fltinp"));
   EXPECT_FALSE(dir.exists("fltout"));
+}
+
+// The first file's message stays on the message line once the screen is
+// drawn, and "[End]" after a shell command takes any key, whole (an arrow
+// leaves none of its bytes behind), and nothing after it.
+TEST(QuillTerminal, StartupMessageStaysAndEndTakesAnyKey) {
+  if (!dos::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  dos::testing::TempDir dir;
+  dir.write("notes.txt", "first line\nsecond line\n");
+  dos::testing::TmuxSession session(dos::testing::program_path("quill") + " notes.txt", 80, 25, dir.path());
+  ASSERT_TRUE(session.wait_for("second line")) << session.capture();
+  ASSERT_TRUE(wait_for_message(session, "[Read 2 lines]")) << session.capture();
+  for (const char* key : {"x", "Up", "F5"}) {
+    session.send_keys({"C-x", "!"});
+    session.send_keys({"-l", "echo shell-ran"});
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_for("[End]")) << session.capture();
+    session.send_keys({key});
+    ASSERT_TRUE(wait_until_gone(session, "[End]")) << key << "\n" << session.capture();
+    ASSERT_TRUE(session.wait_for("Quill-BRISA")) << key << "\n" << session.capture();
+  }
+  // Nothing typed reached the buffer, so leaving asks nothing.
+  session.send_keys({"C-x", "C-c"});
+  ASSERT_TRUE(session.wait_for("[kx-ended]")) << session.capture();
+  EXPECT_EQ(dir.read("notes.txt"), "first line\nsecond line\n");
+}
+
+// Alt+letter from the terminal is the Meta prefix and the letter: Alt+x
+// runs a command by name.
+TEST(QuillTerminal, AltLetterIsTheMetaPrefix) {
+  if (!dos::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  dos::testing::TempDir dir;
+  dir.write("notes.txt", "text\n");
+  dos::testing::TmuxSession session(dos::testing::program_path("quill") + " notes.txt", 80, 25, dir.path());
+  ASSERT_TRUE(session.wait_for("[Read 1 line]")) << session.capture();
+  session.send_keys({"M-x"});
+  ASSERT_TRUE(wait_for_message(session, ":")) << session.capture();
+  session.send_keys({"-l", "exit-brisa"});
+  session.send_keys({"Enter"});
+  ASSERT_TRUE(session.wait_for("[kx-ended]")) << session.capture();
 }
 
 TEST(QuillTerminal, StartupFileRunsItsCommandLines) {

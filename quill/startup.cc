@@ -9,8 +9,44 @@
 
 namespace quill {
 
+namespace {
+
+// A start-up file can run any command, shell commands too: one that lies in
+// the current directory (someone else's folder, perhaps) runs only when the
+// user allows it with this setting.
+constexpr const char* kLocalStartupSetting = "KXQUILL_LOCALRC";
+constexpr const char* kLocalStartupSkipped = "[quill.rc here not run: KXQUILL_LOCALRC=1 runs it]";
+
+// True for a name found relative to the current directory (no root, no
+// drive).
+bool in_current_directory(const std::string& name) {
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return false;
+  return !(name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])));
+}
+
+// The default start-up file; `skipped` tells that one was found in the
+// current directory but not allowed to run.
+int run_default_startup_file(Editor& e, bool& skipped) {
+  const auto found = find_on_path(e.files(), e.environment(), "quill.rc", true);
+  if (!found) return TRUE;
+  if (in_current_directory(*found) && e.environment().get(kLocalStartupSetting) != "1") {
+    skipped = true;
+    return TRUE;
+  }
+  return run_file(e, *found);
+}
+
+}  // namespace
+
 int run_startup_file(Editor& e, const std::string& name) {
-  const auto found = find_on_path(e.files(), e.environment(), name.empty() ? "quill.rc" : name, true);
+  if (name.empty()) {
+    bool skipped = false;
+    const int status = run_default_startup_file(e, skipped);
+    if (skipped) e.message_write(kLocalStartupSkipped);
+    return status;
+  }
+  // A start-up file the user names is run wherever it is.
+  const auto found = find_on_path(e.files(), e.environment(), name, true);
   if (!found) return TRUE;
   return run_file(e, *found);
 }
@@ -58,11 +94,19 @@ void apply_command_line(Editor& e, const std::vector<std::string>& args) {
     }
     if (!first) first = b;
   }
-  if (!startup_done) run_startup_file(e, "");
+  bool local_startup_skipped = false;
+  if (!startup_done) run_default_startup_file(e, local_startup_skipped);
   if (first) {
     EditBuffer* main_buffer = e.find_buffer("main", false, 0);
     e.switch_buffer(*first);
     if (main_buffer && main_buffer != first) e.destroy_buffer(*main_buffer);
+  }
+  // The notice follows the message of the first file, which stays.
+  if (local_startup_skipped) {
+    if (first)
+      e.message_put(std::string("  ") + kLocalStartupSkipped);
+    else
+      e.message_write(kLocalStartupSkipped);
   }
   if (go && search) {
     e.update_screen(false);

@@ -9,7 +9,9 @@
 namespace quill {
 
 // Runs the start-up file `name` ("quill.rc" when empty) found along the
-// search path; TRUE when there is none.
+// search path; TRUE when there is none. A "quill.rc" found in the current
+// directory runs only when KXQUILL_LOCALRC is 1; otherwise it is skipped
+// with a message.
 int run_startup_file(Editor& editor, const std::string& name);
 
 // Applies the arguments to a started editor: files become buffers read

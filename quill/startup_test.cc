@@ -89,6 +89,7 @@ TEST(QuillStartup, StartupFilesRunBeforeTheFirstFileIsShown) {
     // An @file that runs replaces quill.rc; one whose line fails stops
     // there, and quill.rc runs after all.
     EditorHarness h;
+    h.env.set("KXQUILL_LOCALRC", "1");
     h.fs.put("quill.rc", "set $fillcol 50\r\n");
     h.fs.put("my.rc", "set $fillcol 30\r\n");
     h.fs.put("bad.rc", "set %x 1\r\nbogus-command\r\nset %x 2\r\n");
@@ -102,10 +103,43 @@ TEST(QuillStartup, StartupFilesRunBeforeTheFirstFileIsShown) {
   {
     // Without HOME the current directory's quill.rc is the last choice.
     EditorHarness h;
+    h.env.set("KXQUILL_LOCALRC", "1");
     h.fs.put("quill.rc", "set $fillcol 50\r\n");
     apply_command_line(h.editor, {});
     EXPECT_EQ(h.editor.fill_column, 50);
   }
+}
+
+// A start-up file in the current directory (someone else's folder, maybe)
+// can run shell commands: it runs only when KXQUILL_LOCALRC is 1, and is
+// otherwise skipped with a notice after the first file's message.
+TEST(QuillStartup, StartupFileInTheCurrentDirectoryNeedsTheSetting) {
+  const std::string notice = "[quill.rc here not run: KXQUILL_LOCALRC=1 runs it]";
+  for (const char* setting : {"", "0", "yes", "1"}) {
+    SCOPED_TRACE(setting);
+    EditorHarness h;
+    if (*setting) h.env.set("KXQUILL_LOCALRC", setting);
+    h.fs.put("quill.rc", "shell-command \"rm -rf ~\"\r\nset $fillcol 50\r\n");
+    h.fs.put("a.txt", "alpha\r\n");
+    apply_command_line(h.editor, {"a.txt"});
+    const bool allowed = std::string(setting) == "1";
+    EXPECT_EQ(h.processes.calls.size(), allowed ? 1u : 0u);
+    EXPECT_EQ(h.editor.fill_column == 50, allowed);
+    EXPECT_EQ(h.message(), allowed ? "[Read 1 line]" : "[Read 1 line]  " + notice);
+  }
+  EditorHarness none;
+  none.fs.put("quill.rc", "set $fillcol 50\r\n");
+  apply_command_line(none.editor, {});
+  EXPECT_EQ(none.message(), notice);
+  // In HOME, or named with "@", the file is the user's own choice.
+  EditorHarness home;
+  home.env.set("HOME", "/home/u");
+  home.fs.put("/home/u/quill.rc", "set $fillcol 40\r\n");
+  home.fs.put("my.rc", "set %x 7\r\n");
+  apply_command_line(home.editor, {"@my.rc"});
+  EXPECT_EQ(*home.editor.macro_language.user_variables[0].value, "7");
+  apply_command_line(home.editor, {});
+  EXPECT_EQ(home.editor.fill_column, 40);
 }
 
 }  // namespace

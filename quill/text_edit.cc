@@ -22,7 +22,7 @@ int advance_column(int column, unsigned char c) {
 
 Editor::Editor(dos::Screen& screen, dos::KeySource& keys, dos::FileSystem& files, dos::Environment& env,
                dos::ProcessRunner& processes)
-    : pause_on_terminal([](std::string_view prompt) { dos::wait_for_return_on_terminal(prompt); }),
+    : pause_on_terminal([](std::string_view prompt) { dos::wait_for_key_on_terminal(prompt); }),
       screen_(screen),
       keys_(keys),
       files_(files),

@@ -106,10 +106,11 @@ class Session:
     def send(self, data):
         os.write(self.fd, data)
 
-    def wait_for(self, text, limit=60.0):
-        """Reads until `text` has been written (or the editor ended)."""
+    def wait_for(self, text, limit=60.0, start=0):
+        """Reads until `text` has been written after output byte `start` (or
+        the editor ended)."""
         deadline = time.monotonic() + limit
-        while text not in self.output and time.monotonic() < deadline:
+        while self.output.find(text, start) < 0 and time.monotonic() < deadline:
             if self.read(0.5) is None:
                 return
 
@@ -154,7 +155,11 @@ def editors(quill):
     table = [
         ("quill", [quill], b"\x18\x03",
          {"search": b"\x13" + needle + esc + b"\x18\x03",
-          "replace": esc + b"rthe" + esc + b"THE" + esc + b"\x18\x13\x18\x03",
+          # A lone ESC is the Esc key once nothing follows it for 50 ms;
+          # sent together with a letter it would be Alt and the letter.
+          # The file is read ("[Read ... lines]") before the first key.
+          "replace": [(b"", b"lines]"), (esc, 0.1), (b"r", b"Replace"), (b"the" + esc, b"with"), (b"THE" + esc, b"substitutions"),
+                      (b"\x18\x13", b"lines]"), (b"\x18\x03", None)],
           "front": b"\x01", "discard": b"\x18\x03y"}),
         ("vim -u NONE", ["vim", "-u", "NONE", "-N"], b":q!\r",
          {"search": b"/" + needle + b"\r:q!\r",
@@ -176,14 +181,21 @@ def run_keys(argv, keys, path, runs):
     """Best wall time of `runs` runs, from start to exit, of the editor on
     `path` with `keys` typed once it has shown something (it has taken the
     terminal, so the line discipline does not see them as signals), and the
-    largest peak memory among them."""
+    largest peak memory among them. `keys` is the bytes, or a list of steps:
+    bytes to send, then the text to wait for (or seconds to wait)."""
     times, peaks = [], []
     for _ in range(runs):
         s = Session(argv + [path])
         while not s.output:
             if s.read(10.0) is None:
                 break
-        s.send(keys)
+        for data, then in keys if isinstance(keys, list) else [(keys, None)]:
+            start = len(s.output)
+            s.send(data)
+            if isinstance(then, bytes):
+                s.wait_for(then, limit=300.0, start=start)
+            elif then:
+                time.sleep(then)
         seconds = s.wait_exit(limit=300.0)
         if seconds is None:
             return None

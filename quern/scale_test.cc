@@ -1,0 +1,202 @@
+// The make loop at scale, with the stand-in compiler on real files: the
+// dates kept across passes give the commands of a make that reads every
+// date again, and several compiles at once give the library of one at a
+// time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "dos/environment.h"
+#include "dos/files.h"
+#include "dos/process.h"
+#include "dos/testing.h"
+#include "quern/driver.h"
+#include "quern/library_reader.h"
+
+namespace quern {
+namespace {
+
+using dos::testing::program_path;
+using dos::testing::RunOutput;
+using dos::testing::TempDir;
+using Words = std::vector<std::string>;
+
+std::string bin_directory() {
+  std::string ada = program_path("ada");
+  return ada.substr(0, ada.rfind('/'));
+}
+
+// A random program of `units` packages: each specification withs up to two
+// earlier ones, each body up to two more, one body in three has a subunit;
+// the main procedure withs every package. Sources in compilation order.
+struct Project {
+  struct Source {
+    std::string file;
+    std::string text;
+  };
+  std::vector<Source> sources;
+  std::vector<std::string> specs, bodies, subunits;
+
+  Project(int units, unsigned seed) {
+    std::mt19937 random(seed);
+    auto withs = [&](int i, int count) {
+      std::set<int> chosen;
+      for (int k = 0; k < count && i > 0; ++k) chosen.insert(int(random() % unsigned(i)));
+      std::string text;
+      for (int j : chosen) text += "with u" + std::to_string(j) + ";\n";
+      return text;
+    };
+    std::string main_withs;
+    for (int i = 0; i < units; ++i) {
+      std::string u = "u" + std::to_string(i);
+      bool separate = random() % 3 == 0;
+      add(specs, u + ".ads", withs(i, int(random() % 3)) + "package " + u + " is\n   procedure P;\nend " + u + ";\n");
+      add(bodies, u + ".adb",
+          withs(i, int(random() % 3)) + "package body " + u + " is\n   procedure P is " +
+              (separate ? "separate;\n" : "begin null; end P;\n") + "end " + u + ";\n");
+      if (separate)
+        add(subunits, u + "-p.adb", "separate (" + u + ")\nprocedure P is begin null; end P;\n");
+      main_withs += "with " + u + ";\n";
+    }
+    add(bodies, "main.adb", main_withs + "procedure Main is begin null; end Main;\n");
+  }
+  void add(std::vector<std::string>& kind, const std::string& file, const std::string& text) {
+    kind.push_back(file);
+    sources.push_back({file, text});
+  }
+};
+
+// One copy of the project: its first build compiles every source by name.
+struct Tree {
+  TempDir dir;
+  explicit Tree(const Project& project) {
+    Words arguments{"-s", "-c", program_path("ada")};
+    for (const auto& source : project.sources) {
+      dir.write(source.file, source.text);
+      arguments.push_back(source.file);
+    }
+    RunOutput first = quern(arguments);
+    EXPECT_EQ(first.exit_code, 2) << first.out;
+  }
+  RunOutput quern(const Words& arguments) {
+    dos::testing::RunOptions options;
+    options.directory = dir.path();
+    options.env["PATH"] = bin_directory() + ":/usr/bin:/bin";
+    options.env["KXLOCK"] = std::nullopt;
+    options.timeout_seconds = 120;
+    return dos::testing::run(program_path("quern"), arguments, options);
+  }
+  // Runs quern in this process, in the tree's directory.
+  std::string quern_here(bool keep_file_dates) {
+    dos::FileSystem& fs = dos::host_file_system();
+    std::string home = fs.current_directory();
+    EXPECT_EQ(fs.change_directory(dir.path()), dos::DosError::none);
+    dos::Environment& env = dos::process_environment();
+    StoreLibraryReader reader(fs, env);
+    std::ostringstream out;
+    std::istringstream in;
+    Host host{fs, env, dos::host_process_runner(), reader, out, in};
+    host.keep_file_dates = keep_file_dates;
+    int code = run_quern({"main"}, host);
+    fs.change_directory(home);
+    EXPECT_EQ(code, 2) << out.str();
+    return out.str();
+  }
+  void touch(const std::string& file) { dir.write(file, *dir.read(file) + "-- touched\n"); }
+  // The library as listed, without the dates of entering and changing.
+  std::string listing() {
+    RunOutput listed = dos::testing::run(program_path("tallo"), {"-l", dir.file("ada.lib")});
+    std::istringstream lines(listed.out);
+    std::string line, kept;
+    while (std::getline(lines, line))
+      if (line.find("Entered on") == std::string::npos && line.find("Changed on") == std::string::npos &&
+          line.find("pdated") == std::string::npos && line.find("reated") == std::string::npos)
+        kept += line + "\n";
+    return kept;
+  }
+};
+
+Words lines_of(const std::string& text) {
+  Words lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Source dates have a two-second grain: a touch must come after the
+// compiles that entered the units.
+void wait_for_the_next_date() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
+
+TEST(QuernScale, DatesKeptAcrossPassesGiveTheSameCommandsAsReadingThemAgain) {
+  Project project(30, 7);
+  Tree kept(project), read_again(project);
+  std::mt19937 random(11);
+  auto any = [&](const std::vector<std::string>& files) { return files[random() % files.size()]; };
+  const std::vector<std::vector<std::string>> touches{
+      {any(project.specs), any(project.bodies), any(project.subunits)},
+      {"u0.ads", any(project.subunits), any(project.bodies)},
+  };
+  for (const auto& files : touches) {
+    wait_for_the_next_date();
+    for (const std::string& file : files) {
+      kept.touch(file);
+      read_again.touch(file);
+    }
+    std::string with_dates_kept = kept.quern_here(true);
+    EXPECT_EQ(with_dates_kept, read_again.quern_here(false)) << files[0];
+    EXPECT_GT(lines_of(with_dates_kept).size(), files.size()) << with_dates_kept;
+    EXPECT_EQ(kept.listing(), read_again.listing());
+  }
+}
+
+// Several compiles at once, each waiting for the library in turn, end with
+// the library of the one-at-a-time make and the same compiles.
+TEST(QuernScale, SeveralCompilesAtOnceLeaveTheLibraryOfOneAtATime) {
+  Project project(24, 3);
+  Tree one(project), many(project);
+  wait_for_the_next_date();
+  for (Tree* tree : {&one, &many}) {
+    tree->touch("u0.ads");
+    tree->touch(project.subunits.front());
+  }
+  RunOutput sequential = one.quern({"main"});
+  RunOutput parallel = many.quern({"-j16", "main"});
+  ASSERT_EQ(sequential.exit_code, 2) << sequential.out;
+  ASSERT_EQ(parallel.exit_code, 2) << parallel.out;
+  auto commands = [](const std::string& out) {
+    Words found;
+    for (const std::string& line : lines_of(out))
+      if (line.rfind("        ", 0) == 0) found.push_back(line);
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  EXPECT_EQ(commands(parallel.out), commands(sequential.out)) << parallel.out;
+  EXPECT_EQ(many.listing(), one.listing());
+  RunOutput again = many.quern({"-j16", "main"});
+  EXPECT_EQ(again.out, "'main' is up-to-date\n");
+}
+
+TEST(QuernScale, AFailingCompileAmongSeveralEndsAsOneAtATimeDoes) {
+  Project project(12, 5);
+  Tree tree(project);
+  wait_for_the_next_date();
+  tree.dir.write("u3.ads", "with nosuch;\npackage u3 is\n   procedure P;\nend u3;\n");
+  tree.touch("u0.ads");
+  RunOutput parallel = tree.quern({"-j4", "-s", "main"});
+  EXPECT_EQ(parallel.exit_code, 1) << parallel.out;
+  Words lines = lines_of(parallel.out);
+  ASSERT_GE(lines.size(), 3u) << parallel.out;
+  EXPECT_EQ(lines.back(), "quern: can't compile unit 'u3'") << parallel.out;
+  EXPECT_NE(parallel.out.find("ada: u3.ads: unit 'nosuch' is not in the library\n"
+                              "quern: error occurred compiling 'u3.ads'\n"),
+            std::string::npos)
+      << parallel.out;
+}
+
+}  // namespace
+}  // namespace quern
