@@ -40,6 +40,7 @@ fuzz:
 	sh kel/fuzz.sh $(FUZZ_SECONDS)
 	sh quill/fuzz.sh $(FUZZ_SECONDS)
 	sh quern/fuzz.sh $(FUZZ_SECONDS)
+	sh gnat/fuzz.sh $(FUZZ_SECONDS)
 
 # Fuzzes the formatter's sorel.cnf reader for FUZZ_SECONDS (default 60).
 fuzz-sorel:
