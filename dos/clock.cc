@@ -69,8 +69,6 @@ class SystemClock : public Clock {
   }
 };
 
-Clock* installed_clock = nullptr;
-
 }  // namespace
 
 LocalTime SettableClock::now() {
@@ -83,8 +81,5 @@ Clock& system_clock() {
   static SystemClock clock;
   return clock;
 }
-
-Clock& current_clock() { return installed_clock ? *installed_clock : system_clock(); }
-void set_current_clock(Clock* clock) { installed_clock = clock; }
 
 }  // namespace dos

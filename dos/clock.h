@@ -68,8 +68,4 @@ class SettableClock : public Clock {
   int tick_;
 };
 
-// The clock the programs use; tests replace it. Never null.
-Clock& current_clock();
-void set_current_clock(Clock* clock);  // nullptr restores the system clock
-
 }  // namespace dos

@@ -25,23 +25,22 @@ TEST(Clock, DosDateTimePacking) {
 
 TEST(Clock, SettableClockTicks) {
   SettableClock clock(LocalTime{1995, 6, 1, 12, 0, 0}, 2);
-  set_current_clock(&clock);
-  EXPECT_EQ(current_clock().now().second, 0);
-  EXPECT_EQ(current_clock().now().second, 2);
-  set_current_clock(nullptr);
-  EXPECT_GE(current_clock().now().year, 2024);
+  EXPECT_EQ(clock.now().second, 0);
+  EXPECT_EQ(clock.now().second, 2);
+  EXPECT_GE(system_clock().now().year, 2024);
 }
 
 TEST(HostServices, MemorySizeAndBreakFlag) {
   EXPECT_EQ(memory_kilobytes(FakeEnvironment{}), 640);
   EXPECT_EQ(memory_kilobytes(FakeEnvironment({{"KXMEM", "512"}})), 512);
   EXPECT_EQ(memory_kilobytes(FakeEnvironment({{"KXMEM", "junk"}})), 640);
-  EXPECT_TRUE(break_check());
+  BreakFlag& flag = host_break_flag();
+  EXPECT_TRUE(flag.on());
   {
-    BreakHold hold;
-    EXPECT_FALSE(break_check());
+    BreakHold hold(flag);
+    EXPECT_FALSE(flag.on());
   }
-  EXPECT_TRUE(break_check());
+  EXPECT_TRUE(flag.on());
 }
 
 TEST(HostServices, PrinterDestinations) {

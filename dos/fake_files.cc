@@ -48,7 +48,7 @@ struct FakeFileSystem::Impl {
   bool stopped = false;
   int64_t free_space = -1;
 
-  DosDateTime now() { return DosDateTime::from((clock ? *clock : current_clock()).now()); }
+  DosDateTime now() { return DosDateTime::from((clock ? *clock : system_clock()).now()); }
 
   DosError injected(Operation op) {
     if (auto stop = stop_countdown.find(op); stop != stop_countdown.end() && --stop->second <= 0) {

@@ -1,6 +1,7 @@
 // ada: the compiler adapter over GNAT.
 #include <iostream>
 
+#include "dos/clock.h"
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "dos/process.h"
@@ -14,5 +15,5 @@ int main(int argc, char** argv) {
   run.arguments.assign(argv + 1, argv + argc);
   run.program_directory = standins::program_directory(fs, env, argv[0]);
   run.program_path = run.program_directory + "ada";
-  return gnat::run_compiler(run, fs, env, dos::host_process_runner(), std::cout);
+  return gnat::run_compiler(run, fs, env, dos::system_clock(), dos::host_process_runner(), std::cout);
 }

@@ -199,8 +199,8 @@ library::DateStamp add_seconds(library::DateStamp s, int seconds) {
 class Adapter {
  public:
   Adapter(const Options& options, const AdapterRun& run, dos::FileSystem& fs, const dos::Environment& env,
-          dos::ProcessRunner& runner, std::ostream& out)
-      : o_(options), run_(run), fs_(fs), env_(env), runner_(runner), out_(out) {}
+          dos::Clock& clock, dos::ProcessRunner& runner, std::ostream& out)
+      : o_(options), run_(run), fs_(fs), env_(env), clock_(clock), runner_(runner), out_(out) {}
 
   int compile() {
     auto gcc = find_gnat_program(fs_, env_, "gcc");
@@ -423,7 +423,7 @@ class Adapter {
 
   int enter(const std::vector<Compiled>& results) {
     library::Store store(fs_, env_);
-    now_ = library::stamp_now();
+    now_ = library::stamp_now(clock_);
     if (!store.open_library(o_.library, {.for_update = true, .links_recursive = true})) {
       if (fs_.exists(library_name())) {
         store.report_unreadable_library(o_.library);
@@ -662,6 +662,7 @@ class Adapter {
   const AdapterRun& run_;
   dos::FileSystem& fs_;
   const dos::Environment& env_;
+  dos::Clock& clock_;
   dos::ProcessRunner& runner_;
   std::ostream& out_;
   std::string gcc_;
@@ -679,7 +680,7 @@ class Adapter {
 
 }  // namespace
 
-int run_compiler(const AdapterRun& run, dos::FileSystem& fs, const dos::Environment& env,
+int run_compiler(const AdapterRun& run, dos::FileSystem& fs, const dos::Environment& env, dos::Clock& clock,
                  dos::ProcessRunner& runner, std::ostream& out) {
   library::set_program_name("ada");
   library::set_message_output(&out);
@@ -691,7 +692,7 @@ int run_compiler(const AdapterRun& run, dos::FileSystem& fs, const dos::Environm
     } else if (options.source.empty()) {
       out << "ada: usage: ada [-L library] [-D objdir] [-I dir] [GNAT options] source\n";
     } else {
-      code = Adapter(options, run, fs, env, runner, out).compile();
+      code = Adapter(options, run, fs, env, clock, runner, out).compile();
     }
   } catch (const Failure& failure) {
     if (!failure.message.empty()) out << "ada: " << options.source << ": " << failure.message << "\n";

@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace dos {
+class Clock;
 class Environment;
 class FileSystem;
 class ProcessRunner;
@@ -28,7 +29,7 @@ struct AdapterRun {
 };
 
 // Exit code 0 on success, else 1; messages go to `out`.
-int run_compiler(const AdapterRun& run, dos::FileSystem& fs, const dos::Environment& env,
+int run_compiler(const AdapterRun& run, dos::FileSystem& fs, const dos::Environment& env, dos::Clock& clock,
                  dos::ProcessRunner& runner, std::ostream& out);
 
 }  // namespace gnat

@@ -46,7 +46,7 @@ struct Kit {
 
   int ada(const std::vector<std::string>& arguments) {
     AdapterRun run{arguments, "C:\\KIT\\ada", "C:\\KIT\\"};
-    return run_compiler(run, fs, env, gnat, out);
+    return run_compiler(run, fs, env, dos::system_clock(), gnat, out);
   }
 
   std::unique_ptr<library::Store> library() {

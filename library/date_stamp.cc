@@ -64,8 +64,8 @@ DateStamp stamp_from_dos_time(const dos::DosDateTime& time) {
                    time.hour() * 3600 + time.minute() * 60 + time.second(), 0};
 }
 
-DateStamp stamp_now() {
-  dos::LocalTime now = dos::current_clock().now();
+DateStamp stamp_now(dos::Clock& clock) {
+  dos::LocalTime now = clock.now();
   return stamp_from_local_time(now, now.hundredths);
 }
 

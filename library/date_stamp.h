@@ -41,8 +41,8 @@ int weekday(int32_t day_number);
 DateStamp stamp_from_local_time(const dos::LocalTime& time, int32_t tick = 0);
 // The stamp of a DOS file date and time, as the compiler compares sources.
 DateStamp stamp_from_dos_time(const dos::DosDateTime& time);
-// Now, by dos::current_clock().
-DateStamp stamp_now();
+// Now, by the given clock (the host's clock, from the program's main).
+DateStamp stamp_now(dos::Clock& clock);
 
 // "Tue Nov 16 1858 00:00:00": weekday, month, day (blank-padded), year and
 // time, as stored (no time-zone adjustment).

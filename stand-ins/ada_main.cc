@@ -1,6 +1,7 @@
 // ada: the stand-in Ada compiler.
 #include <iostream>
 
+#include "dos/clock.h"
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "stand-ins/compiler.h"
@@ -13,5 +14,5 @@ int main(int argc, char** argv) {
   run.arguments.assign(argv + 1, argv + argc);
   run.program_directory = standins::program_directory(fs, env, argv[0]);
   run.program_path = run.program_directory + "ada";
-  return standins::run_compiler(run, fs, env, std::cout);
+  return standins::run_compiler(run, fs, env, dos::system_clock(), std::cout);
 }

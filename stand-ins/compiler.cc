@@ -221,8 +221,8 @@ Options scan(const std::vector<std::string>& arguments) {
   return options;
 }
 
-int compile(const Options& options, const CompilerRun& run, dos::FileSystem& fs,
-            const dos::Environment& env, std::ostream& out) {
+int compile(const Options& options, const CompilerRun& run, dos::FileSystem& fs, const dos::Environment& env,
+            dos::Clock& clock, std::ostream& out) {
   auto text = dos::read_file(fs, options.source);
   if (!text) {
     out << "ada: can't read source file '" << options.source << "'\n";
@@ -234,7 +234,7 @@ int compile(const Options& options, const CompilerRun& run, dos::FileSystem& fs,
     return 1;
   }
   library::Store store(fs, env);
-  library::DateStamp now = library::stamp_now();
+  library::DateStamp now = library::stamp_now(clock);
   if (!store.open_library(options.library, {.for_update = true, .links_recursive = true})) {
     // Only a missing library is made anew; one that cannot be read is kept.
     if (fs.exists(options.library.empty() ? "ada.lib" : options.library)) return 1;
@@ -262,7 +262,7 @@ int compile(const Options& options, const CompilerRun& run, dos::FileSystem& fs,
 
 }  // namespace
 
-int run_compiler(const CompilerRun& run, dos::FileSystem& fs, const dos::Environment& env,
+int run_compiler(const CompilerRun& run, dos::FileSystem& fs, const dos::Environment& env, dos::Clock& clock,
                  std::ostream& out) {
   library::set_program_name("ada");
   library::set_message_output(&out);
@@ -274,7 +274,7 @@ int run_compiler(const CompilerRun& run, dos::FileSystem& fs, const dos::Environ
     } else if (options.source.empty()) {
       out << "ada: usage: ada [-L library] [options] source\n";
     } else {
-      code = compile(options, run, fs, env, out);
+      code = compile(options, run, fs, env, clock, out);
     }
   } catch (const library::StoreFatal& fatal) {
     code = fatal.exit_code;

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace dos {
+class Clock;
 class Environment;
 class FileSystem;
 }  // namespace dos
@@ -21,7 +22,8 @@ struct CompilerRun {
 
 // "ada [-L library] [other options] source" or "ada -E file". Messages go to
 // `out`; the exit code is 0 on success, else 1.
-int run_compiler(const CompilerRun& run, dos::FileSystem& fs, const dos::Environment& env,
+// The library's dates are read from `clock`.
+int run_compiler(const CompilerRun& run, dos::FileSystem& fs, const dos::Environment& env, dos::Clock& clock,
                  std::ostream& out);
 
 // The host file name the stand-in gives a unit: its name with "." as "_".

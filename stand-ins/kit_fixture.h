@@ -26,7 +26,7 @@ struct Kit {
 
   int ada(const Words& arguments) {
     CompilerRun run{arguments, "C:\\KIT\\ada", "C:\\KIT\\"};
-    return run_compiler(run, fs, env, out);
+    return run_compiler(run, fs, env, dos::system_clock(), out);
   }
   int drem(const Words& arguments) { return run_binder(arguments, fs, env, out); }
   // Reads the library back.
