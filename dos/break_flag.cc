@@ -5,29 +5,29 @@
 namespace dos {
 namespace {
 
-bool break_on = true;
+class HostBreakFlag : public BreakFlag {
+ public:
+  bool on() const override { return on_; }
+  void set(bool on) override {
+    if (on == on_) return;
+    on_ = on;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    // Unblocking delivers a signal that arrived while breaks were held.
+    sigprocmask(on ? SIG_UNBLOCK : SIG_BLOCK, &set, nullptr);
+  }
 
-sigset_t break_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  return set;
-}
+ private:
+  bool on_ = true;
+};
 
 }  // namespace
 
-void set_break_check(bool on) {
-  if (on == break_on) return;
-  break_on = on;
-  sigset_t set = break_signals();
-  // Unblocking delivers a signal that arrived while breaks were held.
-  sigprocmask(on ? SIG_UNBLOCK : SIG_BLOCK, &set, nullptr);
+BreakFlag& host_break_flag() {
+  static HostBreakFlag flag;
+  return flag;
 }
-
-bool break_check() { return break_on; }
-
-BreakHold::BreakHold() : was_on_(break_on) { set_break_check(false); }
-BreakHold::~BreakHold() { set_break_check(was_on_); }
 
 }  // namespace dos

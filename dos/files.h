@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/break_flag.h"
 #include "dos/clock.h"
 #include "dos/error.h"
 
@@ -140,6 +141,9 @@ class FileSystem {
   // The host path a DOS name stands for (an existing file is found ignoring
   // case). For handing a name to a program started on the host.
   virtual Result<std::string> host_path(const std::string& name) = 0;
+  // The break-check flag of the program using these files: turned off while
+  // a write must not be cut in half.
+  virtual BreakFlag& break_flag() = 0;
 };
 
 // The host file system; drives come from the process environment.
@@ -203,6 +207,7 @@ bool wildcard_match(const std::string& pattern, const std::string& name);
 // or replace from now fails with the given error.
 class FakeFileSystem : public FileSystem {
  public:
+  // Files are dated by `clock`, by the system clock when none is given.
   explicit FakeFileSystem(Clock* clock = nullptr);
   ~FakeFileSystem() override;
 
@@ -223,6 +228,7 @@ class FakeFileSystem : public FileSystem {
   std::string current_directory() override { return "/"; }
   DosError change_directory(const std::string&) override { return DosError::none; }
   Result<std::string> host_path(const std::string& name) override { return name; }
+  FakeBreakFlag& break_flag() override { return break_flag_; }
 
   // Test access to contents.
   void put(const std::string& name, std::string bytes);
@@ -250,6 +256,7 @@ class FakeFileSystem : public FileSystem {
 
  private:
   std::unique_ptr<Impl> impl_;
+  FakeBreakFlag break_flag_;
 };
 
 }  // namespace dos

@@ -490,6 +490,7 @@ class HostFileSystem : public FileSystem {
   }
 
   Result<std::string> host_path(const std::string& name) override { return translate(name); }
+  BreakFlag& break_flag() override { return host_break_flag(); }
 
   std::unique_ptr<ChangeWatcher> change_watcher() override {
     auto watcher = std::make_unique<InotifyWatcher>([this](const std::string& name) { return translate(name); });

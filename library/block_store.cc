@@ -4,7 +4,6 @@
 #include <chrono>
 #include <thread>
 
-#include "dos/break_flag.h"
 #include "library/format.h"
 #include "library/messages.h"
 #include "library/rollback.h"
@@ -473,12 +472,12 @@ void BlockStore::write_string(std::string_view text) {
 }
 
 void BlockStore::break_off() {
-  saved_break_ = dos::break_check();
-  dos::set_break_check(false);
+  saved_break_ = fs_.break_flag().on();
+  fs_.break_flag().set(false);
 }
 
 void BlockStore::break_restore() {
-  if (saved_break_) dos::set_break_check(*saved_break_);
+  if (saved_break_) fs_.break_flag().set(*saved_break_);
   saved_break_.reset();
 }
 

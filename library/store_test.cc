@@ -215,6 +215,24 @@ TEST_F(StoreTest, WriteRefusalsLeaveTheFileAsItWas) {
   EXPECT_EQ(*fs.contents("ada.lib"), before);
 }
 
+// A write holds breaks back through the file system's break flag and gives
+// the flag back as it found it; a refused write holds nothing.
+TEST_F(StoreTest, WritingHoldsBreaksBackAndRestoresTheFlag) {
+  write_sample();
+  EXPECT_EQ(fs.break_flag().holds(), 1);
+  EXPECT_TRUE(fs.break_flag().on());
+  {
+    Store store(fs, env);
+    ASSERT_TRUE(store.open_library("", {.for_update = true, .without_links = true}));
+    store.main_header().object_archive = "objects.arc";
+    store.write_library(false);
+  }
+  EXPECT_EQ(fs.break_flag().holds(), 1);
+  fs.break_flag().set(false);
+  write_sample();
+  EXPECT_FALSE(fs.break_flag().on());
+}
+
 // An update of a library of many blocks, stopped (as if the program were
 // killed) at every write, close and removal it makes: the next program to
 // open the library, to read it, finds the library as it was or as the
