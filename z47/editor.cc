@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "dos/cp437.h"
+
 namespace z47 {
 
 namespace {
@@ -257,6 +259,11 @@ bool Editor::ensure_record_for_typing() {
   }
   beep();
   return false;
+}
+
+Column Editor::typed_column(uint8_t byte) const {
+  if (charset_ == dos::Charset::cp437 || byte < 0x80) return byte;
+  return character_column(dos::cp437_to_unicode(byte));
 }
 
 void Editor::put_typed(Column c) {
@@ -588,15 +595,13 @@ Editor::Flow Editor::edit_key(dos::PcKey key) {
       case kCtrlC: clear_marks(); return Flow::edit;
       case kCtrlZ: return Flow::edit;
       default:
-        put_typed(key.unicode && charset_ == dos::Charset::utf8 ? character_column(key.unicode) : key.ch);
+        put_typed(key.unicode && charset_ == dos::Charset::utf8 ? character_column(key.unicode) : typed_column(key.ch));
         return Flow::edit;
     }
   }
   const uint8_t s = key.scan;
   if (s >= ctrl_f1 && s < ctrl_f1 + 10) {
-    uint8_t c = settings_.special_chars[s - ctrl_f1];
-    if (insert_) insert_char(c);
-    else type_char(c);
+    put_typed(typed_column(settings_.special_chars[s - ctrl_f1]));
     return Flow::edit;
   }
   if (s >= f1 + 2 && s <= f1 + 7) {  // F3-F8

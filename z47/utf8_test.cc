@@ -99,6 +99,12 @@ TEST(Z47Utf8, AWideCharacterThatDoesNotFitStartsTheNextRecord) {
   EXPECT_EQ(s.fs.contents("wide.txt").value_or(""), line + "\n");
 }
 
+TEST(Z47Utf8, SpecialCharactersAreStoredAsTheirUtf8) {
+  Session s;
+  s.run("<C-F1><C-F5>" + std::string("<F1>E"));
+  EXPECT_EQ(s.saved().substr(0, 9), "┌─fé");
+}
+
 TEST(Z47Utf8, TerminalShowsTypedTextAndSavesIt) {
   if (!dos::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not available";
   dos::testing::TempDir dir;
