@@ -59,8 +59,6 @@ uint8_t Editor::window_attr() const { return monochrome() ? 0x70 : 0x6B; }
 
 void Editor::draw_status() {
   std::string line = kStatusTemplate;
-  std::string name = status_name_.substr(0, 15);
-  line.replace(0, name.size(), name);
   auto put = [&](size_t at, const std::string& text) { line.replace(at, text.size(), text); };
   put(23, status_number(record()));
   put(33, status_number(col_));
@@ -70,6 +68,8 @@ void Editor::draw_status() {
   put(56, word + (switches_.auto_indent ? "^AI" : "   "));
   put(76, status_number(settings_.right_margin));
   host_.screen.grid().write(0, 0, line, status_attr());
+  // The name takes at most the first 15 cells.
+  host_.screen.grid().write_text(0, 0, status_name_, status_attr(), charset_, 15);
 }
 
 void Editor::draw_text() {
