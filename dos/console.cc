@@ -201,6 +201,8 @@ void AnsiEmulator::finish_sequence(char final_byte) {
     case 'J':
       if (p[0] == 2) {
         g.clear(attribute_);
+        // The terminal is erased too, with whatever a program left on it.
+        screen_.invalidate();
         move_to(0, 0);
       } else if (p[0] == 0) {
         g.fill(row, col, row, g.cols() - 1, blank);

@@ -21,7 +21,9 @@ namespace dos {
 // and scrolling fill with the current attribute. Underline is foreground 1,
 // which the monochrome adapter underlines and a colour one shows blue.
 // Sequences ANSI.SYS ignores or that have no effect here (key reassignment,
-// screen modes, device status) are consumed without effect.
+// screen modes, device status) are consumed without effect. Erasing the
+// whole screen erases the terminal as well, output that a program started
+// from the shell left there included.
 class AnsiEmulator {
  public:
   explicit AnsiEmulator(Screen& screen);
