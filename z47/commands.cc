@@ -465,7 +465,7 @@ void Editor::search_replace() {
     for (int i = 0; i < -diff; ++i) delete_at(match_rec, match_col);
     for (size_t i = 0; i < replacement.size(); ++i) {
       const int p = found + static_cast<int>(i);
-      store_.at(line_rec + p / kTextColumns)[kFirstTextColumn + p % kTextColumns] = static_cast<uint8_t>(replacement[i]);
+      store_.at(line_rec + p / kTextColumns)[kFirstTextColumn + p % kTextColumns] = typed_column(static_cast<uint8_t>(replacement[i]));
     }
     if (store_.text_lines() < lines_before) {
       start_pos = found - found % kTextColumns;

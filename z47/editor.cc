@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "dos/cp437.h"
+
 namespace z47 {
 
 namespace {
@@ -57,8 +59,6 @@ uint8_t Editor::window_attr() const { return monochrome() ? 0x70 : 0x6B; }
 
 void Editor::draw_status() {
   std::string line = kStatusTemplate;
-  std::string name = status_name_.substr(0, 15);
-  line.replace(0, name.size(), name);
   auto put = [&](size_t at, const std::string& text) { line.replace(at, text.size(), text); };
   put(23, status_number(record()));
   put(33, status_number(col_));
@@ -68,6 +68,8 @@ void Editor::draw_status() {
   put(56, word + (switches_.auto_indent ? "^AI" : "   "));
   put(76, status_number(settings_.right_margin));
   host_.screen.grid().write(0, 0, line, status_attr());
+  // The name takes at most the first 15 cells.
+  host_.screen.grid().write_text(0, 0, status_name_, status_attr(), charset_, 15);
 }
 
 void Editor::draw_text() {
@@ -257,6 +259,11 @@ bool Editor::ensure_record_for_typing() {
   }
   beep();
   return false;
+}
+
+Column Editor::typed_column(uint8_t byte) const {
+  if (charset_ == dos::Charset::cp437 || byte < 0x80) return byte;
+  return character_column(dos::cp437_to_unicode(byte));
 }
 
 void Editor::put_typed(Column c) {
@@ -588,15 +595,13 @@ Editor::Flow Editor::edit_key(dos::PcKey key) {
       case kCtrlC: clear_marks(); return Flow::edit;
       case kCtrlZ: return Flow::edit;
       default:
-        put_typed(key.unicode && charset_ == dos::Charset::utf8 ? character_column(key.unicode) : key.ch);
+        put_typed(key.unicode && charset_ == dos::Charset::utf8 ? character_column(key.unicode) : typed_column(key.ch));
         return Flow::edit;
     }
   }
   const uint8_t s = key.scan;
   if (s >= ctrl_f1 && s < ctrl_f1 + 10) {
-    uint8_t c = settings_.special_chars[s - ctrl_f1];
-    if (insert_) insert_char(c);
-    else type_char(c);
+    put_typed(typed_column(settings_.special_chars[s - ctrl_f1]));
     return Flow::edit;
   }
   if (s >= f1 + 2 && s <= f1 + 7) {  // F3-F8

@@ -97,6 +97,10 @@ class Editor {
   Flow edit_key(dos::PcKey key);
   void type_char(Column c);
   void insert_char(Column c);
+  // The column a typed byte makes: the byte, or in the UTF-8 text mode a
+  // byte beyond ASCII (a special character, a replacement) as the
+  // character its code page glyph is, so that the text stays UTF-8.
+  Column typed_column(uint8_t byte) const;
   // Types a character by the current mode; a wide one takes two columns.
   void put_typed(Column c);
   // Steps off the right half of a wide character, in the direction moved.
