@@ -803,6 +803,15 @@ bool Editor::write_file(const std::string& name, int first, int last, bool whole
   return false;
 }
 
+// As at the return to DOS: a cleared screen, the cursor at the top left in
+// its usual shape.
+void Editor::leave_screen() {
+  host_.screen.grid().clear(dos::attr::normal);
+  host_.screen.set_cursor(0, 0);
+  host_.screen.set_cursor_shape(dos::CursorShape::standard);
+  host_.screen.update();
+}
+
 int Editor::run() {
   if (invalid_switch_) {
     beep();
@@ -818,9 +827,7 @@ int Editor::run() {
   for (;;) {
     int code = 0;
     if (!start_file(code)) {
-      host_.screen.grid().clear(dos::attr::normal);
-      host_.screen.set_cursor(0, 0);
-      host_.screen.update();
+      leave_screen();
       return code;
     }
     read_settings(host_.fs, name_with_extension(".PGR"), settings_);
@@ -840,6 +847,7 @@ int Editor::run() {
       if (insert_ && (record() >= store_.text_lines() || position(0, col_) > extent_end_position(record())))
         insert_ = false;
       mode_ = insert_ ? kInsert : kEdit;
+      host_.screen.set_cursor_shape(insert_ ? dos::CursorShape::underline : dos::CursorShape::block);
       clamp_top();
       if (host_.screen.take_resize()) host_.screen.invalidate();
       redraw();
@@ -849,9 +857,7 @@ int Editor::run() {
       flow = edit_key(key);
     }
     if (flow == Flow::leave) {
-      host_.screen.grid().clear(dos::attr::normal);
-      host_.screen.set_cursor(0, 0);
-      host_.screen.update();
+      leave_screen();
       return 0;
     }
   }

@@ -71,6 +71,7 @@ class Editor {
   void draw_status();
   void draw_text();
   void redraw();
+  void leave_screen();
   void show_mode(int mode);
   void message(int row, int col, const std::string& text);
   void open_window(int mode);

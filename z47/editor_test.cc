@@ -188,6 +188,27 @@ TEST(Z47, InsertModeDelAndBackspace) {
   EXPECT_FALSE(at_end.editor->insert_mode());
 }
 
+// Insert mode shows as an underline cursor, overwrite as a block; the usual
+// shape comes back at the return to DOS.
+TEST(Z47, TheCursorShapeShowsInsertMode) {
+  const struct {
+    std::string keys;
+    dos::CursorShape shape;
+  } cases[] = {
+      {"", dos::CursorShape::block},
+      {"<Ins>", dos::CursorShape::underline},
+      {"<Ins><Ins>", dos::CursorShape::block},
+      {"<Ins><C-End>", dos::CursorShape::block},  // after the line's end insert mode ends
+      {"<Ins><F1>Q<Esc>", dos::CursorShape::standard},
+  };
+  for (const auto& c : cases) {
+    Session s;
+    s.fs.put("a.txt", "ace\r\n");
+    s.run({"a.txt"}, c.keys);
+    EXPECT_EQ(s.screen.cursor_shape(), c.shape) << c.keys;
+  }
+}
+
 TEST(Z47, SearchAndReplace) {
   Session across;
   // "xy" split over a line's first record and its continuation is found;
