@@ -11,10 +11,6 @@ namespace z47 {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-// A key pressed during a long search or print ends it; the keyboard is
-// looked at every so many lines, so that keys typed ahead of a short one
-// still reach the editor.
-constexpr int kLinesPerKeyCheck = 64;
 constexpr uint8_t kEnterKey = 0x0D;
 // The length of a file name field; the screen shows what fits.
 constexpr size_t kNameLength = 65;
@@ -148,7 +144,6 @@ void Editor::print_lines(int first, int last, const std::string& prefix, int blo
   show_mode(kPrint);
   host_.screen.update();
   int r = first;
-  int lines = 0;
   while (r < last) {
     const int end = std::min(store_.line_end(r), last);
     std::string out;
@@ -166,7 +161,9 @@ void Editor::print_lines(int first, int last, const std::string& prefix, int blo
       break;
     }
     r = end;
-    if (++lines % kLinesPerKeyCheck == 0 && host_.keys.key_ready()) {
+    // A key stops the printing after the line it came during; a look at
+    // the keyboard costs far less than printing a line.
+    if (host_.keys.key_ready()) {
       while (host_.keys.key_ready()) host_.keys.read_key();
       break;
     }
@@ -398,7 +395,6 @@ void Editor::search_replace() {
   show_searching();
   int line_rec = record() < store_.text_lines() ? record() : store_.text_lines();
   int start_pos = 0;  // position in the line's text, counted from `line_rec`
-  int lines = 0;
   bool ended = false;
   while (!ended && line_rec < store_.text_lines()) {
     const int end = store_.line_end(line_rec);
@@ -424,7 +420,8 @@ void Editor::search_replace() {
     if (found < 0) {
       line_rec = end;
       start_pos = 0;
-      if (++lines % kLinesPerKeyCheck == 0 && host_.keys.key_ready()) {
+      // A key ends the search after the line it came during.
+      if (host_.keys.key_ready()) {
         host_.keys.read_key();
         ended = true;
       }
