@@ -14,6 +14,10 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kEnterKey = 0x0D;
 // The length of a file name field; the screen shows what fits.
 constexpr size_t kNameLength = 65;
+// The text columns of a command window (40-79), and the rows the current
+// name may take in CHANGE with the question below it.
+constexpr int kWindowWidth = 40;
+constexpr int kMostNameRows = 9;
 
 char upper(uint8_t c) { return static_cast<char>(std::toupper(c)); }
 
@@ -545,10 +549,20 @@ void Editor::change_command() {
   for (;;) {
     open_window(kXFile);
     message(2, 40, "The current file specification is:");
-    message(4, 40, file_name_.substr(0, 39));
-    message(6, 40, "Enter new:  [d:] [path] filename [.ext]");
-    message(12, 40, "Press ENTER to return with no change.");
-    std::string answer = read_field(7, 40, kNameLength);
+    // The whole name, on as many rows of the window as it takes; the
+    // question follows it.
+    const int rows = std::clamp((static_cast<int>(file_name_.size()) + kWindowWidth - 1) / kWindowWidth, 1,
+                                kMostNameRows);
+    auto& grid = host_.screen.grid();
+    for (int i = 0; i < rows; ++i) {
+      const std::string piece = file_name_.substr(static_cast<size_t>(i * kWindowWidth), kWindowWidth);
+      for (size_t c = 0; c < piece.size(); ++c)
+        grid.put(4 + i, 40 + static_cast<int>(c), {static_cast<uint8_t>(piece[c]), window_attr()});
+    }
+    const int question = std::max(6, 4 + rows);
+    message(question, 40, "Enter new:  [d:] [path] filename [.ext]");
+    message(std::max(12, question + 3), 40, "Press ENTER to return with no change.");
+    std::string answer = read_field(question + 1, 40, kNameLength);
     if (answer.empty()) return;
     std::string name;
     bool wildcard = false;

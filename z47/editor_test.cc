@@ -272,6 +272,17 @@ TEST(Z47, AKeyStopsPrintingAndSearchingAfterTheLine) {
   EXPECT_EQ(search.file("a.txt"), "one\r\ntwo\r\nneedle\r\n\x1a");
 }
 
+// CHANGE shows the whole current name, on the rows it takes.
+TEST(Z47, ChangeShowsTheWholeCurrentName) {
+  const std::string name = "projects\\korvex\\sources\\library\\fixtures\\of\\the\\loader\\NOTES.TXT";
+  Session s;
+  s.fs.put(name, "text\r\n");
+  s.run({name}, "<F1>C");
+  EXPECT_EQ(s.row(4).substr(40) + s.row(5).substr(40, name.size() - 40), name);
+  EXPECT_EQ(s.row(6).substr(40, 10), "Enter new:");
+  EXPECT_EQ(s.row(12).substr(40, 37), "Press ENTER to return with no change.");
+}
+
 TEST(Z47, BlockTransferAppendsAndCopyClearsMarks) {
   Session s;
   s.fs.put("a.txt", "one\r\ntwo\r\nthree\r\n");
