@@ -96,8 +96,9 @@ Editor::Flow Editor::master_menu() {
           open_window(kXFile);
           message(8, 52, "SAVING FILE ...");
           host_.screen.update();
-          if (write_settings(host_.fs, name_with_extension(".PGR"), settings_) != dos::DosError::none)
-            box(10, {"  ERROR WRITING TO DISK  ", "  PRESS ANY KEY TO RESET "});
+          if (const dos::DosError e = write_settings(host_.fs, name_with_extension(".PGR"), settings_);
+              e != dos::DosError::none)
+            write_error(e, name_with_extension(".PGR"));
           close_window();
           return Flow::edit;
         case 'L': {
@@ -160,8 +161,8 @@ void Editor::print_lines(int first, int last, const std::string& prefix, int blo
     text.resize(used == std::string::npos ? 0 : used + 1);
     if (!text.empty() && static_cast<uint8_t>(text.back()) == kEndMark) text.pop_back();
     out += text + "\r\n";
-    if (host_.printer.print(out) != dos::DosError::none) {
-      printer_error();
+    if (const dos::DosError e = host_.printer.print(out); e != dos::DosError::none) {
+      printer_error(e);
       break;
     }
     r = end;
@@ -175,11 +176,34 @@ void Editor::print_lines(int first, int last, const std::string& prefix, int blo
   show_mode(kEdit);
 }
 
-// The printer is a character device: DOS's critical error, answered as the
-// editor's handler answers it.
-void Editor::printer_error() {
-  box(10, {"DEVICE NOT RESPONDING ERROR", "", "AN ERROR HAS OCCURED IN DOS", "THE EDIT FILE IS SAFE",
-           "PRESS ANY KEY TO CONTINUE"});
+bool Editor::critical_error(dos::DosError error, const std::string* file, bool writing) {
+  static const char* const kTexts[] = {
+      "Diskette is write protected",  "Unknown unit specified",      "Drive not ready error",
+      "Command not recognized error", "Bad cylic redundancy check",  "Bad request structure lenth",
+      "Disk seek-to-track error",     "Media type not acceptable",   "Sector not found error",
+      "Printer out of paper error",   "Write fault",                 "Read fault",
+      "General failure"};
+  const int number = dos::critical_error_number(error);
+  if (number < 0) return false;
+  const std::string where = file ? std::string("Drive ") + drive_letter(*file) + ": " +
+                                       (writing ? "writing " : "reading ") + "user file"
+                                 : "DEVICE NOT RESPONDING ERROR";
+  std::vector<std::string> lines = {kTexts[number], where, "", "AN ERROR HAS OCCURED IN DOS", "THE EDIT FILE IS SAFE",
+                                    "PRESS ANY KEY TO CONTINUE"};
+  size_t width = 0;
+  for (const std::string& line : lines) width = std::max(width, line.size());
+  for (std::string& line : lines) line = " " + line + std::string(width - line.size() + 1, ' ');
+  box(10, lines);
+  return true;
+}
+
+// The printer is a character device, whose failures are all critical.
+void Editor::printer_error(dos::DosError error) {
+  critical_error(dos::critical_error_number(error) < 0 ? dos::DosError::write_fault : error, nullptr, true);
+}
+
+void Editor::write_error(dos::DosError error, const std::string& name) {
+  if (!critical_error(error, &name, true)) box(10, {"  ERROR WRITING TO DISK  ", "  PRESS ANY KEY TO RESET "});
 }
 
 void Editor::print_string(const std::array<uint8_t, 8>& s) {
@@ -189,7 +213,7 @@ void Editor::print_string(const std::array<uint8_t, 8>& s) {
     if (c == '\r') break;
   }
   out += '\r';
-  if (host_.printer.print(out) != dos::DosError::none) printer_error();
+  if (const dos::DosError e = host_.printer.print(out); e != dos::DosError::none) printer_error(e);
 }
 
 // ---------------------------------------------------------------- blocks
@@ -350,15 +374,15 @@ void Editor::transfer_block(int first, int last) {
   if (host_.fs.exists(name)) {
     auto existing = dos::read_file(host_.fs, name);
     if (!existing) {
-      box(10, {"  ERROR WRITING TO DISK  ", "  PRESS ANY KEY TO RESET "});
+      if (!critical_error(existing.error(), &name, false)) write_error(existing.error(), name);
       return;
     }
     old = std::move(*existing);
     // The new block replaces the end-of-file byte of the earlier transfer.
     if (!old.empty() && old.back() == '\x1a') old.pop_back();
   }
-  if (dos::write_file_replacing(host_.fs, name, old + bytes) != dos::DosError::none) {
-    box(10, {"  ERROR WRITING TO DISK  ", "  PRESS ANY KEY TO RESET "});
+  if (const dos::DosError e = dos::write_file_replacing(host_.fs, name, old + bytes); e != dos::DosError::none) {
+    write_error(e, name);
     return;
   }
   clear_marks();
@@ -593,6 +617,7 @@ void Editor::merge_command() {
     const bool valid = check_name(answer, name, wildcard) && !wildcard;
     status_name_ = saved_status;
     auto bytes = valid ? dos::read_file(host_.fs, name) : dos::Result<std::string>(dos::DosError::file_not_found);
+    if (!bytes && critical_error(bytes.error(), &name, false)) return;
     if (!bytes) {
       message(14, 40, "FILE NOT FOUND!  Try again? (Y/N)");
       if (upper(wait_key().ch) == 'Y') continue;
@@ -650,8 +675,8 @@ void Editor::program_command() {
     show_mode(kXFile);
     message(8, 52, "SAVING FILE ...");
     host_.screen.update();
-    if (write_settings(host_.fs, "Z47SETUP.DEF", settings_) != dos::DosError::none)
-      box(10, {"  ERROR WRITING TO DISK  ", "  PRESS ANY KEY TO RESET "});
+    if (const dos::DosError e = write_settings(host_.fs, "Z47SETUP.DEF", settings_); e != dos::DosError::none)
+      write_error(e, "Z47SETUP.DEF");
   }
 }
 

@@ -634,8 +634,7 @@ Editor::Flow Editor::edit_key(dos::PcKey key) {
 
 bool Editor::check_name(const std::string& name, std::string& opened, bool& wildcard) {
   auto [directory, part] = dos::split_dos_name(name);
-  const size_t colon = name.find(':');
-  std::string drive = colon == 1 ? std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])))) : "C";
+  const std::string drive(1, drive_letter(name));
   size_t dot = part.find('.');
   const size_t base = dot == std::string::npos ? part.size() : dot;
   if (part.empty() || base > 8 || part.size() > 12) return false;
@@ -647,6 +646,10 @@ bool Editor::check_name(const std::string& name, std::string& opened, bool& wild
   }
   status_name_ = drive + ":" + part;
   return true;
+}
+
+char Editor::drive_letter(const std::string& name) {
+  return name.size() > 1 && name[1] == ':' ? static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))) : 'C';
 }
 
 bool Editor::name_can_hold_a_file(const std::string& name) {
@@ -799,7 +802,7 @@ bool Editor::write_file(const std::string& name, int first, int last, bool whole
   if (error == dos::DosError::path_not_found || error == dos::DosError::access_denied ||
       error == dos::DosError::file_not_found)
     message(24, 0, kInvalidName);
-  box(10, {"  ERROR WRITING TO DISK  ", "  PRESS ANY KEY TO RESET "});
+  write_error(error, name);
   return false;
 }
 

@@ -54,6 +54,8 @@ class Editor {
   // creating and removing it).
   bool name_can_hold_a_file(const std::string& name);
   bool check_name(const std::string& name, std::string& opened, bool& wildcard);
+  // The drive a name is on: its letter before a ":", or the current drive.
+  static char drive_letter(const std::string& name);
   Opened open_edit_file();
   bool write_file(const std::string& name, int first, int last, bool whole_file);
   // The bytes of the file lines of records [first, last) as they are saved.
@@ -125,7 +127,15 @@ class Editor {
   void help_screen();
   void print_lines(int first, int last, const std::string& prefix, int block_first, int block_last);
   void print_string(const std::array<uint8_t, 8>& s);
-  void printer_error();
+  // DOS's critical error for a disk (a file of that name, read or
+  // written) or a character device (no file): the handler's box with the
+  // error's text, and a key. False, with nothing shown, for an error that
+  // is not critical.
+  bool critical_error(dos::DosError error, const std::string* file, bool writing);
+  void printer_error(dos::DosError error);
+  // A file that could not be written: a critical error, or the editor's
+  // write error box.
+  void write_error(dos::DosError error, const std::string& name);
   void block_operations();
   bool block_range(int& first, int& last) const;
   void move_or_copy(bool move, int first, int last);

@@ -324,6 +324,33 @@ TEST(Z47, PrintsALongLineAsOneLine) {
   EXPECT_NE(not_ready.screen.dump().find("DEVICE NOT RESPONDING ERROR"), std::string::npos);
 }
 
+// The critical-error box names what failed: a disk with its drive and the
+// transfer, or the printer as a device; then editing goes on.
+TEST(Z47, CriticalErrorsShowTheirTexts) {
+  Session printer;
+  printer.printer.ready = false;
+  printer.fs.put("a.txt", "a\r\n");
+  printer.run({"a.txt"}, "<F2>");
+  for (const char* line : {" Drive not ready error", " DEVICE NOT RESPONDING ERROR", " THE EDIT FILE IS SAFE"})
+    EXPECT_NE(printer.screen.dump().find(line), std::string::npos) << line << printer.screen.dump();
+
+  Session disk;
+  disk.fs.put("a.txt", "a\r\n");
+  disk.fs.fail_nth(dos::FakeFileSystem::Operation::create, 1, dos::DosError::write_protect);
+  disk.run({"a.txt"}, "b" + kSave);
+  for (const char* line : {" Diskette is write protected", " Drive C: writing user file", " PRESS ANY KEY TO CONTINUE"})
+    EXPECT_NE(disk.screen.dump().find(line), std::string::npos) << line << disk.screen.dump();
+  EXPECT_EQ(disk.screen.dump().find("ERROR WRITING TO DISK"), std::string::npos);
+
+  Session goes_on;
+  goes_on.fs.put("a.txt", "a\r\n");
+  goes_on.fs.fail_nth(dos::FakeFileSystem::Operation::create, 1, dos::DosError::write_protect);
+  goes_on.run({"a.txt"}, "b" + kSave + "xc");
+  EXPECT_EQ(goes_on.code, -1);  // still editing
+  EXPECT_EQ(line_text(goes_on.editor->store(), 0), "bc");
+  EXPECT_EQ(goes_on.file("a.txt"), "a\r\n");
+}
+
 TEST(Z47, QuitWithoutSavingAndHelp) {
   Session s;
   s.fs.put("a.txt", "keep\r\n");
