@@ -3,6 +3,7 @@
 // directory listing, help and the file commands.
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "z47/editor.h"
 
@@ -569,9 +570,29 @@ void Editor::files_command() {
   }
 }
 
-void Editor::change_command() {
+void Editor::name_window(int mode, const std::function<int()>& draw, const std::string& prompt,
+                         const std::string& refusal, const std::function<bool(const std::string&, const std::string&)>& take) {
   for (;;) {
-    open_window(kXFile);
+    open_window(mode);
+    const int question = draw();
+    message(question, 40, prompt);
+    message(std::max(12, question + 3), 40, "Press ENTER to return with no change.");
+    const std::string answer = read_field(question + 1, 40, kNameLength);
+    if (answer.empty()) return;
+    std::string name;
+    bool wildcard = false;
+    const std::string saved_status = status_name_;
+    const bool valid = check_name(answer, name, wildcard) && !wildcard;
+    const std::string status = status_name_;
+    status_name_ = saved_status;
+    if (valid && take(name, status)) return;
+    message(14, 40, refusal);
+    if (upper(wait_key().ch) != 'Y') return;
+  }
+}
+
+void Editor::change_command() {
+  auto draw = [this] {
     message(2, 40, "The current file specification is:");
     // The whole name, on as many rows of the window as it takes; the
     // question follows it.
@@ -583,57 +604,39 @@ void Editor::change_command() {
       for (size_t c = 0; c < piece.size(); ++c)
         grid.put(4 + i, 40 + static_cast<int>(c), {static_cast<uint8_t>(piece[c]), window_attr()});
     }
-    const int question = std::max(6, 4 + rows);
-    message(question, 40, "Enter new:  [d:] [path] filename [.ext]");
-    message(std::max(12, question + 3), 40, "Press ENTER to return with no change.");
-    std::string answer = read_field(question + 1, 40, kNameLength);
-    if (answer.empty()) return;
-    std::string name;
-    bool wildcard = false;
-    const std::string saved_status = status_name_;
-    const bool usable = check_name(answer, name, wildcard) && !wildcard && name_can_hold_a_file(name);
-    if (!usable) {
-      status_name_ = saved_status;
-      message(14, 40, "FILESPEC INVALID Try again? (Y/N)");
-      if (upper(wait_key().ch) == 'Y') continue;
-      return;
-    }
-    file_name_ = name;
-    return;
-  }
+    return std::max(6, 4 + rows);
+  };
+  name_window(kXFile, draw, "Enter new:  [d:] [path] filename [.ext]", "FILESPEC INVALID Try again? (Y/N)",
+              [this](const std::string& name, const std::string& status) {
+                if (!name_can_hold_a_file(name)) return false;
+                file_name_ = name;
+                status_name_ = status;
+                return true;
+              });
 }
 
 void Editor::merge_command() {
-  for (;;) {
-    open_window(kMerge);
+  auto draw = [this] {
     message(1, 51, "FILE MERGE WINDOW");
-    message(6, 40, "Enter the:  [d:] [path] filename [.ext]");
-    message(12, 40, "Press ENTER to return with no change.");
-    std::string answer = read_field(7, 40, kNameLength);
-    if (answer.empty()) return;
-    std::string name;
-    bool wildcard = false;
-    const std::string saved_status = status_name_;
-    const bool valid = check_name(answer, name, wildcard) && !wildcard;
-    status_name_ = saved_status;
-    auto bytes = valid ? dos::read_file(host_.fs, name) : dos::Result<std::string>(dos::DosError::file_not_found);
-    if (!bytes && critical_error(bytes.error(), &name, false)) return;
-    if (!bytes) {
-      message(14, 40, "FILE NOT FOUND!  Try again? (Y/N)");
-      if (upper(wait_key().ch) == 'Y') continue;
-      return;
-    }
-    open_window(kMerge);
-    message(8, 40, "Appending edit file with merged data");
-    host_.screen.update();
-    // Two records stay free while the file is read.
-    const int limit = store_.max_lines();
-    store_.set_max_lines(limit - 2);
-    const LoadResult result = load_text(store_, *bytes);
-    store_.set_max_lines(limit);
-    if (result == LoadResult::out_of_memory) box(10, {"  OUT OF MEMORY ERROR   ", " PRESS ANY KEY TO RESET "});
-    return;
-  }
+    return 6;
+  };
+  name_window(kMerge, draw, "Enter the:  [d:] [path] filename [.ext]", "FILE NOT FOUND!  Try again? (Y/N)",
+              [this](const std::string& name, const std::string&) {
+                auto bytes = dos::read_file(host_.fs, name);
+                // A critical error has had its box: no question follows.
+                if (!bytes) return critical_error(bytes.error(), &name, false);
+                open_window(kMerge);
+                message(8, 40, "Appending edit file with merged data");
+                host_.screen.update();
+                // Two records stay free while the file is read.
+                const int limit = store_.max_lines();
+                store_.set_max_lines(limit - 2);
+                const LoadResult result = load_text(store_, *bytes);
+                store_.set_max_lines(limit);
+                if (result == LoadResult::out_of_memory)
+                  box(10, {"  OUT OF MEMORY ERROR   ", " PRESS ANY KEY TO RESET "});
+                return true;
+              });
 }
 
 Editor::Flow Editor::load_command() {

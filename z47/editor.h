@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "dos/environment.h"
@@ -144,6 +145,14 @@ class Editor {
   void search_replace();
   void directory_listing(const std::string& pattern, const std::string& heading, int heading_col);
   void files_command();
+  // The file name window of CHANGE and MERGE: `draw` writes the window's
+  // own lines and gives the row of `prompt`, below which the name is typed.
+  // A name is asked for until `take` accepts it (given the name as opened,
+  // the default extension added, and the status line's form of it) or the
+  // answer is empty; a name that is not valid or not taken asks `refusal`,
+  // and Y asks again.
+  void name_window(int mode, const std::function<int()>& draw, const std::string& prompt, const std::string& refusal,
+                   const std::function<bool(const std::string&, const std::string&)>& take);
   void change_command();
   void merge_command();
   Flow load_command();
