@@ -123,9 +123,17 @@ TEST(EmbryProgram, KilledUpdatesLeaveTheOldOrTheNewLibrary) {
 
   std::mt19937 random(20261221);
   std::uniform_int_distribution<int> delay(0, run_us + run_us / 4);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+  // Up to 200 kills in about 6 s; on a loaded machine the runs take longer
+  // than the one measured, so it goes on past that until 20 kills have landed.
+  const auto started_kills = std::chrono::steady_clock::now();
+  const auto deadline = started_kills + std::chrono::seconds(6);
+  const auto last_chance = started_kills + std::chrono::seconds(90);
   int kills = 0, old_seen = 0, new_seen = 0;
-  for (int n = 0; kills < 200 && std::chrono::steady_clock::now() < deadline; ++n) {
+  auto go_on = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    return kills < 200 && (now < deadline || (kills < 20 && now < last_chance));
+  };
+  for (int n = 0; go_on(); ++n) {
     std::string item = "item" + std::to_string(n) + ".lib";
     bool killed = dos::testing::run_and_kill(program_path("embry"), {"-e", "all", item}, dir.path(), delay(random));
     std::string next = lister_output(dir);

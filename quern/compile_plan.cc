@@ -126,6 +126,12 @@ void CompilePlan::complete(size_t node) {
   }
 }
 
+bool CompilePlan::plans_any_of(const std::set<std::string>& sources) const {
+  for (const Node& node : parts_)
+    if (node.planned && sources.contains(node.part.directory + '\0' + node.part.file)) return true;
+  return false;
+}
+
 std::optional<size_t> CompilePlan::take_ready() {
   if (ready_.empty()) return std::nullopt;
   size_t next = ready_.top();

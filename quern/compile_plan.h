@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <queue>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "quern/build_order.h"
@@ -22,6 +24,9 @@ class CompilePlan {
 
   // The number of planned compiles.
   size_t size() const { return planned_count_; }
+  // Whether one of the planned compiles is of a source in `sources`
+  // (directory, a NUL and file).
+  bool plans_any_of(const std::set<std::string>& sources) const;
   // A planned compile whose dependencies are compiled, the first in the
   // walk's order; nothing when none is ready now.
   std::optional<size_t> take_ready();

@@ -142,8 +142,10 @@ class Driver {
 
   // Compiles what the unit's program needs, one unit per pass with the
   // library reloaded after each, then links it. With several compiles at
-  // once, the first pass plans and runs them all; the passes after it find
-  // what the plan could not know.
+  // once, a pass plans and runs all it can foresee, and the next pass plans
+  // again what that could not know (units a compile entered, new with
+  // clauses); once a plan would compile a source again, or none is left,
+  // the passes go one compile at a time.
   void make_unit(const std::string& name, std::unique_ptr<MakeView> view) {
     bool first_pass = true;
     bool parallel = settings_.jobs > 1 && !settings_.one_step;
@@ -155,16 +157,17 @@ class Driver {
       if (!order.build(view->find_unit_anywhere(name), view->unit_count()))
         fail(messages_, "can't find " + quoted(name) + " in library");
       Decisions decisions(*view, dates_, messages_);
-      if (first_pass && parallel) {
-        first_pass = false;
+      first_pass = false;
+      if (parallel) {
         CompilePlan plan(decisions, order.order());
-        if (plan.size() > 0) {
-          run_plan(plan);
+        parallel = plan.size() > 0 && !plan.plans_any_of(compiled_sources);
+        if (parallel) {
+          run_plan(plan, compiled_sources);
           view.reset();
           continue;
         }
+        compiled_sources.clear();
       }
-      first_pass = false;
       if (commands_expected_ >= 0) expect_commands(CompilePlan(decisions, order.order()).size());
       bool compiled = decisions.compile_next(
           order.order(), [&](const std::string& directory, const std::string& file) {
@@ -198,7 +201,7 @@ class Driver {
   // shown whole when it ends. After a failure nothing new starts; those
   // running end and are shown, then the run ends as the one-by-one make
   // does.
-  void run_plan(CompilePlan& plan) {
+  void run_plan(CompilePlan& plan, std::set<std::string>& compiled_sources) {
     static const std::vector<std::string> locked_library{"KXLOCK=ON"};
     struct Running {
       size_t compile;
@@ -212,6 +215,7 @@ class Driver {
         std::optional<size_t> next = plan.take_ready();
         if (!next) break;
         const Decisions::Part& part = plan.part(*next);
+        compiled_sources.insert(part.directory + '\0' + part.file);
         Commands::StartedCompile started = commands_.start_compile(part.directory, part.file, locked_library);
         if (!started.id) {
           commands_.show_ended_compile(started, nullptr);

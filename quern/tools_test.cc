@@ -60,6 +60,11 @@ TEST(ZonDefinitions, AppendingKeepsAValueTo255Characters) {
   z.fs.put("defs.lib", text);
   ASSERT_TRUE(z.definitions.open("defs.lib"));
   EXPECT_EQ(z.definitions.value("opts"), std::string(200, 'a') + " " + std::string(54, 'b'));
+  // A longer line of the zon program's answer gives its first 255.
+  Zon asked;
+  asked.answer = "long = " + std::string(300, 'c') + "\n";
+  asked.definitions.open("C:\\ZON\\ada.exe");
+  EXPECT_EQ(asked.definitions.value("long"), std::string(255, 'c'));
 }
 
 TEST(ZonDefinitions, ExpansionLongerThan254CharactersHasNoValue) {

@@ -28,18 +28,19 @@ bool allowed_char(unsigned char c) {
 }  // namespace
 
 void ZonDefinitions::define(const std::string& name, const std::string& value, char mode) {
+  // A value is a string of at most 255 characters, however it was made:
+  // appended to, or read from a line of the zon program's answer.
+  auto kept = [](std::string text) {
+    if (text.size() > max_definition) text.resize(max_definition);
+    return text;
+  };
   auto found = definitions_.find(name);
   if (found == definitions_.end()) {
-    definitions_.emplace(name, value);
+    definitions_.emplace(name, kept(value));
     return;
   }
   if (keep_existing_) return;
-  if (mode == '+') {
-    // A value is a string of at most 255 characters, appended ones too.
-    found->second += " " + value;
-    if (found->second.size() > max_definition) found->second.resize(max_definition);
-  } else
-    found->second = value;
+  found->second = kept(mode == '+' ? found->second + " " + value : value);
 }
 
 void ZonDefinitions::define_line(const std::string& line) {
