@@ -685,8 +685,7 @@ Editor::Flow Editor::edit_key(dos::PcKey key) {
 
 bool Editor::check_name(const std::string& name, std::string& opened, bool& wildcard) {
   auto [directory, part] = dos::split_dos_name(name);
-  const size_t colon = name.find(':');
-  std::string drive = colon == 1 ? std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])))) : "C";
+  const std::string drive(1, drive_letter(name));
   size_t dot = part.find('.');
   // The 8.3 limits of DOS names do not hold here: a name of any length
   // that names a file is taken whole.
@@ -699,6 +698,10 @@ bool Editor::check_name(const std::string& name, std::string& opened, bool& wild
   }
   status_name_ = drive + ":" + part;
   return true;
+}
+
+char Editor::drive_letter(const std::string& name) {
+  return name.size() > 1 && name[1] == ':' ? static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))) : 'C';
 }
 
 bool Editor::name_can_hold_a_file(const std::string& name) {
@@ -851,8 +854,17 @@ bool Editor::write_file(const std::string& name, int first, int last, bool whole
   if (error == dos::DosError::path_not_found || error == dos::DosError::access_denied ||
       error == dos::DosError::file_not_found)
     message(24, 0, kInvalidName);
-  box(10, {"  ERROR WRITING TO DISK  ", "  PRESS ANY KEY TO RESET "});
+  write_error(error, name);
   return false;
+}
+
+// As at the return to DOS: a cleared screen, the cursor at the top left in
+// its usual shape.
+void Editor::leave_screen() {
+  host_.screen.grid().clear(dos::attr::normal);
+  host_.screen.set_cursor(0, 0);
+  host_.screen.set_cursor_shape(dos::CursorShape::standard);
+  host_.screen.update();
 }
 
 int Editor::run() {
@@ -870,9 +882,7 @@ int Editor::run() {
   for (;;) {
     int code = 0;
     if (!start_file(code)) {
-      host_.screen.grid().clear(dos::attr::normal);
-      host_.screen.set_cursor(0, 0);
-      host_.screen.update();
+      leave_screen();
       return code;
     }
     read_settings(host_.fs, name_with_extension(".PGR"), settings_);
@@ -892,6 +902,7 @@ int Editor::run() {
       if (insert_ && (record() >= store_.text_lines() || position(0, col_) > extent_end_position(record())))
         insert_ = false;
       mode_ = insert_ ? kInsert : kEdit;
+      host_.screen.set_cursor_shape(insert_ ? dos::CursorShape::underline : dos::CursorShape::block);
       clamp_top();
       if (host_.screen.take_resize()) host_.screen.invalidate();
       redraw();
@@ -901,9 +912,7 @@ int Editor::run() {
       flow = edit_key(key);
     }
     if (flow == Flow::leave) {
-      host_.screen.grid().clear(dos::attr::normal);
-      host_.screen.set_cursor(0, 0);
-      host_.screen.update();
+      leave_screen();
       return 0;
     }
   }
