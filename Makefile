@@ -37,7 +37,10 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	sh tallo/fuzz.sh $(FUZZ_SECONDS)
 	sh z47/fuzz.sh $(FUZZ_SECONDS)
+	sh kel/fuzz.sh $(FUZZ_SECONDS)
+	sh quill/fuzz.sh $(FUZZ_SECONDS)
 	sh quern/fuzz.sh $(FUZZ_SECONDS)
+	sh gnat/fuzz.sh $(FUZZ_SECONDS)
 
 # Fuzzes the formatter's sorel.cnf reader for FUZZ_SECONDS (default 60).
 fuzz-sorel:

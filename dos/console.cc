@@ -98,6 +98,34 @@ void AnsiEmulator::put_glyph(uint8_t byte) {
   }
 }
 
+void AnsiEmulator::write_text(std::string_view text, int width, Charset charset) {
+  CellGrid& g = screen_.grid();
+  int used = 0;
+  for (size_t i = 0; i < text.size();) {
+    const TextChar c = text_char_at(text, i, charset);
+    i += c.length;
+    if (!c.valid || c.code < 0x80) {
+      if (used + 1 > width) break;
+      put_glyph(static_cast<uint8_t>(c.code));
+      ++used;
+      continue;
+    }
+    const int cells = std::max(1, character_width(c.code));
+    if (used + cells > width) break;
+    move_to(screen_.cursor_row(), screen_.cursor_col());
+    const int row = screen_.cursor_row(), col = screen_.cursor_col();
+    const int took = g.put_char(row, col, c.code, true, attribute_);
+    used += took;
+    if (col + took < g.cols()) {
+      move_to(row, col + took);
+    } else if (wrap_) {
+      move_to(row, 0);
+      line_feed();
+    }
+  }
+  for (; used < width; ++used) put_glyph(' ');
+}
+
 void AnsiEmulator::control(uint8_t byte) {
   switch (byte) {
     case 7:
@@ -173,6 +201,8 @@ void AnsiEmulator::finish_sequence(char final_byte) {
     case 'J':
       if (p[0] == 2) {
         g.clear(attribute_);
+        // The terminal is erased too, with whatever a program left on it.
+        screen_.invalidate();
         move_to(0, 0);
       } else if (p[0] == 0) {
         g.fill(row, col, row, g.cols() - 1, blank);

@@ -21,11 +21,17 @@ namespace dos {
 // and scrolling fill with the current attribute. Underline is foreground 1,
 // which the monochrome adapter underlines and a colour one shows blue.
 // Sequences ANSI.SYS ignores or that have no effect here (key reassignment,
-// screen modes, device status) are consumed without effect.
+// screen modes, device status) are consumed without effect. Erasing the
+// whole screen erases the terminal as well, output that a program started
+// from the shell left there included.
 class AnsiEmulator {
  public:
   explicit AnsiEmulator(Screen& screen);
   void write(std::string_view bytes);
+  // Writes text in a character set at the cursor in exactly `width` cells,
+  // cut before a character that does not fit and padded with blanks; the
+  // UTF-8 text mode shows each UTF-8 sequence as its character.
+  void write_text(std::string_view text, int width, Charset charset);
   uint8_t attribute() const { return attribute_; }
 
  private:
@@ -50,6 +56,8 @@ class Console {
   Console(Screen& screen, KeySource& keys) : screen_(screen), keys_(keys), ansi_(screen) {}
   // Writes through ANSI.SYS and shows the result.
   void write(std::string_view bytes);
+  // AnsiEmulator::write_text, not yet shown (the next write shows it).
+  void write_text(std::string_view text, int width, Charset charset) { ansi_.write_text(text, width, charset); }
   // Reads one byte without echo (function 07h/08h): an extended key gives 0
   // and then its scan code on the next call.
   uint8_t read_char();

@@ -167,6 +167,33 @@ TEST_F(HostFiles, AReplacementHasTheOriginalsPermissionsFromTheStart) {
   umask(saved_mask);
 }
 
+// A link that names nothing still takes its name: it exists, and a rename
+// onto it is refused as onto any existing file.
+TEST_F(HostFiles, ADanglingLinkTakesItsName) {
+  ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file("work/dangling").c_str()), 0);
+  EXPECT_TRUE(fs->exists(dir.path() + "/work/dangling"));
+  EXPECT_EQ(fs->rename(dir.path() + "/work/ada.lib", dir.path() + "/work/dangling"), DosError::access_denied);
+  EXPECT_EQ(*dir.read("work/ada.lib"), "lib");
+  EXPECT_EQ(fs->rename(dir.path() + "/work/dangling", dir.path() + "/work/moved"), DosError::none);
+  struct stat st;
+  EXPECT_EQ(lstat(dir.file("work/moved").c_str(), &st), 0);
+}
+
+// A replaced file keeps its owner and group where the host lets the user
+// give them (a privileged user can).
+TEST_F(HostFiles, AReplacementKeepsTheOwnerWhereTheHostAllows) {
+  if (geteuid() != 0) GTEST_SKIP() << "only a privileged user can give a file to another owner";
+  dir.write("work/theirs.txt", "old");
+  ASSERT_EQ(chown(dir.file("work/theirs.txt").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(dir.file("work/theirs.txt").c_str(), 0640), 0);
+  ASSERT_EQ(write_file_replacing(*fs, dir.path() + "/work/theirs.txt", "new"), DosError::none);
+  struct stat st;
+  ASSERT_EQ(stat(dir.file("work/theirs.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST(Wildcards, MatchAsDos) {
   EXPECT_TRUE(wildcard_match("*.ADA", "main.ada"));
   EXPECT_TRUE(wildcard_match("M?IN.*", "main"));

@@ -49,9 +49,11 @@ DosError from_errno(int e) {
   }
 }
 
+// True when the name is taken, by a symbolic link too (even one that names
+// nothing): such a name cannot be given to a new file or a renamed one.
 bool lexists(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool is_dir(const std::string& path) {

@@ -95,6 +95,12 @@ class Screen {
   // Gives the terminal back (shell escape) and takes it again; resume()
   // redraws everything on the next update.
   virtual void suspend() = 0;
+  // Gives the terminal back to a program whose output is to stay readable
+  // beside what the screen shows: the output scrolls only the rows from the
+  // cursor's row down, so the rows above it stay as they are, and after
+  // resume() the next update redraws only the cells that changed, leaving
+  // the output on the terminal until something is drawn over it.
+  virtual void suspend_below_cursor() = 0;
   virtual void resume() = 0;
   // True once after the terminal changed its size (SIGWINCH sets a flag).
   virtual bool take_resize() = 0;
@@ -118,6 +124,10 @@ class HeadlessScreen : public Screen {
   void invalidate() override {}
   void bell() override { ++bells_; }
   void suspend() override { ++suspends_; }
+  void suspend_below_cursor() override {
+    ++suspends_;
+    ++suspends_below_cursor_;
+  }
   void resume() override {}
   bool take_resize() override;
   bool set_rows(int rows) override;
@@ -139,6 +149,7 @@ class HeadlessScreen : public Screen {
   int bells() const { return bells_; }
   int updates() const { return updates_; }
   int suspends() const { return suspends_; }
+  int suspends_below_cursor() const { return suspends_below_cursor_; }
 
  private:
   // The first `cols` cells of a row as UTF-8.
@@ -149,7 +160,7 @@ class HeadlessScreen : public Screen {
   bool cursor_visible_ = true;
   bool monochrome_;
   bool resized_ = false;
-  int bells_ = 0, updates_ = 0, suspends_ = 0;
+  int bells_ = 0, updates_ = 0, suspends_ = 0, suspends_below_cursor_ = 0;
 };
 
 // Renders the differences between two grids as ANSI/xterm output: cursor

@@ -725,6 +725,10 @@ TEST(Terminal, MonochromeUnderNoColor) {
   EXPECT_NE(child.output().find("\x1b[0;7mx"), std::string::npos);
 }
 
+// Each stage waits for what the child draws after it took the last key,
+// in the output that came after the stage began: output of an earlier
+// stage would let the test run ahead of the child, and a key sent before
+// the child took the one before could be refused by a later shrink.
 TEST(Terminal, ResizeSetsAFlagAndRedrawsInFull) {
   PtyChild child(25, 80, [] {
     std::string error;
@@ -734,26 +738,33 @@ TEST(Terminal, ResizeSetsAFlagAndRedrawsInFull) {
     CHILD_CHECK(!screen.take_resize());
     screen.grid().write(0, 0, "abc", 7);
     screen.update();
-    session->keys->read_key();  // the test resizes, then sends a key
+    // The test resizes, then sends a key: the key wait draws everything
+    // again at the resize, before it takes the key.
+    CHILD_CHECK(session->keys->read_key() == PcKey::character('k'));
     CHILD_CHECK(screen.take_resize());
     CHILD_CHECK(!screen.take_resize());
-    screen.update();  // everything again
+    screen.grid().write(1, 0, "took k", 7);
+    screen.update();
     // The test shrinks the terminal below the screen, types a key that must
     // be refused, makes it large enough again and types another.
     CHILD_CHECK(session->keys->read_key() == PcKey::character('y'));
     return 0;
   });
   ASSERT_TRUE(child.wait_for("abc"));
+  size_t stage = child.output().size();
   child.resize(30, 100);
   child.send("k");
-  ASSERT_TRUE(child.wait_for("\x1b[2J\x1b[0;37;40mabc"));
+  ASSERT_TRUE(child.wait_for("took k", 5000, stage));
+  EXPECT_NE(child.output().find("\x1b[2J\x1b[0;37;40mabc", stage), std::string::npos);
+  stage = child.output().size();
   child.resize(20, 100);  // the message shows at once, with no key
-  ASSERT_TRUE(child.wait_for("this program needs at least 80 columns and 25 rows."));
+  ASSERT_TRUE(child.wait_for("this program needs at least 80 columns and 25 rows.", 5000, stage));
+  stage = child.output().size();
   child.send("n");
-  ASSERT_TRUE(child.wait_for("\a"));
-  const size_t before_growing = child.output().size();
+  ASSERT_TRUE(child.wait_for("\a", 5000, stage));
+  stage = child.output().size();
   child.resize(25, 80);
-  ASSERT_TRUE(child.wait_for("\x1b[2J\x1b[0;37;40mabc", 5000, before_growing));
+  ASSERT_TRUE(child.wait_for("\x1b[2J\x1b[0;37;40mabc", 5000, stage));
   child.send("y");
   EXPECT_EQ(child.wait(), 0);
   EXPECT_NE(child.output().find("The terminal has 100 columns and 20 rows; this program needs at least 80 columns and 25 rows."),
@@ -784,6 +795,54 @@ TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRedraws) {
   size_t tool = out.find("\x1b[6;1H\x1b[?25hTOOL");
   ASSERT_NE(tool, std::string::npos) << testing::PrintToString(out);
   EXPECT_NE(out.find("grid", tool), std::string::npos);  // drawn again in full
+}
+
+// A program whose output is to stay: it scrolls only the rows from the
+// cursor down, and afterwards only the changed cells are drawn. On the
+// terminal's last row there is no room for that, and the screen is drawn
+// anew.
+TEST(Terminal, SuspendBelowTheCursorKeepsTheProgramsOutput) {
+  for (const int cursor_row : {5, 24}) {
+    PtyChild child(25, 80, [cursor_row] {
+      std::string error;
+      auto session = open_terminal(25, 80, error);
+      CHILD_CHECK(session);
+      Screen& screen = *session->screen;
+      screen.grid().write(0, 0, "grid", 7);
+      screen.set_cursor(cursor_row, 0);
+      screen.update();
+      screen.suspend_below_cursor();
+      termios t{};
+      tcgetattr(0, &t);
+      CHILD_CHECK(t.c_lflag & ECHO);
+      CHILD_CHECK(::write(1, "TOOL", 4) == 4);
+      screen.resume();
+      tcgetattr(0, &t);
+      CHILD_CHECK(!(t.c_lflag & ECHO));
+      screen.grid().write(0, 0, "G", 7);
+      screen.update();
+      CHILD_CHECK(::write(1, "|END|", 5) == 5);
+      return 0;
+    });
+    EXPECT_EQ(child.wait(), 0);
+    const std::string& out = child.output();
+    const size_t tool = out.find("TOOL");
+    const size_t end = out.find("|END|");
+    ASSERT_NE(end, std::string::npos) << testing::PrintToString(out);
+    const std::string after_tool = out.substr(tool, end - tool);
+    if (cursor_row == 5) {
+      EXPECT_NE(out.find("\x1b[6r\x1b[6;1H\x1b[?25hTOOL"), std::string::npos) << testing::PrintToString(out);
+      EXPECT_TRUE(after_tool.starts_with("TOOL\x1b[r")) << testing::PrintToString(after_tool);
+      EXPECT_EQ(after_tool.find("\x1b[2J"), std::string::npos) << testing::PrintToString(after_tool);
+      EXPECT_EQ(after_tool.find("grid"), std::string::npos) << testing::PrintToString(after_tool);
+      EXPECT_NE(after_tool.find("G"), std::string::npos) << testing::PrintToString(after_tool);
+    } else {
+      EXPECT_NE(out.find("\x1b[25;1H\x1b[?25hTOOL"), std::string::npos) << testing::PrintToString(out);
+      EXPECT_EQ(out.find("r\x1b[25;1H"), std::string::npos) << testing::PrintToString(out);
+      EXPECT_NE(after_tool.find("\x1b[2J"), std::string::npos) << testing::PrintToString(after_tool);
+      EXPECT_NE(after_tool.find("Grid"), std::string::npos) << testing::PrintToString(after_tool);
+    }
+  }
 }
 
 TEST(Terminal, FatalSignalRestoresTheTerminal) {

@@ -234,21 +234,23 @@ class TerminalScreen : public Screen {
     shown_visible_ = visible_;
   }
 
-  void suspend() override {
-    if (suspended_) return;
-    update();
-    suspended_ = true;
-    // The program's output goes on where its cursor stands, as on DOS.
-    const auto [row, col] = cursor_on_grid();
-    tty_->write("\x1b[0m" + cursor_to(row, col) + "\x1b[?25h");
-    tty_->release();
-  }
+  void suspend() override { give_to_program(false); }
+  void suspend_below_cursor() override { give_to_program(true); }
 
   void resume() override {
     if (!suspended_) return;
     suspended_ = false;
     tty_->take();
-    shown_.reset();
+    if (!keep_output_) {
+      shown_.reset();
+      return;
+    }
+    // The whole terminal scrolls again (which homes the cursor). The
+    // program left the cursor and the attribute anywhere, but the rows
+    // above its output still show what was drawn there.
+    tty_->write("\x1b[r");
+    state_ = RenderState{};
+    shown_visible_ = true;
   }
 
   bool take_resize() override {
@@ -267,6 +269,25 @@ class TerminalScreen : public Screen {
   }
 
  private:
+  // The program's output goes on where the cursor stands, as on DOS. When
+  // it is to be kept, a scrolling region from the cursor's row to the
+  // terminal's bottom keeps it from scrolling the rows above away, so that
+  // they still show what `shown_` says when the program ends.
+  void give_to_program(bool keep_output) {
+    if (suspended_) return;
+    update();
+    suspended_ = true;
+    const auto [row, col] = cursor_on_grid();
+    // A region needs two rows at least; on the last row the output would
+    // scroll everything, and the screen is drawn anew afterwards.
+    const std::optional<Size> size = terminal_size(tty_->fd());
+    keep_output_ = keep_output && shown_ && size && row + 1 < size->rows;
+    std::string bytes = "\x1b[0m";
+    if (keep_output_) bytes += "\x1b[" + std::to_string(row + 1) + "r";
+    tty_->write(bytes + cursor_to(row, col) + "\x1b[?25h");
+    tty_->release();
+  }
+
   std::pair<int, int> cursor_on_grid() const {
     return {std::clamp(row_, 0, std::max(grid_.rows() - 1, 0)), std::clamp(col_, 0, std::max(grid_.cols() - 1, 0))};
   }
@@ -285,6 +306,8 @@ class TerminalScreen : public Screen {
   bool visible_ = true;
   bool shown_visible_ = false;
   bool suspended_ = false;
+  // The program now running keeps its output on the terminal.
+  bool keep_output_ = false;
   unsigned resizes_seen_, resizes_reported_;
 };
 

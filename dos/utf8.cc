@@ -110,4 +110,19 @@ size_t previous_char_start(std::string_view text, size_t at, Charset charset) {
   return at - 1;
 }
 
+std::string shown_as_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const TextChar c = text_char_at(text, i, Charset::utf8);
+    if (c.valid) {
+      out.append(text.substr(i, c.length));
+    } else {
+      out += cp437_to_utf8(static_cast<uint8_t>(c.code));
+    }
+    i += c.length;
+  }
+  return out;
+}
+
 }  // namespace dos

@@ -38,4 +38,8 @@ TextChar text_char_at(std::string_view text, size_t at, Charset charset);
 // The start of the character that ends just before byte `at` (0 at 0).
 size_t previous_char_start(std::string_view text, size_t at, Charset charset);
 
+// Text for a UTF-8 terminal in the UTF-8 text mode: its UTF-8 sequences as
+// they are, every other byte beyond ASCII as its code page 437 glyph.
+std::string shown_as_utf8(std::string_view text);
+
 }  // namespace dos

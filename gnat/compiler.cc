@@ -29,7 +29,7 @@ struct Failure {
 // the scratch folder of a spec checked alone (-gnatc never writes the real
 // .ali).
 constexpr const char* chop_folder = "kxchop";
-constexpr const char* chop_scratch_folder = "kxchop.new";
+const std::string chop_scratch_folder = "kxchop-new-";
 constexpr const char* check_folder = "kxcheck";
 constexpr int deepest_subunit = 100;
 
@@ -297,14 +297,24 @@ class Adapter {
         dir = *found;
         continue;
       }
+      // GNAT names the object and the .ali after the file as it is stored.
+      name = stored_name(dir, name);
       if (extension_of(name) == ".ads") {
         std::string body = file_stem(name) + ".adb";
-        if (fs_.exists(quern::join_path(dir, body))) return {dir, body, false};
+        if (fs_.exists(quern::join_path(dir, body))) return {dir, stored_name(dir, body), false};
         return {dir, name, true};
       }
       return {dir, name, false};
     }
     throw Failure{"subunits of '" + file + "' nest too deeply"};
+  }
+
+  // The name of an existing file as the host stores it (DOS names are
+  // found ignoring case).
+  std::string stored_name(const std::string& directory, const std::string& file) {
+    std::string host = host_name(fs_, quern::join_path(directory, file));
+    size_t slash = host.find_last_of("/\\");
+    return slash == std::string::npos ? host : host.substr(slash + 1);
   }
 
   // Splits the request with gnatchop; a split file that did not change keeps
@@ -313,11 +323,13 @@ class Adapter {
     auto gnatchop = find_gnat_program(fs_, env_, "gnatchop");
     if (!gnatchop) throw Failure{"GNAT's gnatchop was not found along PATH"};
     if (!fs_.exists(o_.source)) throw Failure{"can't read source file '" + o_.source + "'"};
-    std::string scratch = stored_directory(quern::join_path(object_dir_, chop_scratch_folder));
+    // Per source, so that splits of two files made at once do not meet.
+    std::string split = file_stem(dos::split_dos_name(o_.source).second);
+    std::string scratch = stored_directory(quern::join_path(object_dir_, chop_scratch_folder + split));
     remove_directory_files(scratch);
     fs_.make_directory(scratch);
     if (!fs_.is_directory(chop_dir_)) fs_.make_directory(chop_dir_);
-    std::string listing = quern::join_path(object_dir_, "kxchop.out");
+    std::string listing = quern::join_path(object_dir_, "kxchop-" + split + ".out");
     dos::ExitStatus status = runner_.run_with_output(
         *gnatchop, {"-r", "-w", host_name(fs_, o_.source), host_name(fs_, scratch)}, listing);
     std::string said = read_text(fs_, listing, true);
@@ -627,7 +639,12 @@ class Adapter {
     lib().for_each_unit([&](library::UnitEntry* u) {
       if (entered_.count(u) || u->obsolete || u->host_file_name.empty()) return;
       if (u->body && u->body->obsolete) return;
-      auto ali = read_ali(fs_, quern::join_path(store_->main_header().aux_directory, u->host_file_name + ".ali"));
+      const std::string& objects = store_->main_header().aux_directory;
+      std::string name = u->host_file_name + ".ali";
+      auto ali = read_ali(fs_, quern::join_path(objects, name));
+      // A spec that waits for its body was checked alone.
+      if (!ali && u->needs_body && !u->body)
+        ali = read_ali(fs_, quern::join_path(stored_directory(quern::join_path(objects, check_folder)), name));
       bool out_of_date = !ali;
       if (ali) {
         for (const AliSource& s : ali->sources) {

@@ -211,6 +211,25 @@ TEST(GnatAdapters, CompileErrorLeavesLibraryAndNextRunRecompilesOnlyThatUnit) {
   EXPECT_EQ(p.run_main(), program_output);
 }
 
+TEST(GnatAdapters, DosNamesAndDrivesReachGnatAsHostPaths) {
+  SKIP_WITHOUT_GNAT();
+  Project p;
+  dos::testing::RunOptions options;
+  options.directory = p.dir().file("kit");
+  options.env["KXDRIVE_X"] = p.dir().file("kit");
+  // A spec named in DOS form compiles its body; the second folder is found
+  // through the drive too.
+  RunOutput compiled = dos::testing::run(Project::program_path("ada"),
+                                         {"-D", "X:\\OBJ", "-IX:\\SRC2", "X:\\SRC\\SHAPES-CIRCLES.ADS"}, options);
+  ASSERT_EQ(compiled.exit_code, 0) << compiled.out << compiled.err;
+  EXPECT_TRUE(p.dir().exists("kit/obj/shapes-circles.ali"));
+  RunOutput listing = dos::testing::run(Project::program_path("tallo"), {"-l"}, options);
+  EXPECT_NE(listing.out.find("Source file name is \"X:\\SRC\\shapes-circles.ads\"."), std::string::npos)
+      << listing.out;
+  EXPECT_NE(listing.out.find("Body source file name is \"X:\\SRC\\shapes-circles.adb\"."), std::string::npos);
+  EXPECT_NE(listing.out.find("Source file name is \"X:\\SRC2\\config.ads\"."), std::string::npos);
+}
+
 TEST(GnatAdapters, JoramLinksASecondProjectsLibrary) {
   SKIP_WITHOUT_GNAT();
   Project p;

@@ -91,7 +91,7 @@ void Grid::draw_row(Painter& p, int row) const {
   const UnitNode& unit = *entry.unit;
   const int y = unit_screen_row(row);
   const int n = state_.column_count;
-  p.at(1, y).attribute(unit.expanded ? look::bold : look::normal).text(fit(unit.name, 16)).attribute(look::normal);
+  p.at(1, y).attribute(unit.expanded ? look::bold : look::normal).name(unit.name, 16).attribute(look::normal);
   if (entry.spec_only)
     p.text("*");
   else

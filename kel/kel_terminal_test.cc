@@ -57,6 +57,39 @@ TEST(KelTerminal, RunsStepsThroughTheToolsAndSavesTheSession) {
   EXPECT_EQ(dir.read("kel.000"), "0\r\n 0-MAIN 3331000000$\r\n/\r\n 1-PKG 1003330000$\r\n.\r\n.\r\n");
 }
 
+// Keep-screen mode: the tool's messages stay below the grid after it ends,
+// while the shell goes on drawing only what changes, until a full redraw.
+TEST(KelTerminal, KeepScreenLeavesTheToolsMessagesBelowTheGrid) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  dir.write("kcf.000", ".ADS\r\n.ADB\r\nADA\r\n*\r\n\r\nMAIN\r\n");
+  dir.write("MAIN.ADB", "procedure Main is\r\nbegin\r\n  null;\r\nend Main;\r\n");
+  dir.write("kel.000", "1\r\n 0-MAIN 3331000000$\r\n.\r\n");
+  write_tool(dir, "kelcomp");
+  dir.write("fail.kelcomp", "");
+
+  TmuxSession session(kel_command(dir), 80, 30, dir.path());
+  ASSERT_TRUE(session.wait_for("? = help")) << session.capture();
+  ASSERT_TRUE(session.wait_for("MAIN            │····│····│····│☺☺☺☺│    │    │")) << session.capture();
+  session.send_keys({"Right", "Right", "Enter"});  // compile the body: the tool fails
+  ASSERT_TRUE(session.wait_for("kelcomp failed")) << session.capture();
+  session.send_keys({"I"});  // the cell is set done: drawn where the grid is
+  ASSERT_TRUE(session.wait_for("│☺☺☺☺│    │♦♦♦♦│")) << session.capture();
+  std::string screen = session.capture();
+  EXPECT_NE(screen.find("edit form comp edit form comp link"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("kelcomp ran for MAIN\nkelcomp failed"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("press <return>"), std::string::npos) << screen;
+  session.send_keys({"Escape", "Escape", "D"});  // the whole screen drawn anew
+  for (int i = 0; i < 50 && session.capture().find("kelcomp failed") != std::string::npos; ++i)
+    session.wait_for("\x01never", 100);
+  screen = session.capture();
+  EXPECT_EQ(screen.find("kelcomp failed"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("│☺☺☺☺│    │♦♦♦♦│"), std::string::npos) << screen;
+  session.send_keys({"E"});
+  ASSERT_TRUE(session.wait_for("[kx-ended]")) << session.capture();
+  EXPECT_EQ(dir.read("tools.log"), "kelcomp MAIN MAIN .ADB\n");
+}
+
 TEST(KelTerminal, MissingConfigurationEndsWithItsMessage) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> failure;
   {
     dos::Console console(*terminal->screen, *terminal->keys);
-    kel::ConsoleTty tty(console);
+    kel::ConsoleTty tty(console, dos::charset_setting(dos::process_environment()));
     kel::ShellHost host{dos::host_file_system(),
                         dos::process_environment(),
                         dos::host_process_runner(),

@@ -1,5 +1,7 @@
 #include "kel/painter.h"
 
+#include <utility>
+
 namespace kel {
 
 std::string attribute_sequence(int sum, bool in_frame) {
@@ -47,6 +49,12 @@ Painter& Painter::text(std::string_view s) {
   return *this;
 }
 
+Painter& Painter::name(std::string_view s, size_t width) {
+  pieces_.push_back({std::move(out_), std::string(s), width});
+  out_.clear();
+  return *this;
+}
+
 Painter& Painter::frame(std::string_view letters) {
   for (char c : letters) out_ += (c >= 'a' && c <= 'v') ? static_cast<char>(glyphs_[c]) : c;
   return *this;
@@ -68,7 +76,13 @@ Painter& Painter::bell() {
 }
 
 void Painter::send(Tty& tty) {
-  if (!out_.empty()) tty.write(out_);
+  for (const Piece& piece : pieces_) {
+    if (!piece.before.empty()) tty.write(piece.before);
+    tty.write_text(piece.name, piece.width);
+  }
+  // The last write shows what the names drew.
+  if (!out_.empty() || !pieces_.empty()) tty.write(out_);
+  pieces_.clear();
   out_.clear();
 }
 

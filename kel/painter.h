@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kel/config.h"
 #include "kel/tty.h"
@@ -27,6 +28,8 @@ class Painter {
   // Cursor to column x, row y (both from 1).
   Painter& at(int x, int y);
   Painter& text(std::string_view s);
+  // A name in exactly `width` columns (Tty::write_text).
+  Painter& name(std::string_view s, size_t width);
   // Letters 'a'-'v' drawn as the configured glyphs.
   Painter& frame(std::string_view letters);
   Painter& clear();
@@ -36,6 +39,13 @@ class Painter {
 
  private:
   const GlyphTable& glyphs_;
+  // The bytes before each name, and the name.
+  struct Piece {
+    std::string before;
+    std::string name;
+    size_t width;
+  };
+  std::vector<Piece> pieces_;
   std::string out_;
 };
 

@@ -116,9 +116,15 @@ void Shell::subunit_switch() {
   erase_message();
 }
 
+// With keep_screen the output of a request stays below the grid and only
+// the grid is redrawn, except after an edit step: the editor takes the
+// whole screen, which is then drawn anew.
 bool Shell::run_request(ActionKind kind) {
+  const int column = state_.current_column;
+  const bool edit = kind == ActionKind::cell && (column == kSpecEdit || column == kBodyEdit);
+  keep_output_ = state_.keep_screen && !edit;
   engine_.execute_action(kind);
-  return !state_.keep_screen;
+  return !keep_output_;
 }
 
 bool Shell::command_loop() {
@@ -170,8 +176,7 @@ bool Shell::command_loop() {
           bell();
           break;
         }
-        engine_.execute_action(ActionKind::cell);
-        if (!state_.keep_screen || column == kSpecEdit || column == kBodyEdit) return true;
+        if (run_request(ActionKind::cell)) return true;
         break;
       case command::preview:
         engine_.toggle_preview();
@@ -288,7 +293,10 @@ void Shell::begin_request() {
 void Shell::before_program() {
   if (suspended_) return;
   host_.screen.update();
-  host_.screen.suspend();
+  if (keep_output_)
+    host_.screen.suspend_below_cursor();
+  else
+    host_.screen.suspend();
   suspended_ = true;
 }
 

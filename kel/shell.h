@@ -59,6 +59,8 @@ class Shell : private ActionUi {
   ToolRunner tools_;
   ActionEngine engine_;
   bool suspended_ = false;
+  // The request running keeps its programs' output on the screen.
+  bool keep_output_ = false;
 };
 
 }  // namespace kel

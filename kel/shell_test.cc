@@ -274,6 +274,33 @@ TEST(ShellTest, StepsRunToolsAndFailuresWaitForReturn) {
   EXPECT_FALSE(r.run());
 }
 
+// In keep-screen mode a tool's output stays on the terminal below the grid,
+// with no pause; an edit step is followed by a full redraw.
+TEST(ShellTest, KeepScreenLeavesTheToolOutputBelowTheGrid) {
+  ShellRun r;
+  r.fs.put("kel.000", dos_text({"1", " 0-MAIN 3331000000$", "/", " 1-PKG 1003330000$", ".", "."}));
+  r.runner.handler = [&](const dos::RecordingProcessRunner::Call& call) {
+    if (call.program.rfind("kelcomp", 0) == 0) r.fs.put("kelnotok.000", "");
+    return dos::ExitStatus{true, 0};
+  };
+  r.step("<Enter>", [&] {  // edit the body of MAIN
+    EXPECT_EQ(r.screen.suspends(), 1);
+    EXPECT_EQ(r.screen.suspends_below_cursor(), 0);
+  });
+  r.step("<Right><Right><Enter>", [&] {  // compile the body: it fails
+    EXPECT_EQ(r.screen.suspends(), 2);
+    EXPECT_EQ(r.screen.suspends_below_cursor(), 1);
+    EXPECT_EQ(r.cells(1, 1, 15), std::string(15, ' '));  // no pause
+    EXPECT_EQ(r.cells(22, 1, 17), "================ ");
+    EXPECT_FALSE(r.fs.exists("kelnotok.000"));
+  });
+  r.step("<Esc><Esc>M", [&] {  // make: its compiles keep their output too
+    EXPECT_EQ(r.screen.suspends_below_cursor(), 2);
+    EXPECT_EQ(r.cells(1, 1, 15), std::string(15, ' '));
+  });
+  EXPECT_FALSE(r.run());
+}
+
 TEST(ShellTest, PreviewShowsAndRestores) {
   ShellRun r;
   r.fs.put("kel.000", dos_text({"0", " 0-MAIN 3331111100$", "/", " 1-PKG 1110000000$", ".", "."}));

@@ -2,6 +2,7 @@
 // echo. A small interface so the engine can be tested without a screen.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "dos/console.h"
@@ -13,18 +14,26 @@ class Tty {
  public:
   virtual ~Tty() = default;
   virtual void write(std::string_view bytes) = 0;
+  // A name in exactly `width` columns: by default its bytes, cut or padded
+  // with blanks.
+  virtual void write_text(std::string_view text, size_t width);
   // One key: a character, or an extended key (ch 0 and its scan code).
   virtual dos::PcKey read_key() = 0;
 };
 
 class ConsoleTty : public Tty {
  public:
-  explicit ConsoleTty(dos::Console& console) : console_(console) {}
+  // In the UTF-8 text mode names show their UTF-8 characters, cut and
+  // padded by screen cells.
+  explicit ConsoleTty(dos::Console& console, dos::Charset charset = dos::Charset::cp437)
+      : console_(console), charset_(charset) {}
   void write(std::string_view bytes) override { console_.write(bytes); }
+  void write_text(std::string_view text, size_t width) override;
   dos::PcKey read_key() override;
 
  private:
   dos::Console& console_;
+  dos::Charset charset_;
 };
 
 constexpr char kReturn = 13;

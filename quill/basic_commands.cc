@@ -341,7 +341,7 @@ int cmd_forward_character(Editor& e, bool f, int n) {
       w.dot_line = b.next_line(w.dot_line);
       w.dot_offset = 0;
     } else {
-      ++w.dot_offset;
+      w.dot_offset += e.char_at(b, w.dot_line, w.dot_offset).length;
     }
     w.flags |= WIN_MOVE;
   }
@@ -359,7 +359,7 @@ int cmd_backward_character(Editor& e, bool f, int n) {
       w.dot_line = prev;
       w.dot_offset = b.line_length(prev);
     } else {
-      --w.dot_offset;
+      w.dot_offset = e.char_start_before(b, w.dot_line, w.dot_offset);
     }
     w.flags |= WIN_MOVE;
   }
@@ -586,7 +586,7 @@ int cmd_delete_next_character(Editor& e, bool f, int n) {
   if (n < 0) return cmd_delete_previous_character(e, f, -n);
   if (e.in_view()) return e.refuse_in_view();
   if (f) start_kill(e);
-  return e.delete_chars(n, f);
+  return e.delete_chars(e.bytes_for_chars(n), f);
 }
 
 int cmd_delete_previous_character(Editor& e, bool f, int n) {
@@ -594,7 +594,7 @@ int cmd_delete_previous_character(Editor& e, bool f, int n) {
   if (e.in_view()) return e.refuse_in_view();
   if (!cmd_backward_character(e, false, n)) return FALSE;
   if (f) start_kill(e);
-  return e.delete_chars(n, f);
+  return e.delete_chars(e.bytes_for_chars(n), f);
 }
 
 int cmd_kill_to_end_of_line(Editor& e, bool f, int n) {

@@ -3,6 +3,7 @@
 // into the screen's cell grid; the screen sends only the changed cells.
 #include <algorithm>
 
+#include "dos/cp437.h"
 #include "quill/editor.h"
 
 namespace quill {
@@ -76,8 +77,24 @@ void Editor::move_cursor(int row, int col) {
   if (screen_.cursor_row() != r || screen_.cursor_col() != c) screen_.set_cursor(r, c);
 }
 
+void Editor::set_virtual(int row, int column, char ch, char32_t unicode) {
+  ScreenRow& r = vscreen_[row];
+  r.text[column] = ch;
+  r.unicode[column] = unicode;
+}
+
+void Editor::put_dollar(int row, int column) {
+  ScreenRow& r = vscreen_[row];
+  // The "$" over either half of a wide character blanks its other half.
+  if (r.unicode[column] == dos::kWideContinuation && column > 0) {
+    set_virtual(row, column - 1, ' ');
+  } else if (r.unicode[column] && column + 1 < cols && r.unicode[column + 1] == dos::kWideContinuation) {
+    set_virtual(row, column + 1, ' ');
+  }
+  set_virtual(row, column, '$');
+}
+
 void Editor::put_virtual(int row, int& column, int tab_offset, unsigned char c) {
-  std::string& text = vscreen_[row].text;
   if (c == '\t') {
     do {
       put_virtual(row, column, tab_offset, ' ');
@@ -86,7 +103,7 @@ void Editor::put_virtual(int row, int& column, int tab_offset, unsigned char c) 
   }
   if (column >= cols) {
     ++column;
-    text[cols - 1] = '$';
+    put_dollar(row, cols - 1);
     return;
   }
   if (c < 32 || c == 127) {
@@ -94,8 +111,29 @@ void Editor::put_virtual(int row, int& column, int tab_offset, unsigned char c) 
     put_virtual(row, column, tab_offset, static_cast<unsigned char>(c ^ 0x40));
     return;
   }
-  if (column >= 0) text[column] = static_cast<char>(c);
+  if (column >= 0) set_virtual(row, column, static_cast<char>(c));
   ++column;
+}
+
+void Editor::put_virtual_char(int row, int& column, int tab_offset, dos::TextChar c) {
+  if (!c.valid || c.code < 0x80) {
+    put_virtual(row, column, tab_offset, static_cast<unsigned char>(c.code));
+    return;
+  }
+  const int width = advance_column(column, c) - column;
+  const auto shown_as = static_cast<char>(dos::unicode_to_cp437(c.code).value_or('?'));
+  // A character that does not end before the right edge is the "$" of a
+  // line that goes on.
+  if (column + width > cols) {
+    column += width;
+    put_dollar(row, cols - 1);
+    return;
+  }
+  if (column >= 0) set_virtual(row, column, shown_as, c.code);
+  // The right half of a wide character whose left half a shift cut off
+  // shows as a blank.
+  if (width == 2 && column + 1 >= 0) set_virtual(row, column + 1, ' ', column < 0 ? 0 : dos::kWideContinuation);
+  column += width;
 }
 
 void Editor::draw_line_row(int row, const EditBuffer& b, LinePos line, int start_column, const EditWindow& w) {
@@ -105,9 +143,12 @@ void Editor::draw_line_row(int row, const EditBuffer& b, LinePos line, int start
   const size_t length = b.line_length(line);
   // Past the right edge only the "$" shows, so the rest of a long line is
   // never looked at.
-  for (size_t i = 0; i < length && column <= cols; ++i)
-    put_virtual(row, column, tab_offset, static_cast<unsigned char>(b.text.at(line + i)));
-  for (int c = std::max(column, 0); c < cols; ++c) r.text[c] = ' ';
+  for (size_t i = 0; i < length && column <= cols;) {
+    const dos::TextChar c = char_at(b, line, i);
+    put_virtual_char(row, column, tab_offset, c);
+    i += c.length;
+  }
+  for (int c = std::max(column, 0); c < cols; ++c) set_virtual(row, c, ' ');
   r.requested_fg = w.fg_color;
   r.requested_bg = w.bg_color;
   r.flags |= ROW_CHANGED;
@@ -116,6 +157,7 @@ void Editor::draw_line_row(int row, const EditBuffer& b, LinePos line, int start
 void Editor::blank_row(int row, const EditWindow& w) {
   ScreenRow& r = vscreen_[row];
   std::fill(r.text.begin(), r.text.begin() + cols, ' ');
+  std::fill(r.unicode.begin(), r.unicode.begin() + cols, 0);
   r.requested_fg = w.fg_color;
   r.requested_bg = w.bg_color;
   r.flags |= ROW_CHANGED;
@@ -126,7 +168,8 @@ void Editor::write_row(int row) {
   r.fg = r.requested_fg;
   r.bg = r.requested_bg;
   dos::CellGrid& grid = screen_.grid();
-  grid.write(row, 0, std::string_view(r.text).substr(0, cols), attribute_of(r.fg, r.bg));
+  const uint8_t attribute = attribute_of(r.fg, r.bg);
+  for (int c = 0; c < cols; ++c) grid.put(row, c, dos::Cell{static_cast<uint8_t>(r.text[c]), attribute, r.unicode[c]});
   if (grid.cols() > cols) grid.fill(row, cols, row, grid.cols() - 1, dos::Cell{});
   r.flags &= static_cast<uint8_t>(~(ROW_CHANGED | ROW_COLOR));
 }
@@ -197,6 +240,7 @@ void Editor::draw_mode_line(EditWindow& w) {
   if (static_cast<int>(line.size()) < cols) line.append(cols - line.size(), fill);
   ScreenRow& r = vscreen_[row];
   std::copy_n(line.begin(), cols, r.text.begin());
+  std::fill(r.unicode.begin(), r.unicode.begin() + cols, 0);
   r.requested_fg = 0;
   r.requested_bg = 7;
   r.flags |= ROW_CHANGED;
@@ -243,7 +287,7 @@ int Editor::update_screen(bool force) {
     const int r = ((cursor_col - cols) % scroll_size) + margin;
     left_bound = cursor_col - r + 1;
     draw_line_row(cursor_row, *cw.buffer, cw.dot_line, -left_bound, cw);
-    vscreen_[cursor_row].text[0] = '$';
+    put_dollar(cursor_row, 0);
     vscreen_[cursor_row].flags |= ROW_EXTENDED | ROW_CHANGED;
   } else {
     left_bound = 0;
@@ -311,8 +355,8 @@ void Editor::message_write(std::string_view format, std::initializer_list<Messag
   text.resize(std::min(text.size(), text.find('\n')));
   dos::CellGrid& grid = screen_.grid();
   grid.fill(last_row, 0, last_row, grid.cols() - 1, dos::Cell{});
-  grid.write(last_row, 0, std::string_view(text).substr(0, std::min<size_t>(text.size(), cols)), dos::attr::normal);
-  message_col_ = static_cast<int>(text.size());
+  const int cells = grid.write_text(last_row, 0, text, dos::attr::normal, charset, cols);
+  message_col_ = charset == dos::Charset::utf8 ? cells : static_cast<int>(text.size());
   move_cursor(last_row, message_col_);
   flush();
   message_present = true;
@@ -327,9 +371,12 @@ void Editor::message_force(std::string_view format, std::initializer_list<Messag
 
 void Editor::message_put(std::string_view text) {
   dos::CellGrid& grid = screen_.grid();
-  for (char c : text) {
-    if (message_col_ < cols) grid.put(last_row, message_col_, dos::Cell{static_cast<uint8_t>(c), dos::attr::normal});
-    ++message_col_;
+  for (size_t i = 0; i < text.size();) {
+    const dos::TextChar c = dos::text_char_at(text, i, charset);
+    i += c.length;
+    const int cells = c.valid && c.code >= 0x80 ? advance_column(0, c) : 1;
+    if (message_col_ + cells <= cols) grid.put_char(last_row, message_col_, c.code, c.valid, dos::attr::normal);
+    message_col_ += cells;
   }
   move_cursor(last_row, message_col_);
   flush();

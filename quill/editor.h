@@ -21,6 +21,7 @@
 #include "dos/process.h"
 #include "dos/screen.h"
 #include "dos/text.h"
+#include "dos/utf8.h"
 #include "quill/cipher.h"
 #include "quill/keycode.h"
 #include "quill/line_store.h"
@@ -125,6 +126,9 @@ struct ScreenRow {
   uint8_t fg = 7, bg = 0;
   uint8_t requested_fg = 7, requested_bg = 0;
   std::string text;
+  // Per column, a character shown in place of the byte in `text` (0: the
+  // byte's CP437 glyph); used in the UTF-8 text mode.
+  std::vector<char32_t> unicode;
 };
 
 // An argument of message_write: a number or a string.
@@ -148,6 +152,9 @@ std::string format_message(std::string_view format, std::initializer_list<Messag
 // Display-column of a text prefix: tabs to the next multiple of 8, control
 // characters (below 32, and 127) two columns.
 int advance_column(int column, unsigned char c);
+// The same for one character of text: in the UTF-8 text mode a character
+// beyond ASCII takes its cells on the screen (a wide one two).
+int advance_column(int column, dos::TextChar c);
 
 // The state of the macro language between and during command lines.
 struct UserVariable {
@@ -239,6 +246,18 @@ class Editor {
   const EditWindow* saved_window = nullptr;
   int delete_window();
   void mark_all_mode_lines();
+  // Characters of text: KXCHARSET=UTF-8 reads a line's bytes as UTF-8, so
+  // motion, deletion and columns go by whole sequences; else every byte is
+  // a character as on DOS.
+  dos::Charset charset = dos::Charset::cp437;
+  // The character at `offset` of a line (before its end).
+  dos::TextChar char_at(const EditBuffer& buffer, LinePos line, size_t offset) const;
+  // The offset where the character ending at `offset` starts (0 at 0).
+  size_t char_start_before(const EditBuffer& buffer, LinePos line, size_t offset) const;
+  // The bytes from dot that hold `n` characters, a line end counting one;
+  // characters past the end of the buffer count one each, so that a
+  // deletion there fails as it does by bytes.
+  long long bytes_for_chars(long long n) const;
   // Motion with a goal column.
   int column_of(const EditBuffer& buffer, LinePos line, size_t offset) const;
   size_t offset_for_column(const EditBuffer& buffer, LinePos line, int column) const;
@@ -293,6 +312,9 @@ class Editor {
   // search and is then run as a command).
   void push_back_char(int c) { pushed_back_.push_back(c); }
   bool type_ahead();
+  // The text a self-inserting key types: the key's byte, and in the UTF-8
+  // text mode the rest of the character it starts.
+  std::string typed_character(uint16_t key);
   // True when the user pressed the abort key while long work (a macro)
   // runs. Looks at the keyboard only now and then, so it costs little; keys
   // typed before the abort key, or instead of it, are kept for later.
@@ -366,7 +388,11 @@ class Editor {
   void blank_row(int row, const EditWindow& w);
   void write_row(int row);
   void put_virtual(int row, int& column, int tab_offset, unsigned char c);
+  void put_virtual_char(int row, int& column, int tab_offset, dos::TextChar c);
+  void set_virtual(int row, int column, char ch, char32_t unicode = 0);
+  void put_dollar(int row, int column);
   void reindex_bindings();
+  bool sequence_byte_waiting() const;
   void install_default_bindings();
   int read_file_lines(LinePos insert_at, bool append_at_end, long long& count, bool& funny);
 
@@ -377,6 +403,8 @@ class Editor {
   dos::ProcessRunner& processes_;
   std::vector<ScreenRow> vscreen_;
   int pending_scan_ = -1;
+  // The further bytes of a character typed in the UTF-8 text mode.
+  std::string pending_bytes_;
   // An Alt+letter read as the Meta prefix: the letter comes next.
   int pending_meta_key_ = -1;
   // Keys taken from the keyboard by abort_requested, in the order typed.

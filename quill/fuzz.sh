@@ -1,17 +1,4 @@
 #!/bin/sh
-# Builds the editor's start-up and macro file fuzz target with clang under
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz and runs it
-# for $1 seconds (default 60), starting from the seeds in quill/fuzz_seeds.
-set -eu
-seconds="${1:-60}"
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build-fuzz"
-generator=""
-command -v ninja >/dev/null 2>&1 && generator="-G Ninja"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" $generator -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DKX_FUZZ=ON -DKX_SANITIZE=ON -DKX_BENCH=OFF \
-  -DKX_PARTS="dos;quill" >/dev/null
-cmake --build "$build" -j 6 --target quill_fuzz_startup
-mkdir -p "$build/quill_startup_corpus"
-ASAN_OPTIONS=detect_leaks=1 "$build/bin/quill_fuzz_startup" -max_total_time="$seconds" -max_len=8192 \
-  -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 "$build/quill_startup_corpus" "$root/quill/fuzz_seeds"
+# Fuzzes the editor's start-up and macro file reader for $1 seconds
+# (default 60), starting from the seeds in quill/fuzz_seeds.
+exec sh "$(dirname "$0")/../cmake/fuzz.sh" quill_fuzz_startup quill/fuzz_seeds "${1:-60}"

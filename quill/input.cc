@@ -57,6 +57,9 @@ int Editor::get_char() {
   if (pending_scan_ >= 0) {
     c = pending_scan_;
     pending_scan_ = -1;
+  } else if (!pending_bytes_.empty()) {
+    c = static_cast<unsigned char>(pending_bytes_.front());
+    pending_bytes_.erase(0, 1);
   } else {
     dos::PcKey key;
     if (!typed_ahead_.empty()) {
@@ -67,6 +70,13 @@ int Editor::get_char() {
     }
     if (key.extended()) pending_scan_ = key.scan;
     c = key.ch;
+    // A typed character is its UTF-8 bytes, one key each, so that macros
+    // and the prompts take it as text.
+    if (key.unicode && !key.extended() && charset == dos::Charset::utf8) {
+      pending_bytes_ = dos::utf8_encode(key.unicode);
+      c = static_cast<unsigned char>(pending_bytes_.front());
+      pending_bytes_.erase(0, 1);
+    }
   }
   last_key = c;
   if (macro_state == 2) {
@@ -80,8 +90,30 @@ int Editor::get_char() {
 }
 
 bool Editor::type_ahead() {
-  return !pushed_back_.empty() || pending_scan_ >= 0 || pending_meta_key_ >= 0 || !typed_ahead_.empty() ||
-         keys_.key_ready();
+  return !pushed_back_.empty() || pending_scan_ >= 0 || !pending_bytes_.empty() || pending_meta_key_ >= 0 ||
+         !typed_ahead_.empty() || keys_.key_ready();
+}
+
+std::string Editor::typed_character(uint16_t key) {
+  std::string text(1, static_cast<char>(key));
+  if (charset == dos::Charset::cp437 || key < 0xC0) return text;
+  // The rest of a UTF-8 sequence follows as keys of their own; only keys
+  // already there are taken, so a stray lead byte never waits for more.
+  const size_t length = key >= 0xF0 ? 4 : key >= 0xE0 ? 3 : 2;
+  while (text.size() < length && sequence_byte_waiting()) {
+    const int next = get_char();
+    if ((next & 0xC0) != 0x80) {
+      push_back_char(next);
+      break;
+    }
+    text += static_cast<char>(next);
+  }
+  return text;
+}
+
+bool Editor::sequence_byte_waiting() const {
+  if (!pushed_back_.empty() || !pending_bytes_.empty()) return true;
+  return macro_state == 1 && macro_play < macro_keys.size();
 }
 
 bool Editor::abort_requested() {
@@ -256,14 +288,18 @@ int Editor::run_key(uint16_t key, bool f, int n) {
       return n == 0 ? TRUE : FALSE;
     }
     this_flags = 0;
+    const std::string text = typed_character(key);
     if ((b.modes & MODE_OVER) && w.dot_offset < b.line_length(w.dot_line) &&
         (b.text.at(w.dot_line + w.dot_offset) != '\t' || w.dot_offset % 8 == 7))
-      delete_chars(1, false);
+      delete_chars(static_cast<long long>(char_at(b, w.dot_line, w.dot_offset).length), false);
     int result;
     if ((b.modes & MODE_CMODE) && (key == '}' || key == '#')) {
       result = insert_c_character(*this, static_cast<char>(key), n);
-    } else {
+    } else if (text.size() == 1) {
       result = linsert(n, static_cast<char>(key));
+    } else {
+      result = TRUE;
+      for (int i = 0; i < n && result == TRUE; ++i) result = insert_run(text);
     }
     if ((b.modes & MODE_CMODE) && (key == '}' || key == ')' || key == ']')) show_matching_fence(*this, static_cast<char>(key));
     if ((b.modes & MODE_ASAVE) && --acount <= 0) {
@@ -310,9 +346,10 @@ int Editor::prompt_string(std::string_view prompt, std::string& reply, size_t si
   const bool echo = echo_messages && echo_input;
   auto erase_last = [&] {
     if (reply.empty()) return;
-    const unsigned char c = static_cast<unsigned char>(reply.back());
-    reply.pop_back();
-    if (echo) message_backspace(c == '\n' ? 4 : (c < 32 || c == 127) ? 2 : 1);
+    const size_t start = dos::previous_char_start(reply, reply.size(), charset);
+    const dos::TextChar last = dos::text_char_at(reply, start, charset);
+    reply.resize(start);
+    if (echo) message_backspace(last.code == '\n' ? 4 : (last.code < 32 || last.code == 127) ? 2 : advance_column(0, last));
   };
   bool quoted = false;
   for (;;) {
@@ -341,6 +378,14 @@ int Editor::prompt_string(std::string_view prompt, std::string& reply, size_t si
       }
     }
     quoted = false;
+    if (charset == dos::Charset::utf8 && !(key & ~0xFF) && c >= 0xC0) {
+      // A typed character beyond ASCII goes in whole or not at all.
+      const std::string text = typed_character(key);
+      if (reply.size() + text.size() >= size) continue;
+      reply += text;
+      if (echo) message_put(text);
+      continue;
+    }
     if (reply.size() + 1 >= size) continue;
     reply += static_cast<char>(c);
     if (!echo) continue;

@@ -1,34 +1,34 @@
 // The real program in a real terminal: open a file, edit, save, leave.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dos/testing.h"
 
 namespace {
 
-// The bottom row of the pane (the message line), trailing blanks dropped.
-std::string message_line(dos::testing::TmuxSession& session) {
-  std::string screen = session.capture();
+// The bottom row of a pane's text (the message line), trailing blanks
+// dropped.
+std::string message_line(std::string screen) {
   while (!screen.empty() && (screen.back() == '\n' || screen.back() == ' ')) screen.pop_back();
-  std::string last = screen.substr(screen.rfind('\n') + 1);
-  return last;
+  return screen.substr(screen.rfind('\n') + 1);
 }
 
-// Waits until the pane no longer shows `text`; false after a few seconds.
-bool wait_until_gone(dos::testing::TmuxSession& session, const std::string& text) {
+// Waits until the pane's text satisfies `done`; false after a few seconds.
+bool wait_until(dos::testing::TmuxSession& session, const std::function<bool(const std::string&)>& done) {
   for (int i = 0; i < 100; ++i) {
-    if (session.capture().find(text) == std::string::npos) return true;
-    session.wait_for("\x01", 50);
-  }
-  return false;
-}
-
-// Waits until the message line reads `text`; false after a few seconds.
-bool wait_for_message(dos::testing::TmuxSession& session, const std::string& text) {
-  for (int i = 0; i < 100; ++i) {
-    if (message_line(session) == text) return true;
+    if (done(session.capture())) return true;
     session.wait_for("\x01", 50);  // a pause: the pane never shows ^A
   }
   return false;
+}
+
+bool wait_for_message(dos::testing::TmuxSession& session, const std::string& text) {
+  return wait_until(session, [&](const std::string& screen) { return message_line(screen) == text; });
+}
+
+bool wait_until_gone(dos::testing::TmuxSession& session, const std::string& text) {
+  return wait_until(session, [&](const std::string& screen) { return screen.find(text) == std::string::npos; });
 }
 
 TEST(QuillTerminal, EditsAndSavesAFileAndLeaves) {

@@ -295,12 +295,14 @@ int Editor::replace_command(bool query, bool f, int n) {
           }
           // Put the matched text back in place of the last replacement
           // and ask about it again.
-          w.dot_line = b.text.line_start_before(last_start + last_length);
-          w.dot_offset = last_start + last_length - w.dot_line;
-          cmd_backward_character(*this, false, static_cast<int>(last_length));
+          // Lengths are bytes, so dot is set, not moved by characters.
+          w.dot_line = b.text.line_start_before(last_start);
+          w.dot_offset = last_start - w.dot_line;
+          w.flags |= WIN_MOVE;
           if (!replace_match(*this, static_cast<long long>(last_length), last_matched)) return FALSE;
           --substitutions;
-          cmd_backward_character(*this, false, static_cast<int>(last_matched.size()));
+          w.dot_line = b.text.line_start_before(last_start);
+          w.dot_offset = last_start - w.dot_line;
           search.match_length = static_cast<long long>(last_matched.size());
           search.matched_text = last_matched;
           on_last_line = b.next_line(w.dot_line) == b.header();

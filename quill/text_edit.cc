@@ -20,6 +20,12 @@ int advance_column(int column, unsigned char c) {
   return column + 1;
 }
 
+int advance_column(int column, dos::TextChar c) {
+  if (!c.valid || c.code < 0x80) return advance_column(column, static_cast<unsigned char>(c.code));
+  // The screen gives a combining mark a cell of its own.
+  return column + std::max(1, dos::character_width(c.code));
+}
+
 Editor::Editor(dos::Screen& screen, dos::KeySource& keys, dos::FileSystem& files, dos::Environment& env,
                dos::ProcessRunner& processes)
     : pause_on_terminal([](std::string_view prompt) { dos::wait_for_key_on_terminal(prompt); }),
@@ -33,7 +39,11 @@ Editor::Editor(dos::Screen& screen, dos::KeySource& keys, dos::FileSystem& files
   // Too small a terminal shows nothing, so only the abort key is taken.
   keys_.keys_while_too_small([](dos::PcKey key) { return key == dos::PcKey::character(0x07); });
   vscreen_.resize(row_limit + 1);
-  for (auto& row : vscreen_) row.text.assign(col_limit, ' ');
+  charset = dos::charset_setting(env);
+  for (auto& row : vscreen_) {
+    row.text.assign(col_limit, ' ');
+    row.unicode.assign(col_limit, 0);
+  }
   last_row = std::min(screen.rows(), row_limit + 1) - 1;
   cols = std::min(screen.cols(), col_limit);
   if (cols < col_limit) {
@@ -422,9 +432,50 @@ void Editor::mark_all_mode_lines() {
   for (auto& w : window_list) w->flags |= WIN_MODE;
 }
 
+dos::TextChar Editor::char_at(const EditBuffer& b, LinePos line, size_t offset) const {
+  const auto byte = static_cast<unsigned char>(b.text.at(line + offset));
+  if (charset == dos::Charset::cp437 || byte < 0x80) return {1, byte, byte < 0x80};
+  char bytes[4];
+  const size_t count = std::min<size_t>(4, b.line_length(line) - offset);
+  for (size_t i = 0; i < count; ++i) bytes[i] = b.text.at(line + offset + i);
+  return dos::text_char_at(std::string_view(bytes, count), 0, charset);
+}
+
+size_t Editor::char_start_before(const EditBuffer& b, LinePos line, size_t offset) const {
+  if (charset == dos::Charset::cp437 || offset == 0) return offset == 0 ? 0 : offset - 1;
+  char bytes[4];
+  const size_t count = std::min<size_t>(4, offset);
+  for (size_t i = 0; i < count; ++i) bytes[i] = b.text.at(line + offset - count + i);
+  return offset - count + dos::previous_char_start(std::string_view(bytes, count), count, charset);
+}
+
+long long Editor::bytes_for_chars(long long n) const {
+  if (charset == dos::Charset::cp437) return n;
+  const EditBuffer& b = *current_buffer;
+  LinePos line = current_window->dot_line;
+  size_t offset = current_window->dot_offset;
+  long long bytes = 0;
+  for (; n > 0 && line != b.header(); --n) {
+    if (offset == b.line_length(line)) {
+      line = b.next_line(line);
+      offset = 0;
+      ++bytes;
+    } else {
+      const size_t length = char_at(b, line, offset).length;
+      offset += length;
+      bytes += static_cast<long long>(length);
+    }
+  }
+  return bytes + n;
+}
+
 int Editor::column_of(const EditBuffer& b, LinePos line, size_t offset) const {
   int column = 0;
-  for (size_t i = 0; i < offset; ++i) column = advance_column(column, static_cast<unsigned char>(b.text.at(line + i)));
+  for (size_t i = 0; i < offset;) {
+    const dos::TextChar c = char_at(b, line, i);
+    column = advance_column(column, c);
+    i += c.length;
+  }
   return column;
 }
 
@@ -433,10 +484,11 @@ size_t Editor::offset_for_column(const EditBuffer& b, LinePos line, int goal) co
   int column = 0;
   size_t offset = 0;
   while (offset < length) {
-    const int next = advance_column(column, static_cast<unsigned char>(b.text.at(line + offset)));
+    const dos::TextChar c = char_at(b, line, offset);
+    const int next = advance_column(column, c);
     if (next > goal) break;
     column = next;
-    ++offset;
+    offset += c.length;
   }
   return offset;
 }

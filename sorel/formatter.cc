@@ -135,6 +135,7 @@ void Formatter::next_token() {
   if (abandoned_) {
     prev_category_ = category_;
     category_ = kEndOfSource;
+    traits_ = 0;
     return;
   }
   scan_token();

@@ -84,9 +84,18 @@ void Lister::blanks(int count) {
   for (; count > 0; count -= int(many.size())) out_.write(many.data(), std::min<long>(count, long(many.size())));
 }
 
+void Lister::write_text(std::string_view text) {
+  if (charset_ == dos::Charset::utf8) {
+    const std::string shown = dos::shown_as_utf8(text);
+    out_.write(shown.data(), long(shown.size()));
+  } else {
+    out_.write(text.data(), long(text.size()));
+  }
+}
+
 void Lister::line(int indent, std::string_view text) {
   blanks(indent);
-  out_.write(text.data(), long(text.size()));
+  write_text(text);
   out_.put('\n');
 }
 
@@ -94,7 +103,7 @@ void Lister::quoted_line(int indent, std::string_view label, std::string_view va
   blanks(indent);
   out_.write(label.data(), long(label.size()));
   out_.put('"');
-  out_.write(value.data(), long(value.size()));
+  write_text(value);
   out_.write("\".\n", 3);
 }
 

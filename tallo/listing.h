@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dos/utf8.h"
+
 #include "library/store.h"
 #include "tallo/options.h"
 
@@ -15,8 +17,9 @@ namespace tallo {
 
 class Lister {
  public:
-  Lister(library::Store& store, const Options& options, std::ostream& out)
-      : store_(store), options_(options), out_(out) {}
+  Lister(library::Store& store, const Options& options, std::ostream& out,
+         dos::Charset charset = dos::Charset::cp437)
+      : store_(store), options_(options), out_(out), charset_(charset) {}
 
   // Sorted by name (ascending, bytes by code) or with by_date by changed
   // stamp (newest first); ties keep their order.
@@ -41,11 +44,14 @@ class Lister {
   void blanks(int count);
   void line(int indent, std::string_view text);
   void quoted_line(int indent, std::string_view label, std::string_view value);
+  // Writes text that may hold names, in the listing's character set.
+  void write_text(std::string_view text);
   bool users_shown() const { return store_.main_header().created_by != 1; }
 
   library::Store& store_;
   const Options& options_;
   std::ostream& out_;
+  dos::Charset charset_;
   const library::LoadedLibrary* current_ = nullptr;
   // Users by number, per library, built when first needed: a by-clause on
   // every line of a long listing must not search the user list each time.

@@ -5,6 +5,7 @@
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "dos/usage.h"
+#include "dos/utf8.h"
 #include "library/messages.h"
 #include "tallo/tallo.h"
 
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     // The store lives until the process ends: tearing down a large library
     // record by record only costs time at exit.
     static library::Store* store = new library::Store(dos::host_file_system(), dos::process_environment());
-    code = tallo::run(args, *store, std::cout);
+    code = tallo::run(args, *store, std::cout, dos::charset_setting(dos::process_environment()));
   } catch (const library::StoreFatal& fatal) {
     code = fatal.exit_code;
   } catch (const std::bad_alloc&) {

@@ -31,7 +31,7 @@ bool depends_directly(const UnitEntry& unit, const UnitEntry* target) {
 
 }  // namespace
 
-int run(const std::vector<std::string>& args, library::Store& store, std::ostream& out) {
+int run(const std::vector<std::string>& args, library::Store& store, std::ostream& out, dos::Charset charset) {
   library::set_program_name("tallo");
   Options options = parse_options(args);
   if (!store.open_library(options.library_name, {.links_recursive = options.recursive_links})) {
@@ -85,7 +85,7 @@ int run(const std::vector<std::string>& args, library::Store& store, std::ostrea
       if (!any) library::report("Nothing depends on \"%s\"", options.with_name);
     }
   }
-  Lister lister(store, options, out);
+  Lister lister(store, options, out, charset);
   if (!options.requested_units.empty()) {
     std::vector<UnitEntry*> units;
     for (const std::string& name : options.requested_units) {

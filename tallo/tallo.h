@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/utf8.h"
 #include "library/store.h"
 
 namespace tallo {
@@ -12,6 +13,8 @@ namespace tallo {
 // Runs the lister on the arguments (without the program name), printing to
 // `out` (messages go to library::message_output()). The exit code; fatal
 // store errors propagate as library::StoreFatal.
-int run(const std::vector<std::string>& args, library::Store& store, std::ostream& out);
+// In the UTF-8 text mode names show as UTF-8 (shown_as_utf8).
+int run(const std::vector<std::string>& args, library::Store& store, std::ostream& out,
+        dos::Charset charset = dos::Charset::cp437);
 
 }  // namespace tallo

@@ -368,3 +368,40 @@ TEST_F(DamagedLibraryTest, SharedSubunitsArePrintedOnce) {
 
 }  // namespace
 }  // namespace tallo
+
+namespace tallo {
+namespace {
+
+// A name in UTF-8 and one in the code page: in the UTF-8 text mode the
+// first shows as it is and the second's byte as its CP437 glyph; by
+// default both are written byte for byte.
+TEST(TalloCharset, NamesShowAsUtf8InTheUtf8Mode) {
+  dos::FakeFileSystem fs;
+  dos::FakeEnvironment env;
+  {
+    library::Store store(fs, env);
+    store.create_library("ada.lib", library::fresh_header(library::DateStamp{}));
+    library::UnitEntry* u = store.main_library()->new_unit();
+    u->unit_name = "caf\xC3\xA9_\xCE\xB1";
+    u->unit_kind = library::KIND_PACKAGE;
+    u->source_file = "\x82t\xC3\xA9.ada";
+    store.main_library()->add_unit(u);
+    store.write_library(true);
+  }
+  auto listing = [&](dos::Charset charset) {
+    std::ostringstream out;
+    library::set_message_output(&out);
+    library::Store store(fs, env);
+    run({"-o", "f"}, store, out, charset);
+    library::set_message_output(nullptr);
+    return out.str();
+  };
+  const std::string utf8 = listing(dos::Charset::utf8);
+  EXPECT_NE(utf8.find("Package café_α"), std::string::npos) << utf8;
+  EXPECT_NE(utf8.find("Source file name is \"été.ada\""), std::string::npos) << utf8;
+  const std::string bytes = listing(dos::Charset::cp437);
+  EXPECT_NE(bytes.find("Source file name is \"\x82t\xC3\xA9.ada\""), std::string::npos) << bytes;
+}
+
+}  // namespace
+}  // namespace tallo

@@ -154,11 +154,7 @@ void Editor::print_lines(int first, int last, const std::string& prefix, int blo
     std::string out;
     if (starts_line(store_.at(r)) || r == block_first || r == block_last) out += prefix;
     // The characters of the line from this record on.
-    std::string text;
-    for (int i = r; i < end; ++i)
-      text.append(reinterpret_cast<const char*>(store_.at(i).data()) + kFirstTextColumn, kTextColumns);
-    size_t used = text.find_last_not_of(' ');
-    text.resize(used == std::string::npos ? 0 : used + 1);
+    std::string text = joined_text(store_, r, end);
     if (!text.empty() && static_cast<uint8_t>(text.back()) == kEndMark) text.pop_back();
     out += text + "\r\n";
     if (host_.printer.print(out) != dos::DosError::none) {
@@ -402,9 +398,7 @@ void Editor::search_replace() {
   bool ended = false;
   while (!ended && line_rec < store_.text_lines()) {
     const int end = store_.line_end(line_rec);
-    std::string text;
-    for (int r = line_rec; r < end; ++r)
-      text.append(reinterpret_cast<const char*>(store_.at(r).data()) + kFirstTextColumn, kTextColumns);
+    const std::string text = column_bytes(store_, line_rec, end);
     int align = start_pos;
     int found = -1;
     while (align + n <= static_cast<int>(text.size())) {
@@ -593,7 +587,7 @@ void Editor::merge_command() {
     // Two records stay free while the file is read.
     const int limit = store_.max_lines();
     store_.set_max_lines(limit - 2);
-    const LoadResult result = load_text(store_, *bytes);
+    const LoadResult result = load_text(store_, *bytes, charset_);
     store_.set_max_lines(limit);
     if (result == LoadResult::out_of_memory) box(10, {"  OUT OF MEMORY ERROR   ", " PRESS ANY KEY TO RESET "});
     return;

@@ -39,7 +39,8 @@ Editor::Editor(Host host, const CommandLine& command_line)
       switches_(command_line.switches),
       given_name_(command_line.file_name),
       invalid_switch_(command_line.invalid),
-      store_(records_for_memory(dos::memory_kilobytes(host.env))) {
+      store_(records_for_memory(dos::memory_kilobytes(host.env))),
+      charset_(dos::charset_setting(host.env)) {
   for (Record& r : buffer_) r = start_record();
 }
 
@@ -71,9 +72,14 @@ void Editor::draw_status() {
 
 void Editor::draw_text() {
   for (int r = 1; r <= text_rows_; ++r) {
-    Record rec = store_.shown(top_ + r - 1);
-    host_.screen.grid().write(r, 0, std::string_view(reinterpret_cast<const char*>(rec.data()), rec.size()),
-                              text_attr());
+    const Record rec = store_.shown(top_ + r - 1);
+    auto& grid = host_.screen.grid();
+    for (int c = 0; c < kRecordLength; ++c) {
+      // The right half of a wide character is drawn with its left half.
+      if (rec[c] == kWideRight && c > 0 && is_wide_column(rec[c - 1])) continue;
+      const dos::TextChar ch = column_char(rec[c]);
+      grid.put_char(r, c, ch.code, ch.valid, text_attr());
+    }
   }
 }
 
@@ -202,6 +208,7 @@ void Editor::move_left() {
     move_up();
     col_ = kLastColumn;
   }
+  off_wide_right(false);
 }
 
 void Editor::move_right() {
@@ -210,6 +217,18 @@ void Editor::move_right() {
   } else {
     move_down();
     col_ = kFirstTextColumn;
+  }
+  off_wide_right(true);
+}
+
+void Editor::off_wide_right(bool moving_right) {
+  if (charset_ == dos::Charset::cp437 || store_.shown(record())[col_] != kWideRight) return;
+  if (moving_right) {
+    move_right();
+  } else if (col_ > kFirstTextColumn) {
+    --col_;
+  } else {
+    move_left();
   }
 }
 
@@ -240,10 +259,28 @@ bool Editor::ensure_record_for_typing() {
   return false;
 }
 
-void Editor::type_char(uint8_t c) {
+void Editor::put_typed(Column c) {
+  auto put = [&](Column column) {
+    if (insert_) insert_char(column);
+    else type_char(column);
+  };
+  if (!is_wide_column(c)) return put(c);
+  // A wide character starts in the next record when column 79 cannot
+  // hold both halves.
+  if (col_ == kLastColumn) put(kWideRight);
+  put(c);
+  put(kWideRight);
+}
+
+void Editor::type_char(Column c) {
   if (!ensure_record_for_typing()) return;
   int n = record();
-  store_.at(n)[col_] = c;
+  Record& rec = store_.at(n);
+  // Overtyping half of a wide character leaves a blank for its other half.
+  if (col_ < kLastColumn && is_wide_column(rec[col_]) && rec[col_ + 1] == kWideRight && c != kWideRight)
+    rec[col_ + 1] = ' ';
+  if (rec[col_] == kWideRight && col_ > kFirstTextColumn && is_wide_column(rec[col_ - 1])) rec[col_ - 1] = ' ';
+  rec[col_] = c;
   previous_top_ = top_;
   const int margin = switches_.word_wrap ? settings_.right_margin : kLastColumn;
   if (col_ < margin) {
@@ -261,7 +298,7 @@ void Editor::type_char(uint8_t c) {
   }
 }
 
-void Editor::word_wrap(uint8_t typed) {
+void Editor::word_wrap(Column typed) {
   const int n = record();
   if (typed == '-') {
     move_down();
@@ -302,7 +339,7 @@ void Editor::word_wrap(uint8_t typed) {
   col_ = kFirstTextColumn + indent + (typed == ' ' ? 0 : word_length);
 }
 
-bool Editor::insert_at(int rec, int col, uint8_t c) {
+bool Editor::insert_at(int rec, int col, Column c) {
   int end = extent_end(rec);
   if (store_.at(end - 1)[kLastColumn] != ' ') {
     if (!room_or_box()) return false;
@@ -310,7 +347,7 @@ bool Editor::insert_at(int rec, int col, uint8_t c) {
     ++end;
   }
   const int last = position(end - 1 - rec, kLastColumn);
-  auto cell = [&](int p) -> uint8_t& { return store_.at(rec + p / kTextColumns)[kFirstTextColumn + p % kTextColumns]; };
+  auto cell = [&](int p) -> Column& { return store_.at(rec + p / kTextColumns)[kFirstTextColumn + p % kTextColumns]; };
   const int at = position(0, col);
   for (int p = last; p > at; --p) cell(p) = cell(p - 1);
   cell(at) = c;
@@ -324,7 +361,7 @@ void Editor::delete_at(int rec, int col) {
   if (at > end_pos) return;
   const int last = extent_end(rec) - 1;
   const bool last_nearly_empty = last_used_column(store_.at(last)) <= kFirstTextColumn;
-  auto cell = [&](int p) -> uint8_t& { return store_.at(rec + p / kTextColumns)[kFirstTextColumn + p % kTextColumns]; };
+  auto cell = [&](int p) -> Column& { return store_.at(rec + p / kTextColumns)[kFirstTextColumn + p % kTextColumns]; };
   for (int p = at; p < end_pos; ++p) cell(p) = cell(p + 1);
   cell(end_pos) = ' ';
   if (last_nearly_empty) remove_records(last, 1);
@@ -339,7 +376,7 @@ void Editor::remove_records(int first, int count) {
   store_.ensure_one_line();
 }
 
-void Editor::insert_char(uint8_t c) {
+void Editor::insert_char(Column c) {
   if (!ensure_record_for_typing()) return;
   if (!insert_at(record(), col_, c)) return;
   previous_top_ = top_;
@@ -375,15 +412,20 @@ void Editor::backspace() {
   if (record() == 0 && col_ == kFirstTextColumn) return;
   move_left();
   if (record() < store_.text_lines()) {
-    store_.at(record())[col_] = ' ';
+    Record& rec = store_.at(record());
+    // A wide character goes whole.
+    const bool wide = col_ < kLastColumn && is_wide_column(rec[col_]) && rec[col_ + 1] == kWideRight;
+    rec[col_] = ' ';
+    if (wide) rec[col_ + 1] = ' ';
     if (insert_) delete_at(record(), col_);
+    if (insert_ && wide) delete_at(record(), col_);
   }
   previous_top_ = top_;
 }
 
 void Editor::toggle_marker(int rec) {
   if (rec >= store_.text_lines()) return;
-  uint8_t& m = store_.at(rec)[0];
+  Column& m = store_.at(rec)[0];
   if (is_marked(store_.at(rec))) {
     m = plain_marker(m);
     --mark_count_;
@@ -428,7 +470,7 @@ void Editor::delete_record() {
 void Editor::mark_record() {
   const int n = record();
   if (n >= store_.text_lines()) return;
-  uint8_t& m = store_.at(n)[0];
+  Column& m = store_.at(n)[0];
   if (is_marked(store_.at(n))) {
     m = plain_marker(m);
     --mark_count_;
@@ -546,8 +588,7 @@ Editor::Flow Editor::edit_key(dos::PcKey key) {
       case kCtrlC: clear_marks(); return Flow::edit;
       case kCtrlZ: return Flow::edit;
       default:
-        if (insert_) insert_char(key.ch);
-        else type_char(key.ch);
+        put_typed(key.unicode && charset_ == dos::Charset::utf8 ? character_column(key.unicode) : key.ch);
         return Flow::edit;
     }
   }
@@ -618,7 +659,12 @@ Editor::Flow Editor::edit_key(dos::PcKey key) {
     case dos::scan::ctrl_home: ctrl_home(); return Flow::edit;
     case ctrl_end: cursor_after_end(); return Flow::edit;
     case insert: insert_ = !insert_; return Flow::edit;
-    case del: delete_at(record(), col_); return Flow::edit;
+    case del:
+      // A wide character goes whole.
+      if (col_ < kLastColumn && record() < store_.text_lines() && is_wide_column(store_.at(record())[col_]))
+        delete_at(record(), col_);
+      delete_at(record(), col_);
+      return Flow::edit;
     case ctrl_right: word_right(); return Flow::edit;
     case ctrl_left: word_left(); return Flow::edit;
     case dos::scan::shift_tab: shift_tab(); return Flow::edit;
@@ -637,8 +683,9 @@ bool Editor::check_name(const std::string& name, std::string& opened, bool& wild
   const size_t colon = name.find(':');
   std::string drive = colon == 1 ? std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])))) : "C";
   size_t dot = part.find('.');
-  const size_t base = dot == std::string::npos ? part.size() : dot;
-  if (part.empty() || base > 8 || part.size() > 12) return false;
+  // The 8.3 limits of DOS names do not hold here: a name of any length
+  // that names a file is taken whole.
+  if (part.empty()) return false;
   wildcard = part.find('*') != std::string::npos;
   opened = name;
   if (dot == std::string::npos) {
@@ -689,7 +736,7 @@ Editor::Opened Editor::open_edit_file() {
     return Opened::retry;
   }
   style_ = line_end_style(*bytes);
-  if (load_text(store_, *bytes) == LoadResult::out_of_memory) {
+  if (load_text(store_, *bytes, charset_) == LoadResult::out_of_memory) {
     grid.clear(text_attr());
     message(12, 0, "NOT ENOUGH MEMORY AVAILABLE TO EDIT THIS FILE");
     for (int i = 0; i < 20; ++i) beep();

@@ -95,11 +95,15 @@ class Editor {
 
   // Editing.
   Flow edit_key(dos::PcKey key);
-  void type_char(uint8_t c);
-  void insert_char(uint8_t c);
-  bool insert_at(int rec, int col, uint8_t c);
+  void type_char(Column c);
+  void insert_char(Column c);
+  // Types a character by the current mode; a wide one takes two columns.
+  void put_typed(Column c);
+  // Steps off the right half of a wide character, in the direction moved.
+  void off_wide_right(bool moving_right);
+  bool insert_at(int rec, int col, Column c);
   void delete_at(int rec, int col);
-  void word_wrap(uint8_t typed);
+  void word_wrap(Column typed);
   void enter();
   void tab();
   void shift_tab();
@@ -156,6 +160,8 @@ class Editor {
   int previous_top_ = 0;
   int mode_ = kEdit;
   bool insert_ = false;
+  // KXCHARSET=UTF-8: text read as UTF-8, typed characters stored whole.
+  dos::Charset charset_ = dos::Charset::cp437;
   int tab_index_ = 0;
   int mark_count_ = 0;
   std::array<Record, 32> buffer_;

@@ -93,8 +93,19 @@ TEST(Z47, EmptyNameAtThePromptReturnsToDos) {
   s.run({}, "<Enter>");
   EXPECT_EQ(s.code, 0);
   Session bad;
-  bad.run({}, "verylongname.txt<Enter>");
+  bad.run({}, "nodir\\name.txt<Enter>");
   EXPECT_NE(bad.screen.dump().find("DISK ERROR OR FILESPEC INVALID PLEASE TRY AGAIN"), std::string::npos);
+}
+
+// Names longer than DOS's 8.3 name a file like any other.
+TEST(Z47, LongNamesAreOpenedWhole) {
+  for (const char* name : {"greetings.adb", "shapes-circles-draw.ads", "a.verylongextension"}) {
+    Session s;
+    s.fs.put(name, "text\r\n");
+    s.run({name}, "");
+    EXPECT_EQ(s.screen.dump().find("FILESPEC INVALID"), std::string::npos) << name;
+    EXPECT_NE(s.screen.dump().find("text"), std::string::npos) << name;
+  }
 }
 
 TEST(Z47, FileTooLargeForMemoryIsRefused) {

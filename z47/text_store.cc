@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dos/cp437.h"
+
 namespace z47 {
 
 namespace {
@@ -18,6 +20,31 @@ Record blank_record(uint8_t marker) {
 constexpr long kArrayStart = 48 * 1024;
 
 }  // namespace
+
+bool is_wide_column(Column c) {
+  return is_character_column(c) && c != kWideRight && dos::character_width(c & ~kCharacterColumn) == 2;
+}
+
+dos::TextChar column_char(Column c) {
+  if (c == kWideRight) return {1, ' ', false};
+  if (is_character_column(c)) return {1, c & ~kCharacterColumn, true};
+  return {1, c, c < 0x80};
+}
+
+void append_column_bytes(std::string& out, Column c) {
+  if (c == kWideRight) return;
+  if (is_character_column(c)) {
+    out += dos::utf8_encode(c & ~kCharacterColumn);
+  } else {
+    out += static_cast<char>(c);
+  }
+}
+
+uint8_t column_byte(Column c) {
+  if (c == kWideRight) return 0xFF;
+  if (is_character_column(c)) return dos::unicode_to_cp437(c & ~kCharacterColumn).value_or(0xFF);
+  return static_cast<uint8_t>(c);
+}
 
 Record start_record() { return blank_record(kStartMarker); }
 Record continuation_record() { return blank_record(kContinuationMarker); }
@@ -73,31 +100,46 @@ int TextStore::line_end(int n) const {
   return n;
 }
 
-LoadResult load_text(TextStore& store, std::string_view bytes) {
+LoadResult load_text(TextStore& store, std::string_view bytes, dos::Charset charset) {
   bool at_line_start = true;
   bool record_open = false;  // the record at text_lines is being filled
   Record current;
   int column = kFirstTextColumn;
   int line_chars = 0;
-  uint8_t last_stored = 0;
+  Column last_stored = 0;
   auto finish_record = [&]() {
     store.insert(store.text_lines(), current);
     record_open = false;
   };
-  auto store_byte = [&](uint8_t b) -> bool {
-    if (column > kLastColumn) {
-      finish_record();
-      if (!store.has_room()) return false;
-      current = continuation_record();
-      record_open = true;
-      column = kFirstTextColumn;
+  auto next_record = [&]() -> bool {
+    finish_record();
+    if (!store.has_room()) return false;
+    current = continuation_record();
+    record_open = true;
+    column = kFirstTextColumn;
+    return true;
+  };
+  auto store_byte = [&](Column b) -> bool {
+    if (column > kLastColumn && !next_record()) return false;
+    const bool wide = is_wide_column(b);
+    if (wide && column == kLastColumn) {
+      current[column++] = kWideRight;
+      if (!next_record()) return false;
     }
     current[column++] = b;
     ++line_chars;
+    if (wide) {
+      current[column++] = kWideRight;
+      ++line_chars;
+    }
     last_stored = b;
     return true;
   };
-  for (uint8_t b : bytes.substr(0, dos::text_length(bytes, dos::kRewrittenFile))) {
+  const std::string_view text = bytes.substr(0, dos::text_length(bytes, dos::kRewrittenFile));
+  for (size_t i = 0; i < text.size();) {
+    const dos::TextChar c = dos::text_char_at(text, i, charset);
+    i += c.length;
+    const Column b = c.valid ? character_column(c.code) : static_cast<uint8_t>(c.code);
     if (at_line_start) {
       if (!store.has_room()) return LoadResult::out_of_memory;
       current = start_record();
@@ -132,17 +174,6 @@ dos::LineEnd line_end_style(std::string_view bytes) {
 
 namespace {
 
-// The joined text columns of records [start, end), trailing blanks dropped.
-std::string joined_text(const TextStore& store, int start, int end) {
-  std::string text;
-  for (int r = start; r < end; ++r) {
-    const Record& rec = store.at(r);
-    text.append(reinterpret_cast<const char*>(rec.data()) + kFirstTextColumn, kTextColumns);
-  }
-  size_t last = text.find_last_not_of(' ');
-  text.resize(last == std::string::npos ? 0 : last + 1);
-  return text;
-}
 
 // Replaces a run of blanks ending at a multiple of 8 characters by a tab.
 std::string compress_tabs(const std::string& line) {
@@ -162,6 +193,25 @@ std::string compress_tabs(const std::string& line) {
 }
 
 }  // namespace
+
+std::string joined_text(const TextStore& store, int start, int end) {
+  std::string text;
+  for (int r = start; r < end; ++r) {
+    const Record& rec = store.at(r);
+    for (int c = kFirstTextColumn; c <= kLastColumn; ++c) append_column_bytes(text, rec[c]);
+  }
+  size_t last = text.find_last_not_of(' ');
+  text.resize(last == std::string::npos ? 0 : last + 1);
+  return text;
+}
+
+std::string column_bytes(const TextStore& store, int start, int end) {
+  std::string text;
+  text.reserve(static_cast<size_t>(end - start) * kTextColumns);
+  for (int r = start; r < end; ++r)
+    for (int c = kFirstTextColumn; c <= kLastColumn; ++c) text += static_cast<char>(column_byte(store.at(r)[c]));
+  return text;
+}
 
 std::string line_text(const TextStore& store, int start) {
   return joined_text(store, start, store.line_end(start));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos/text.h"
+#include "dos/utf8.h"
 
 namespace z47 {
 
@@ -26,7 +27,30 @@ constexpr uint8_t kFreeMarker = 'F';
 // A carriage return kept after a blank so that trailing blanks survive.
 constexpr uint8_t kEndMark = 0x0D;
 
-using Record = std::array<uint8_t, kRecordLength>;
+// One column of a record. As on DOS it holds a byte (0-255, shown as its
+// code page glyph). In the UTF-8 text mode a column may instead hold a
+// character beyond ASCII (kCharacterColumn plus its code point), so that a
+// record keeps its 78 columns whatever the characters' lengths in bytes; a
+// wide character takes its column and a kWideRight column after it, and a
+// wide character that does not fit in column 79 leaves a kWideRight there
+// and starts the next record. kWideRight columns are no text of the file.
+using Column = char32_t;
+constexpr Column kCharacterColumn = 0x200000;
+constexpr Column kWideRight = 0x400000;
+constexpr bool is_character_column(Column c) { return (c & kCharacterColumn) != 0; }
+// The column holding character `code` (a byte below 0x80 stays a byte).
+constexpr Column character_column(char32_t code) { return code < 0x80 ? code : kCharacterColumn | code; }
+// A column's screen form: the cell's byte and, for a character, its code point.
+dos::TextChar column_char(Column c);
+// A column's bytes in the file: the byte, a character's UTF-8, nothing for
+// kWideRight.
+void append_column_bytes(std::string& out, Column c);
+// The column as one byte, for searching: characters beyond the code page
+// are no byte (0xFF never matches typed text, which is the code page's).
+uint8_t column_byte(Column c);
+bool is_wide_column(Column c);
+
+using Record = std::array<Column, kRecordLength>;
 
 Record start_record();
 Record continuation_record();
@@ -89,7 +113,9 @@ struct LoadState {
 // next multiple of 8, a carriage return kept only after a blank, long lines
 // continued in further records, a ^Z that is the last byte ending the text
 // (an inner one is text). Stops when the memory is full.
-LoadResult load_text(TextStore& store, std::string_view bytes);
+// In the UTF-8 text mode each UTF-8 sequence is one character in its
+// columns and each byte that is not one a column of its own.
+LoadResult load_text(TextStore& store, std::string_view bytes, dos::Charset charset = dos::Charset::cp437);
 
 // The line-end style of file bytes: LF alone when the first line end is a
 // bare LF, else CR LF.
@@ -108,5 +134,11 @@ std::string write_text(const TextStore& store, int first, int last, const WriteO
 // The text of one file line from record `start` (continuation records
 // joined, marker columns skipped, trailing blanks dropped).
 std::string line_text(const TextStore& store, int start);
+// The file bytes of records [start, end)'s text columns, trailing blanks
+// dropped.
+std::string joined_text(const TextStore& store, int start, int end);
+// Records [start, end)'s text columns one byte each (column_byte), for
+// searching by column.
+std::string column_bytes(const TextStore& store, int start, int end);
 
 }  // namespace z47
