@@ -145,8 +145,9 @@ class Driver {
   // once, a pass plans what is out of date now and runs it, each compile
   // as soon as what it depends on is compiled; the next pass plans what
   // those compiles made out of date (dependents they marked obsolete,
-  // units they entered). Each such round must compile a source no round has compiled
-  // yet, so the rounds end; after them the passes go one compile at a time.
+  // units they entered). Each such round must compile a source no round
+  // has compiled yet, so the rounds end; after them the passes go one
+  // compile at a time.
   void make_unit(const std::string& name, std::unique_ptr<MakeView> view) {
     bool first_pass = true;
     bool parallel = settings_.jobs > 1 && !settings_.one_step;
@@ -218,7 +219,7 @@ class Driver {
         if (!next) break;
         const Decisions::Part& part = plan.part(*next);
         compiled_sources.insert(part.directory + '\0' + part.file);
-        Commands::StartedCompile started = commands_.start_compile(part.directory, part.file, {});
+        Commands::StartedCompile started = commands_.start_compile(part.directory, part.file);
         if (!started.id) {
           commands_.show_ended_compile(started, nullptr);
           failure = Decisions::failure_message(part);
