@@ -47,7 +47,7 @@ TEST(HostServices, PrinterDestinations) {
   dos::testing::TempDir dir;
   FakeEnvironment env;
   auto printer = make_host_printer(env);
-  EXPECT_EQ(printer->print("x"), DosError::write_fault);  // not ready
+  EXPECT_EQ(printer->print("x"), DosError::drive_not_ready);
   env.set("KXPRN", dir.file("prn.txt"));
   EXPECT_EQ(printer->print("ab"), DosError::none);
   EXPECT_EQ(printer->print("c"), DosError::none);

@@ -99,6 +99,12 @@ void AnsiEmulator::put_glyph(uint8_t byte) {
 }
 
 void AnsiEmulator::write_text(std::string_view text, int width, Charset charset) {
+  if (charset == Charset::cp437) {
+    std::string cut(text.substr(0, static_cast<size_t>(std::max(width, 0))));
+    cut.resize(static_cast<size_t>(std::max(width, 0)), ' ');
+    write(cut);
+    return;
+  }
   CellGrid& g = screen_.grid();
   int used = 0;
   for (size_t i = 0; i < text.size();) {

@@ -29,8 +29,9 @@ class AnsiEmulator {
   explicit AnsiEmulator(Screen& screen);
   void write(std::string_view bytes);
   // Writes text in a character set at the cursor in exactly `width` cells,
-  // cut before a character that does not fit and padded with blanks; the
-  // UTF-8 text mode shows each UTF-8 sequence as its character.
+  // cut before a character that does not fit and padded with blanks: in
+  // the code page its bytes as write() takes them, in the UTF-8 text mode
+  // each UTF-8 sequence as its character.
   void write_text(std::string_view text, int width, Charset charset);
   uint8_t attribute() const { return attribute_; }
 
@@ -56,7 +57,9 @@ class Console {
   Console(Screen& screen, KeySource& keys) : screen_(screen), keys_(keys), ansi_(screen) {}
   // Writes through ANSI.SYS and shows the result.
   void write(std::string_view bytes);
-  // AnsiEmulator::write_text, not yet shown (the next write shows it).
+  // Writes without showing yet (the next write shows it all), so that a
+  // drawing made of several pieces appears at once.
+  void write_unshown(std::string_view bytes) { ansi_.write(bytes); }
   void write_text(std::string_view text, int width, Charset charset) { ansi_.write_text(text, width, charset); }
   // Reads one byte without echo (function 07h/08h): an extended key gives 0
   // and then its scan code on the next call.

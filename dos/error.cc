@@ -15,8 +15,19 @@ std::string describe(DosError e) {
     case DosError::invalid_access: return "invalid access code";
     case DosError::invalid_drive: return "invalid drive";
     case DosError::no_more_files: return "no more files";
+    case DosError::write_protect: return "disk write-protected";
+    case DosError::unknown_unit: return "unknown unit";
+    case DosError::drive_not_ready: return "drive not ready";
+    case DosError::unknown_command: return "unknown command";
+    case DosError::crc_error: return "data error (CRC)";
+    case DosError::bad_request_length: return "bad request structure length";
+    case DosError::seek_error: return "seek error";
+    case DosError::unknown_media: return "unknown media type";
+    case DosError::sector_not_found: return "sector not found";
+    case DosError::out_of_paper: return "printer out of paper";
     case DosError::write_fault: return "write fault";
     case DosError::read_fault: return "read fault";
+    case DosError::general_failure: return "general failure";
     case DosError::sharing_violation: return "sharing violation";
     case DosError::file_exists: return "file exists";
   }

@@ -31,7 +31,6 @@ DosError from_errno(int e) {
     case EPERM:
     case EISDIR:
     case EEXIST:
-    case EROFS:
     case ENOTEMPTY:
     case EBUSY:
     case EAGAIN:
@@ -43,6 +42,12 @@ DosError from_errno(int e) {
     case EFBIG: return DosError::write_fault;
     case ENOMEM: return DosError::insufficient_memory;
     case EIO: return DosError::read_fault;
+    // The disk's own failures are DOS's critical errors.
+    case EROFS: return DosError::write_protect;
+    case ENOMEDIUM:
+    case ENXIO: return DosError::drive_not_ready;
+    case EMEDIUMTYPE: return DosError::unknown_media;
+    case ENODEV: return DosError::unknown_unit;
     case ENAMETOOLONG:
     case ELOOP: return DosError::path_not_found;
     default: return DosError::access_denied;

@@ -30,7 +30,7 @@ class HostPrinter : public Printer {
 
   DosError print(std::string_view bytes) override {
     auto target = env_.get("KXPRN");
-    if (!target || target->empty()) return DosError::write_fault;
+    if (!target || target->empty()) return DosError::drive_not_ready;
     if ((*target)[0] == '|') return print_to_command(target->substr(1), bytes);
     int fd = ::open(target->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return DosError::write_fault;

@@ -16,7 +16,8 @@ class Environment;
 class Printer {
  public:
   virtual ~Printer() = default;
-  // Prints all bytes or fails: write_fault when the printer is not ready.
+  // Prints all bytes or fails: drive_not_ready when there is no printer,
+  // write_fault when it fails.
   virtual DosError print(std::string_view bytes) = 0;
 };
 
@@ -26,7 +27,7 @@ std::unique_ptr<Printer> make_host_printer(Environment& env);
 class FakePrinter : public Printer {
  public:
   DosError print(std::string_view bytes) override {
-    if (!ready) return DosError::write_fault;
+    if (!ready) return DosError::drive_not_ready;
     printed.append(bytes);
     return DosError::none;
   }

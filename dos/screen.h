@@ -76,6 +76,10 @@ class CellGrid {
   std::vector<Cell> cells_;
 };
 
+// The text cursor's shape, as a program sets it through the BIOS: the
+// terminal's own, or a block or an underline (both blinking, as the PC's).
+enum class CursorShape { standard, block, underline };
+
 class Screen {
  public:
   virtual ~Screen() = default;
@@ -86,6 +90,10 @@ class Screen {
   virtual int cursor_row() const = 0;
   virtual int cursor_col() const = 0;
   virtual void show_cursor(bool visible) = 0;
+  // Takes effect with the next update, where the terminal can show shapes;
+  // the terminal's own shape comes back when the program leaves it, for a
+  // shell escape and on a fatal signal.
+  virtual void set_cursor_shape(CursorShape shape) = 0;
   // Shows the grid: a terminal gets the cells changed since the last update,
   // in one write.
   virtual void update() = 0;
@@ -120,6 +128,7 @@ class HeadlessScreen : public Screen {
   int cursor_row() const override { return row_; }
   int cursor_col() const override { return col_; }
   void show_cursor(bool visible) override { cursor_visible_ = visible; }
+  void set_cursor_shape(CursorShape shape) override { cursor_shape_ = shape; }
   void update() override { ++updates_; }
   void invalidate() override {}
   void bell() override { ++bells_; }
@@ -146,6 +155,7 @@ class HeadlessScreen : public Screen {
   // Every row as UTF-8 with trailing blanks removed, one line per row.
   std::string dump() const;
   bool cursor_visible() const { return cursor_visible_; }
+  CursorShape cursor_shape() const { return cursor_shape_; }
   int bells() const { return bells_; }
   int updates() const { return updates_; }
   int suspends() const { return suspends_; }
@@ -158,6 +168,7 @@ class HeadlessScreen : public Screen {
   CellGrid grid_;
   int row_ = 0, col_ = 0;
   bool cursor_visible_ = true;
+  CursorShape cursor_shape_ = CursorShape::standard;
   bool monochrome_;
   bool resized_ = false;
   int bells_ = 0, updates_ = 0, suspends_ = 0, suspends_below_cursor_ = 0;

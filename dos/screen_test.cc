@@ -845,6 +845,53 @@ TEST(Terminal, SuspendBelowTheCursorKeepsTheProgramsOutput) {
   }
 }
 
+// The shape goes out with an update, only when it changed; the terminal's
+// own comes back for a shell escape and when the program ends, by a
+// signal too.
+TEST(Terminal, CursorShapesAndTheirRestoring) {
+  for (const bool by_signal : {false, true}) {
+    PtyChild child(25, 80, [by_signal] {
+      ::setenv("TERM", "xterm", 1);
+      std::string error;
+      auto session = open_terminal(25, 80, error);
+      CHILD_CHECK(session);
+      Screen& screen = *session->screen;
+      screen.set_cursor_shape(CursorShape::underline);
+      screen.update();
+      screen.update();
+      screen.suspend();
+      CHILD_CHECK(::write(1, "|TOOL|", 6) == 6);
+      screen.resume();
+      screen.set_cursor_shape(CursorShape::block);
+      screen.update();
+      if (by_signal) raise(SIGTERM);
+      return 0;
+    });
+    child.wait();
+    const std::string& out = child.output();
+    const size_t underline = out.find("\x1b[3 q");
+    ASSERT_NE(underline, std::string::npos) << testing::PrintToString(out);
+    EXPECT_EQ(out.find("\x1b[3 q", underline + 1), std::string::npos);  // sent once
+    const size_t tool = out.find("|TOOL|");
+    EXPECT_NE(out.rfind("\x1b[0 q", tool), std::string::npos);
+    const size_t block = out.find("\x1b[1 q", tool);
+    ASSERT_NE(block, std::string::npos) << testing::PrintToString(out);
+    EXPECT_NE(out.find("\x1b[0 q\x1b[0m\x1b[?25h\x1b[?1049l", block), std::string::npos)
+        << by_signal << testing::PrintToString(out);
+  }
+  PtyChild linux_console(25, 80, [] {
+    ::setenv("TERM", "linux", 1);
+    std::string error;
+    auto session = open_terminal(25, 80, error);
+    CHILD_CHECK(session);
+    session->screen->set_cursor_shape(CursorShape::underline);
+    session->screen->update();
+    return 0;
+  });
+  EXPECT_EQ(linux_console.wait(), 0);
+  EXPECT_EQ(linux_console.output().find(" q"), std::string::npos);
+}
+
 TEST(Terminal, FatalSignalRestoresTheTerminal) {
   PtyChild child(25, 80, [] {
     std::string error;

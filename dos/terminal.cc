@@ -23,6 +23,8 @@ namespace {
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[0m\x1b[H\x1b[2J";
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr int kEscTimeoutMs = 50;
+// DECSCUSR: the terminal's own cursor shape.
+constexpr char kStandardCursor[] = "\x1b[0 q";
 
 // What the signal handlers and the exit hook need to give the terminal back.
 // Only async-signal-safe calls touch it there.
@@ -30,6 +32,8 @@ struct SavedTerminal {
   int fd = -1;
   termios settings{};
   volatile sig_atomic_t taken = 0;
+  // The program changed the cursor's shape: the terminal's own is put back.
+  volatile sig_atomic_t cursor_shape_set = 0;
 };
 SavedTerminal saved;
 std::atomic<unsigned> resize_count{0};
@@ -62,6 +66,8 @@ void write_all(int fd, const char* data, size_t size) {
 void give_back() {
   if (!saved.taken) return;
   saved.taken = 0;
+  if (saved.cursor_shape_set) write_all(saved.fd, kStandardCursor, sizeof kStandardCursor - 1);
+  saved.cursor_shape_set = 0;
   write_all(saved.fd, kLeaveScreen, sizeof kLeaveScreen - 1);
   tcsetattr(saved.fd, TCSADRAIN, &saved.settings);
 }
@@ -191,8 +197,8 @@ std::string cursor_to(int row, int col) {
 
 class TerminalScreen : public Screen {
  public:
-  TerminalScreen(std::shared_ptr<Tty> tty, int rows, int cols, bool monochrome)
-      : tty_(std::move(tty)), grid_(rows, cols), monochrome_(monochrome),
+  TerminalScreen(std::shared_ptr<Tty> tty, int rows, int cols, bool monochrome, bool cursor_shapes)
+      : tty_(std::move(tty)), grid_(rows, cols), monochrome_(monochrome), cursor_shapes_(cursor_shapes),
         resizes_seen_(resize_count.load()), resizes_reported_(resizes_seen_) {}
 
   CellGrid& grid() override { return grid_; }
@@ -200,12 +206,14 @@ class TerminalScreen : public Screen {
   int cursor_row() const override { return row_; }
   int cursor_col() const override { return col_; }
   void show_cursor(bool visible) override { visible_ = visible; }
+  void set_cursor_shape(CursorShape shape) override { shape_ = cursor_shapes_ ? shape : CursorShape::standard; }
   bool monochrome() const override { return monochrome_; }
   void invalidate() override { shown_.reset(); }
   void bell() override { tty_->write("\a"); }
 
   void update() override {
     if (suspended_) return;
+    show_shape(shape_);
     unsigned resizes = resize_count.load();
     if (resizes != resizes_seen_) {
       resizes_seen_ = resizes;
@@ -277,6 +285,7 @@ class TerminalScreen : public Screen {
     if (suspended_) return;
     update();
     suspended_ = true;
+    show_shape(CursorShape::standard);
     const auto [row, col] = cursor_on_grid();
     // A region needs two rows at least; on the last row the output would
     // scroll everything, and the screen is drawn anew afterwards.
@@ -288,6 +297,14 @@ class TerminalScreen : public Screen {
     tty_->release();
   }
 
+  void show_shape(CursorShape shape) {
+    if (shape == shown_shape_) return;
+    static constexpr const char* kShapes[] = {kStandardCursor, "\x1b[1 q", "\x1b[3 q"};
+    tty_->write(kShapes[static_cast<int>(shape)]);
+    shown_shape_ = shape;
+    saved.cursor_shape_set = shape != CursorShape::standard;
+  }
+
   std::pair<int, int> cursor_on_grid() const {
     return {std::clamp(row_, 0, std::max(grid_.rows() - 1, 0)), std::clamp(col_, 0, std::max(grid_.cols() - 1, 0))};
   }
@@ -295,6 +312,10 @@ class TerminalScreen : public Screen {
   std::shared_ptr<Tty> tty_;
   CellGrid grid_;
   bool monochrome_;
+  // The terminal knows DECSCUSR.
+  bool cursor_shapes_;
+  CursorShape shape_ = CursorShape::standard;
+  CursorShape shown_shape_ = CursorShape::standard;
   // What the terminal shows; none when it must be drawn in full.
   std::optional<CellGrid> shown_;
   // The terminal's width when last measured; shifting cells is only safe
@@ -419,6 +440,13 @@ bool no_color() {
   return value && *value;
 }
 
+// The Linux console prints the final byte of a DECSCUSR sequence instead
+// of taking it; a dumb terminal has no sequences at all.
+bool has_cursor_shapes() {
+  const std::string term = std::getenv("TERM") ? std::getenv("TERM") : "";
+  return !term.empty() && term != "dumb" && !term.starts_with("linux");
+}
+
 }  // namespace
 
 std::optional<TerminalSession> open_terminal(int rows, int cols, std::string& error) {
@@ -448,7 +476,7 @@ std::optional<TerminalSession> open_terminal(int rows, int cols, std::string& er
   tty->take();
   tty->write(kEnterScreen);
   TerminalSession session;
-  session.screen = std::make_unique<TerminalScreen>(tty, rows, cols, no_color());
+  session.screen = std::make_unique<TerminalScreen>(tty, rows, cols, no_color(), has_cursor_shapes());
   session.keys =
       std::make_unique<TerminalKeys>(tty, *session.screen, charset_setting(process_environment()) == Charset::utf8);
   return session;

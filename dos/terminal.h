@@ -27,7 +27,9 @@ struct TerminalSession {
 // it the monochrome adapter. suspend() leaves the alternate buffer in
 // place, with the cursor where the program had it, so a child's output
 // shows where DOS would show it. A terminal made smaller than the screen
-// shows a message until it is large enough again.
+// shows a message until it is large enough again. Cursor shapes are sent
+// as DECSCUSR, except to the Linux console and a dumb terminal; the
+// terminal's own shape is put back whenever the program gives it back.
 //
 // Keys: an ESC followed by nothing within 50 ms is the Esc key. An ESC that
 // follows an Esc which was itself followed by that ESC is a key of its own,

@@ -256,6 +256,10 @@ void TmuxSession::resize(int cols, int rows) {
   tmux({"resize-window", "-t", name_, "-x", std::to_string(cols), "-y", std::to_string(rows)});
 }
 
+void TmuxSession::record_output(const std::string& file) {
+  tmux({"pipe-pane", "-o", "-t", name_, "cat >> " + shell_quote(file)});
+}
+
 std::string TmuxSession::capture() { return tmux({"capture-pane", "-p", "-t", name_}).out; }
 
 bool TmuxSession::wait_for(const std::string& text, int timeout_ms) {

@@ -80,6 +80,10 @@ class TmuxSession {
   void resize(int cols, int rows);
   // The visible pane as text.
   std::string capture();
+  // Appends from now on every byte the program writes to the terminal to
+  // `file` (tmux pipe-pane), for what the pane does not show, such as the
+  // cursor's shape.
+  void record_output(const std::string& file);
   // Waits until the pane shows `text`; false after the timeout.
   bool wait_for(const std::string& text, int timeout_ms = 5000);
   // True when the program has ended.

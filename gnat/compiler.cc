@@ -639,7 +639,12 @@ class Adapter {
     lib().for_each_unit([&](library::UnitEntry* u) {
       if (entered_.count(u) || u->obsolete || u->host_file_name.empty()) return;
       if (u->body && u->body->obsolete) return;
-      auto ali = read_ali(fs_, quern::join_path(store_->main_header().aux_directory, u->host_file_name + ".ali"));
+      const std::string& objects = store_->main_header().aux_directory;
+      std::string name = u->host_file_name + ".ali";
+      auto ali = read_ali(fs_, quern::join_path(objects, name));
+      // A spec that waits for its body was checked alone.
+      if (!ali && u->needs_body && !u->body)
+        ali = read_ali(fs_, quern::join_path(stored_directory(quern::join_path(objects, check_folder)), name));
       bool out_of_date = !ali;
       if (ali) {
         for (const AliSource& s : ali->sources) {

@@ -32,7 +32,7 @@ CopyResult copy_replacing(dos::FileSystem& fs, dos::File& source, const std::str
                           const std::string& old_text, const std::string& new_text) {
   dos::FileReplacement target(fs, output);
   if (target.error() != dos::DosError::none) return CopyResult::cannot_create;
-  dos::LineReader reader(source);
+  dos::LineReader reader(source, dos::kRewrittenFile);
   std::unique_ptr<dos::LineWriter> writer;
   std::string line;
   bool first = true;

@@ -77,7 +77,7 @@ Painter& Painter::bell() {
 
 void Painter::send(Tty& tty) {
   for (const Piece& piece : pieces_) {
-    if (!piece.before.empty()) tty.write(piece.before);
+    if (!piece.before.empty()) tty.write_unshown(piece.before);
     tty.write_text(piece.name, piece.width);
   }
   // The last write shows what the names drew.

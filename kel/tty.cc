@@ -7,7 +7,6 @@ namespace kel {
 void Tty::write_text(std::string_view text, size_t width) { write(fit(text, width)); }
 
 void ConsoleTty::write_text(std::string_view text, size_t width) {
-  if (charset_ == dos::Charset::cp437) return Tty::write_text(text, width);
   console_.write_text(text, static_cast<int>(width), charset_);
 }
 

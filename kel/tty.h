@@ -14,8 +14,10 @@ class Tty {
  public:
   virtual ~Tty() = default;
   virtual void write(std::string_view bytes) = 0;
-  // A name in exactly `width` columns: by default its bytes, cut or padded
-  // with blanks.
+  // The pieces of one drawing before its last write: shown with it.
+  virtual void write_unshown(std::string_view bytes) { write(bytes); }
+  // A name in exactly `width` columns, shown with the next write: by
+  // default its bytes, cut or padded with blanks.
   virtual void write_text(std::string_view text, size_t width);
   // One key: a character, or an extended key (ch 0 and its scan code).
   virtual dos::PcKey read_key() = 0;
@@ -28,6 +30,7 @@ class ConsoleTty : public Tty {
   explicit ConsoleTty(dos::Console& console, dos::Charset charset = dos::Charset::cp437)
       : console_(console), charset_(charset) {}
   void write(std::string_view bytes) override { console_.write(bytes); }
+  void write_unshown(std::string_view bytes) override { console_.write_unshown(bytes); }
   void write_text(std::string_view text, size_t width) override;
   dos::PcKey read_key() override;
 

@@ -24,8 +24,11 @@ TEST(ConsoleNames, FitByBytesOrByCellsAsTheCharacterSetSays) {
     dos::Console console(screen, keys);
     ConsoleTty tty(console, c.charset);
     GlyphTable glyphs;
+    const int updates = screen.updates();
     Painter(glyphs).at(1, 1).name("caf\xC3\xA9_\xE6\xBC\xA2x", 6).text("|").send(tty);
     EXPECT_EQ(screen.text(0).substr(0, c.shown.size()), c.shown);
+    // The drawing appears at once, not piece by piece.
+    EXPECT_EQ(screen.updates(), updates + 1);
   }
   dos::HeadlessScreen screen(25, 80);
   dos::ScriptedKeySource keys;

@@ -69,7 +69,13 @@ bool BlockStore::open_waiting(LibraryFile& file, OpenKind kind, const std::strin
   for (;;) {
     dos::Result<std::unique_ptr<dos::File>> opened = dos::DosError::file_not_found;
     if (kind == OpenKind::create) {
-      opened = fs_.create(name);
+      // The new library is made exclusively, never through a link planted
+      // at its name, with the old library's permissions from the start. A
+      // file of that name is what a program cut short left: removing it
+      // removes a link itself, never what it names.
+      opened = fs_.create_new(name, file.file_name);
+      if (!opened && opened.error() == dos::DosError::file_exists && fs_.remove(name) == dos::DosError::none)
+        opened = fs_.create_new(name, file.file_name);
     } else {
       dos::Access access = kind == OpenKind::read ? dos::Access::read : dos::Access::read_write;
       dos::Sharing sharing = !locking               ? dos::Sharing::compatibility

@@ -143,8 +143,7 @@ bool Commands::compile_file(const std::string& directory, const std::string& fil
   return true;
 }
 
-Commands::StartedCompile Commands::start_compile(const std::string& directory, const std::string& file,
-                                                 const std::vector<std::string>& extra_environment) {
+Commands::StartedCompile Commands::start_compile(const std::string& directory, const std::string& file) {
   StartedCompile compile;
   compile.path = join_path(directory, file);
   if (compile.path.empty()) return compile;
@@ -152,7 +151,7 @@ Commands::StartedCompile Commands::start_compile(const std::string& directory, c
   compile.arguments = tables_.options(Table::compile, compile.path);
   if (settings_.compiler_path.size() >= max_program_path) return compile;
   dos::ExitStatus failure;
-  compile.id = runner_.start(settings_.compiler_path, compile.arguments, extra_environment, failure);
+  compile.id = runner_.start(settings_.compiler_path, compile.arguments, {}, failure);
   return compile;
 }
 

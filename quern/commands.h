@@ -48,10 +48,9 @@ class Commands {
     std::vector<std::string> arguments;
     std::optional<dos::StartedId> id;  // nothing when it could not start
   };
-  // Starts the compile of one source (counted) with `extra_environment`
-  // added; nothing is shown until it has ended.
-  StartedCompile start_compile(const std::string& directory, const std::string& file,
-                               const std::vector<std::string>& extra_environment);
+  // Starts the compile of one source (counted); nothing is shown until it
+  // has ended.
+  StartedCompile start_compile(const std::string& directory, const std::string& file);
   // Shows the command of an ended compile, all it wrote, and its failure
   // as compile_file does; true when it succeeded. `ended` is null for a
   // compile that could not start.

@@ -1,5 +1,6 @@
 #include "quern/compile_plan.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,18 +19,19 @@ const std::vector<Dependency>& dependencies_of(const Decisions::Part& part) {
 
 }  // namespace
 
-CompilePlan::CompilePlan(Decisions& decisions, const std::vector<const Sym*>& order) {
+CompilePlan::CompilePlan(Decisions& decisions, const std::vector<const Sym*>& order, Foresee foresee) {
   decisions.each_part(order, [&](const Decisions::Part& part, bool needs) {
     Node node{part, needs, false, 0, {}};
     parts_.push_back(std::move(node));
     return true;
   });
-  predict();
+  predict(foresee);
   link_dependencies();
 }
 
-// The closure of the out-of-date parts under "compiling it makes obsolete".
-void CompilePlan::predict() {
+// The out-of-date parts, and with obsolete_too their closure under
+// "compiling it makes obsolete".
+void CompilePlan::predict(Foresee foresee) {
   std::unordered_map<const Unit*, size_t> body_of;
   std::unordered_map<const Unit*, std::vector<size_t>> dependents_of;  // by target unit
   std::unordered_map<const Unit*, std::vector<size_t>> subunits_of;    // by parent unit
@@ -40,38 +42,40 @@ void CompilePlan::predict() {
     for (const Dependency& dependency : dependencies_of(part))
       if (dependency.target) dependents_of[dependency.target].push_back(i);
   }
+  // Every part that compiling an out-of-date part makes obsolete.
+  std::vector<bool> reached(parts_.size(), false);
   std::vector<size_t> work;
-  auto plan = [&](size_t i) {
-    if (parts_[i].planned) return;
-    parts_[i].planned = true;
-    ++planned_count_;
+  auto reach = [&](size_t i) {
+    if (reached[i]) return;
+    reached[i] = true;
     work.push_back(i);
   };
   for (size_t i = 0; i < parts_.size(); ++i)
-    if (parts_[i].needs_now) plan(i);
+    if (parts_[i].needs_now) work.push_back(i);
   while (!work.empty()) {
     size_t i = work.back();
     work.pop_back();
     const Decisions::Part& part = parts_[i].part;
     if (part.kind == PartKind::spec) {
-      if (auto body = body_of.find(part.unit); body != body_of.end()) plan(body->second);
+      if (auto body = body_of.find(part.unit); body != body_of.end()) reach(body->second);
       if (auto dependents = dependents_of.find(part.unit); dependents != dependents_of.end())
-        for (size_t d : dependents->second) plan(d);
+        for (size_t d : dependents->second) reach(d);
     } else if (auto subunits = subunits_of.find(part.unit); subunits != subunits_of.end()) {
-      for (size_t s : subunits->second) plan(s);
+      for (size_t s : subunits->second) reach(s);
     }
   }
+  // Out of date now only: a part that another compile of the plan makes
+  // obsolete waits for a later plan, so that it is compiled once.
+  for (size_t i = 0; i < parts_.size(); ++i)
+    parts_[i].planned = foresee == Foresee::obsolete_too ? parts_[i].needs_now || reached[i]
+                                                          : parts_[i].needs_now && !reached[i];
   // One compile of a source enters every part it holds (a subprogram body
   // that is its own specification): the first part planned for it stands
   // for all.
   std::unordered_set<std::string> sources;
-  for (Node& node : parts_) {
-    if (!node.planned) continue;
-    if (!sources.insert(node.part.directory + '\0' + node.part.file).second) {
-      node.planned = false;
-      --planned_count_;
-    }
-  }
+  for (Node& node : parts_)
+    if (node.planned && !sources.insert(node.part.directory + '\0' + node.part.file).second) node.planned = false;
+  planned_count_ = size_t(std::count_if(parts_.begin(), parts_.end(), [](const Node& node) { return node.planned; }));
 }
 
 // A part waits for the specification of each unit it depends on (and its
@@ -126,10 +130,10 @@ void CompilePlan::complete(size_t node) {
   }
 }
 
-bool CompilePlan::plans_any_of(const std::set<std::string>& sources) const {
+bool CompilePlan::plans_only(const std::set<std::string>& sources) const {
   for (const Node& node : parts_)
-    if (node.planned && sources.contains(node.part.directory + '\0' + node.part.file)) return true;
-  return false;
+    if (node.planned && !sources.contains(node.part.directory + '\0' + node.part.file)) return false;
+  return true;
 }
 
 std::optional<size_t> CompilePlan::take_ready() {

@@ -1,10 +1,10 @@
 // The compiles of one make planned from one state of the library, for
-// running several at once: the parts the walk finds out of date now, and
-// those that compiling them makes obsolete (the dependents of a
-// specification, with its own body; the subunits of a body). Each waits for
-// the planned compiles of what it depends on. What the plan cannot know
-// (new with clauses, a compiler that marks less or more) is left to an
-// ordinary pass after the plan.
+// running several at once: the parts the walk finds out of date now and,
+// when foreseen, those that compiling them makes obsolete as compilers
+// commonly mark them (the dependents of a specification, with its own
+// body; the subunits of a body). Each waits for the planned compiles of
+// what it depends on. What a plan cannot know (what a compile enters or
+// marks) is left to the passes after it.
 #pragma once
 
 #include <cstddef>
@@ -20,13 +20,14 @@ namespace quern {
 
 class CompilePlan {
  public:
-  CompilePlan(Decisions& decisions, const std::vector<const Sym*>& order);
+  enum class Foresee { out_of_date_now, obsolete_too };
+  CompilePlan(Decisions& decisions, const std::vector<const Sym*>& order, Foresee foresee);
 
   // The number of planned compiles.
   size_t size() const { return planned_count_; }
-  // Whether one of the planned compiles is of a source in `sources`
-  // (directory, a NUL and file).
-  bool plans_any_of(const std::set<std::string>& sources) const;
+  // Whether every planned compile is of a source in `sources` (directory,
+  // a NUL and file).
+  bool plans_only(const std::set<std::string>& sources) const;
   // A planned compile whose dependencies are compiled, the first in the
   // walk's order; nothing when none is ready now.
   std::optional<size_t> take_ready();
@@ -42,7 +43,7 @@ class CompilePlan {
     int waiting = 0;  // dependencies not yet complete
     std::vector<size_t> dependents;  // parts that wait for this one
   };
-  void predict();
+  void predict(Foresee foresee);
   void link_dependencies();
   void complete(size_t node);
 

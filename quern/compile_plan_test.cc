@@ -37,12 +37,12 @@ struct Project {
   }
   // Runs the plan as a scheduler would with `at_once` compiles in flight:
   // each round starts what is ready and then ends the oldest.
-  Words run(size_t at_once = 1) {
+  Words run(size_t at_once = 1, CompilePlan::Foresee foresee = CompilePlan::Foresee::obsolete_too) {
     BuildOrder order(messages);
     order.build(main);
     FileDates dates(fs);
     Decisions decisions(f.view(), dates, messages);
-    CompilePlan plan(decisions, order.order());
+    CompilePlan plan(decisions, order.order(), foresee);
     Words started;
     std::vector<size_t> running;
     for (;;) {
@@ -85,6 +85,14 @@ TEST(CompilePlan, ARecompiledSpecificationTakesItsDependentsInTheWalksOrder) {
     EXPECT_LT(place("q.ads"), place("main.adb")) << at_once;
     EXPECT_EQ(order.size(), expected.size()) << at_once;
   }
+}
+
+TEST(CompilePlan, WithoutForeseeingOnlyWhatIsOutOfDateNow) {
+  Project m;
+  m.p->obsolete = true;
+  m.r->body->obsolete = true;
+  m.sub->body->obsolete = true;  // compiling p's specification makes it obsolete again
+  EXPECT_EQ(m.run(8, CompilePlan::Foresee::out_of_date_now), (Words{"r.adb", "p.ads"}));
 }
 
 TEST(CompilePlan, ABodyTakesItsSubunitsOnly) {

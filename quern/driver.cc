@@ -142,10 +142,12 @@ class Driver {
 
   // Compiles what the unit's program needs, one unit per pass with the
   // library reloaded after each, then links it. With several compiles at
-  // once, a pass plans and runs all it can foresee, and the next pass plans
-  // again what that could not know (units a compile entered, new with
-  // clauses); once a plan would compile a source again, or none is left,
-  // the passes go one compile at a time.
+  // once, a pass plans what is out of date now and runs it, each compile
+  // as soon as what it depends on is compiled; the next pass plans what
+  // those compiles made out of date (dependents they marked obsolete,
+  // units they entered). Each such round must compile a source no round
+  // has compiled yet, so the rounds end; after them the passes go one
+  // compile at a time.
   void make_unit(const std::string& name, std::unique_ptr<MakeView> view) {
     bool first_pass = true;
     bool parallel = settings_.jobs > 1 && !settings_.one_step;
@@ -159,8 +161,8 @@ class Driver {
       Decisions decisions(*view, dates_, messages_);
       first_pass = false;
       if (parallel) {
-        CompilePlan plan(decisions, order.order());
-        parallel = plan.size() > 0 && !plan.plans_any_of(compiled_sources);
+        CompilePlan plan(decisions, order.order(), CompilePlan::Foresee::out_of_date_now);
+        parallel = plan.size() > 0 && !plan.plans_only(compiled_sources);
         if (parallel) {
           run_plan(plan, compiled_sources);
           view.reset();
@@ -168,7 +170,8 @@ class Driver {
         }
         compiled_sources.clear();
       }
-      if (commands_expected_ >= 0) expect_commands(CompilePlan(decisions, order.order()).size());
+      if (commands_expected_ >= 0)
+        expect_commands(CompilePlan(decisions, order.order(), CompilePlan::Foresee::obsolete_too).size());
       bool compiled = decisions.compile_next(
           order.order(), [&](const std::string& directory, const std::string& file) {
             // A source still out of date after its compilation would be
@@ -196,13 +199,13 @@ class Driver {
   }
 
   // Runs the planned compiles, up to `jobs` at once, each as soon as what
-  // it depends on is compiled. The compilers share the library, so each
-  // runs with the library locked while it uses it. A command's output is
+  // it depends on is compiled. The compilers share the library: the
+  // library store locks it for each of them while it reads or updates it
+  // (waiting as KXLOCK says when that is set). A command's output is
   // shown whole when it ends. After a failure nothing new starts; those
   // running end and are shown, then the run ends as the one-by-one make
   // does.
   void run_plan(CompilePlan& plan, std::set<std::string>& compiled_sources) {
-    static const std::vector<std::string> locked_library{"KXLOCK=ON"};
     struct Running {
       size_t compile;
       Commands::StartedCompile started;
@@ -216,7 +219,7 @@ class Driver {
         if (!next) break;
         const Decisions::Part& part = plan.part(*next);
         compiled_sources.insert(part.directory + '\0' + part.file);
-        Commands::StartedCompile started = commands_.start_compile(part.directory, part.file, locked_library);
+        Commands::StartedCompile started = commands_.start_compile(part.directory, part.file);
         if (!started.id) {
           commands_.show_ended_compile(started, nullptr);
           failure = Decisions::failure_message(part);

@@ -167,11 +167,8 @@ TEST(Driver, SeveralCompilesAtOnceGiveTheCommandsAndMessagesOfOneAtATime) {
     QuernRun r;
     r.state.p_obsolete = true;
     EXPECT_EQ(r.quern({jobs}), 2) << jobs;
-    // The plan takes the units that depend on a recompiled specification
-    // as obsolete, as compilers mark them (this fake one does not).
-    EXPECT_EQ(r.commands(), (Words{"C:\\X\\ada.exe p.ads", "C:\\X\\ada.exe p.adb", "C:\\X\\ada.exe main.adb",
-                                   "C:\\X\\drem.exe main"}))
-        << jobs;
+    EXPECT_EQ(r.commands(), (Words{"C:\\X\\ada.exe p.ads", "C:\\X\\drem.exe main"})) << jobs;
+    EXPECT_EQ(r.out.str(), "        C:\\X\\ada.exe p.ads\n        C:\\X\\drem.exe main\n") << jobs;
   }
   QuernRun failing;
   failing.state.p_obsolete = true;

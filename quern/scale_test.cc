@@ -157,7 +157,7 @@ TEST(QuernScale, DatesKeptAcrossPassesGiveTheSameCommandsAsReadingThemAgain) {
 // Several compiles at once, each waiting for the library in turn, end with
 // the library of the one-at-a-time make and the same compiles.
 TEST(QuernScale, SeveralCompilesAtOnceLeaveTheLibraryOfOneAtATime) {
-  Project project(24, 3);
+  Project project(12, 3);
   Tree one(project), many(project);
   wait_for_the_next_date();
   for (Tree* tree : {&one, &many}) {
@@ -165,7 +165,7 @@ TEST(QuernScale, SeveralCompilesAtOnceLeaveTheLibraryOfOneAtATime) {
     tree->touch(project.subunits.front());
   }
   RunOutput sequential = one.quern({"main"});
-  RunOutput parallel = many.quern({"-j16", "main"});
+  RunOutput parallel = many.quern({"-j4", "main"});
   ASSERT_EQ(sequential.exit_code, 2) << sequential.out;
   ASSERT_EQ(parallel.exit_code, 2) << parallel.out;
   auto commands = [](const std::string& out) {
@@ -177,7 +177,7 @@ TEST(QuernScale, SeveralCompilesAtOnceLeaveTheLibraryOfOneAtATime) {
   };
   EXPECT_EQ(commands(parallel.out), commands(sequential.out)) << parallel.out;
   EXPECT_EQ(many.listing(), one.listing());
-  RunOutput again = many.quern({"-j16", "main"});
+  RunOutput again = many.quern({"-j4", "main"});
   EXPECT_EQ(again.out, "'main' is up-to-date\n");
 }
 

@@ -190,8 +190,11 @@ int set_editor_variable(Editor& e, const std::string& name, const std::string& v
     const size_t length = b.line_length(w.dot_line);
     int column = 0;
     size_t offset = 0;
-    for (; offset < length && column < number; ++offset)
-      column = advance_column(column, static_cast<unsigned char>(b.text.at(w.dot_line + offset)));
+    while (offset < length && column < number) {
+      const dos::TextChar c = e.char_at(b, w.dot_line, offset);
+      column = advance_column(column, c);
+      offset += c.length;
+    }
     w.dot_offset = offset;
     w.flags |= WIN_MOVE;
     if (column < number) return FALSE;

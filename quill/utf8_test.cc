@@ -95,6 +95,13 @@ TEST_F(QuillUtf8, PromptsTakeAndEraseWholeCharacters) {
   EXPECT_EQ(h.editor.current_window->dot_offset, 13u);  // after 字
 }
 
+TEST_F(QuillUtf8, TabsAndColumnsCountCharactersNotBytes) {
+  // "αβγ" takes three columns, so five blanks reach column 8: a tab.
+  h.fs.put("tabs.txt", "\xCE\xB1\xCE\xB2\xCE\xB3     x\n");
+  h.type("<C-x><C-f>tabs.txt<Enter><C-x><C-e><C-x><C-w>tabs2.txt<Enter>");
+  EXPECT_EQ(saved("tabs2.txt"), "\xCE\xB1\xCE\xB2\xCE\xB3\tx\n");
+}
+
 TEST(QuillCodePage, WithoutTheSettingEveryByteIsACharacter) {
   EditorHarness h;
   h.fs.put("x.txt", "caf\xC3\xA9\n");

@@ -324,8 +324,9 @@ int cmd_entab_line(Editor& e, bool f, int n) {
       const char c = b.text.at(w.dot_line + offset);
       if (c != ' ') {
         run_start = -1;
-        column = advance_column(column, static_cast<unsigned char>(c));
-        ++offset;
+        const dos::TextChar character = e.char_at(b, w.dot_line, offset);
+        column = advance_column(column, character);
+        offset += character.length;
         continue;
       }
       if (run_start < 0) run_start = static_cast<long long>(offset);

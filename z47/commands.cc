@@ -3,6 +3,7 @@
 // directory listing, help and the file commands.
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "z47/editor.h"
 
@@ -11,13 +12,13 @@ namespace z47 {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-// A key pressed during a long search or print ends it; the keyboard is
-// looked at every so many lines, so that keys typed ahead of a short one
-// still reach the editor.
-constexpr int kLinesPerKeyCheck = 64;
 constexpr uint8_t kEnterKey = 0x0D;
 // The length of a file name field; the screen shows what fits.
 constexpr size_t kNameLength = 65;
+// The text columns of a command window (40-79), and the rows the current
+// name may take in CHANGE with the question below it.
+constexpr int kWindowWidth = 40;
+constexpr int kMostNameRows = 9;
 
 char upper(uint8_t c) { return static_cast<char>(std::toupper(c)); }
 
@@ -96,8 +97,9 @@ Editor::Flow Editor::master_menu() {
           open_window(kXFile);
           message(8, 52, "SAVING FILE ...");
           host_.screen.update();
-          if (write_settings(host_.fs, name_with_extension(".PGR"), settings_) != dos::DosError::none)
-            box(10, {"  ERROR WRITING TO DISK  ", "  PRESS ANY KEY TO RESET "});
+          if (const dos::DosError e = write_settings(host_.fs, name_with_extension(".PGR"), settings_);
+              e != dos::DosError::none)
+            write_error(e, name_with_extension(".PGR"));
           close_window();
           return Flow::edit;
         case 'L': {
@@ -148,7 +150,6 @@ void Editor::print_lines(int first, int last, const std::string& prefix, int blo
   show_mode(kPrint);
   host_.screen.update();
   int r = first;
-  int lines = 0;
   while (r < last) {
     const int end = std::min(store_.line_end(r), last);
     std::string out;
@@ -157,12 +158,14 @@ void Editor::print_lines(int first, int last, const std::string& prefix, int blo
     std::string text = joined_text(store_, r, end);
     if (!text.empty() && static_cast<uint8_t>(text.back()) == kEndMark) text.pop_back();
     out += text + "\r\n";
-    if (host_.printer.print(out) != dos::DosError::none) {
-      printer_error();
+    if (const dos::DosError e = host_.printer.print(out); e != dos::DosError::none) {
+      printer_error(e);
       break;
     }
     r = end;
-    if (++lines % kLinesPerKeyCheck == 0 && host_.keys.key_ready()) {
+    // A key stops the printing after the line it came during; a look at
+    // the keyboard costs far less than printing a line.
+    if (host_.keys.key_ready()) {
       while (host_.keys.key_ready()) host_.keys.read_key();
       break;
     }
@@ -170,11 +173,34 @@ void Editor::print_lines(int first, int last, const std::string& prefix, int blo
   show_mode(kEdit);
 }
 
-// The printer is a character device: DOS's critical error, answered as the
-// editor's handler answers it.
-void Editor::printer_error() {
-  box(10, {"DEVICE NOT RESPONDING ERROR", "", "AN ERROR HAS OCCURED IN DOS", "THE EDIT FILE IS SAFE",
-           "PRESS ANY KEY TO CONTINUE"});
+bool Editor::critical_error(dos::DosError error, const std::string* file, bool writing) {
+  static const char* const kTexts[] = {
+      "Diskette is write protected",  "Unknown unit specified",      "Drive not ready error",
+      "Command not recognized error", "Bad cylic redundancy check",  "Bad request structure lenth",
+      "Disk seek-to-track error",     "Media type not acceptable",   "Sector not found error",
+      "Printer out of paper error",   "Write fault",                 "Read fault",
+      "General failure"};
+  const int number = dos::critical_error_number(error);
+  if (number < 0) return false;
+  const std::string where = file ? std::string("Drive ") + drive_letter(*file) + ": " +
+                                       (writing ? "writing " : "reading ") + "user file"
+                                 : "DEVICE NOT RESPONDING ERROR";
+  std::vector<std::string> lines = {kTexts[number], where, "", "AN ERROR HAS OCCURED IN DOS", "THE EDIT FILE IS SAFE",
+                                    "PRESS ANY KEY TO CONTINUE"};
+  size_t width = 0;
+  for (const std::string& line : lines) width = std::max(width, line.size());
+  for (std::string& line : lines) line = " " + line + std::string(width - line.size() + 1, ' ');
+  box(10, lines);
+  return true;
+}
+
+// The printer is a character device, whose failures are all critical.
+void Editor::printer_error(dos::DosError error) {
+  critical_error(dos::critical_error_number(error) < 0 ? dos::DosError::write_fault : error, nullptr, true);
+}
+
+void Editor::write_error(dos::DosError error, const std::string& name) {
+  if (!critical_error(error, &name, true)) box(10, {"  ERROR WRITING TO DISK  ", "  PRESS ANY KEY TO RESET "});
 }
 
 void Editor::print_string(const std::array<uint8_t, 8>& s) {
@@ -184,7 +210,7 @@ void Editor::print_string(const std::array<uint8_t, 8>& s) {
     if (c == '\r') break;
   }
   out += '\r';
-  if (host_.printer.print(out) != dos::DosError::none) printer_error();
+  if (const dos::DosError e = host_.printer.print(out); e != dos::DosError::none) printer_error(e);
 }
 
 // ---------------------------------------------------------------- blocks
@@ -345,15 +371,15 @@ void Editor::transfer_block(int first, int last) {
   if (host_.fs.exists(name)) {
     auto existing = dos::read_file(host_.fs, name);
     if (!existing) {
-      box(10, {"  ERROR WRITING TO DISK  ", "  PRESS ANY KEY TO RESET "});
+      if (!critical_error(existing.error(), &name, false)) write_error(existing.error(), name);
       return;
     }
     old = std::move(*existing);
     // The new block replaces the end-of-file byte of the earlier transfer.
     if (!old.empty() && old.back() == '\x1a') old.pop_back();
   }
-  if (dos::write_file_replacing(host_.fs, name, old + bytes) != dos::DosError::none) {
-    box(10, {"  ERROR WRITING TO DISK  ", "  PRESS ANY KEY TO RESET "});
+  if (const dos::DosError e = dos::write_file_replacing(host_.fs, name, old + bytes); e != dos::DosError::none) {
+    write_error(e, name);
     return;
   }
   clear_marks();
@@ -394,7 +420,6 @@ void Editor::search_replace() {
   show_searching();
   int line_rec = record() < store_.text_lines() ? record() : store_.text_lines();
   int start_pos = 0;  // position in the line's text, counted from `line_rec`
-  int lines = 0;
   bool ended = false;
   while (!ended && line_rec < store_.text_lines()) {
     const int end = store_.line_end(line_rec);
@@ -418,7 +443,8 @@ void Editor::search_replace() {
     if (found < 0) {
       line_rec = end;
       start_pos = 0;
-      if (++lines % kLinesPerKeyCheck == 0 && host_.keys.key_ready()) {
+      // A key ends the search after the line it came during.
+      if (host_.keys.key_ready()) {
         host_.keys.read_key();
         ended = true;
       }
@@ -465,7 +491,7 @@ void Editor::search_replace() {
     for (int i = 0; i < -diff; ++i) delete_at(match_rec, match_col);
     for (size_t i = 0; i < replacement.size(); ++i) {
       const int p = found + static_cast<int>(i);
-      store_.at(line_rec + p / kTextColumns)[kFirstTextColumn + p % kTextColumns] = static_cast<uint8_t>(replacement[i]);
+      store_.at(line_rec + p / kTextColumns)[kFirstTextColumn + p % kTextColumns] = typed_column(static_cast<uint8_t>(replacement[i]));
     }
     if (store_.text_lines() < lines_before) {
       start_pos = found - found % kTextColumns;
@@ -538,60 +564,73 @@ void Editor::files_command() {
   }
 }
 
-void Editor::change_command() {
+void Editor::name_window(int mode, const std::function<int()>& draw, const std::string& prompt,
+                         const std::string& refusal, const std::function<bool(const std::string&, const std::string&)>& take) {
   for (;;) {
-    open_window(kXFile);
-    message(2, 40, "The current file specification is:");
-    message(4, 40, file_name_.substr(0, 39));
-    message(6, 40, "Enter new:  [d:] [path] filename [.ext]");
-    message(12, 40, "Press ENTER to return with no change.");
-    std::string answer = read_field(7, 40, kNameLength);
-    if (answer.empty()) return;
-    std::string name;
-    bool wildcard = false;
-    const std::string saved_status = status_name_;
-    const bool usable = check_name(answer, name, wildcard) && !wildcard && name_can_hold_a_file(name);
-    if (!usable) {
-      status_name_ = saved_status;
-      message(14, 40, "FILESPEC INVALID Try again? (Y/N)");
-      if (upper(wait_key().ch) == 'Y') continue;
-      return;
-    }
-    file_name_ = name;
-    return;
-  }
-}
-
-void Editor::merge_command() {
-  for (;;) {
-    open_window(kMerge);
-    message(1, 51, "FILE MERGE WINDOW");
-    message(6, 40, "Enter the:  [d:] [path] filename [.ext]");
-    message(12, 40, "Press ENTER to return with no change.");
-    std::string answer = read_field(7, 40, kNameLength);
+    open_window(mode);
+    const int question = draw();
+    message(question, 40, prompt);
+    message(std::max(12, question + 3), 40, "Press ENTER to return with no change.");
+    const std::string answer = read_field(question + 1, 40, kNameLength);
     if (answer.empty()) return;
     std::string name;
     bool wildcard = false;
     const std::string saved_status = status_name_;
     const bool valid = check_name(answer, name, wildcard) && !wildcard;
+    const std::string status = status_name_;
     status_name_ = saved_status;
-    auto bytes = valid ? dos::read_file(host_.fs, name) : dos::Result<std::string>(dos::DosError::file_not_found);
-    if (!bytes) {
-      message(14, 40, "FILE NOT FOUND!  Try again? (Y/N)");
-      if (upper(wait_key().ch) == 'Y') continue;
-      return;
-    }
-    open_window(kMerge);
-    message(8, 40, "Appending edit file with merged data");
-    host_.screen.update();
-    // Two records stay free while the file is read.
-    const int limit = store_.max_lines();
-    store_.set_max_lines(limit - 2);
-    const LoadResult result = load_text(store_, *bytes, charset_);
-    store_.set_max_lines(limit);
-    if (result == LoadResult::out_of_memory) box(10, {"  OUT OF MEMORY ERROR   ", " PRESS ANY KEY TO RESET "});
-    return;
+    if (valid && take(name, status)) return;
+    message(14, 40, refusal);
+    if (upper(wait_key().ch) != 'Y') return;
   }
+}
+
+void Editor::change_command() {
+  auto draw = [this] {
+    message(2, 40, "The current file specification is:");
+    // The whole name, on as many rows of the window as it takes; the
+    // question follows it.
+    const int rows = std::clamp((static_cast<int>(file_name_.size()) + kWindowWidth - 1) / kWindowWidth, 1,
+                                kMostNameRows);
+    auto& grid = host_.screen.grid();
+    for (int i = 0; i < rows; ++i) {
+      const std::string piece = file_name_.substr(static_cast<size_t>(i * kWindowWidth), kWindowWidth);
+      for (size_t c = 0; c < piece.size(); ++c)
+        grid.put(4 + i, 40 + static_cast<int>(c), {static_cast<uint8_t>(piece[c]), window_attr()});
+    }
+    return std::max(6, 4 + rows);
+  };
+  name_window(kXFile, draw, "Enter new:  [d:] [path] filename [.ext]", "FILESPEC INVALID Try again? (Y/N)",
+              [this](const std::string& name, const std::string& status) {
+                if (!name_can_hold_a_file(name)) return false;
+                file_name_ = name;
+                status_name_ = status;
+                return true;
+              });
+}
+
+void Editor::merge_command() {
+  auto draw = [this] {
+    message(1, 51, "FILE MERGE WINDOW");
+    return 6;
+  };
+  name_window(kMerge, draw, "Enter the:  [d:] [path] filename [.ext]", "FILE NOT FOUND!  Try again? (Y/N)",
+              [this](const std::string& name, const std::string&) {
+                auto bytes = dos::read_file(host_.fs, name);
+                // A critical error has had its box: no question follows.
+                if (!bytes) return critical_error(bytes.error(), &name, false);
+                open_window(kMerge);
+                message(8, 40, "Appending edit file with merged data");
+                host_.screen.update();
+                // Two records stay free while the file is read.
+                const int limit = store_.max_lines();
+                store_.set_max_lines(limit - 2);
+                const LoadResult result = load_text(store_, *bytes, charset_);
+                store_.set_max_lines(limit);
+                if (result == LoadResult::out_of_memory)
+                  box(10, {"  OUT OF MEMORY ERROR   ", " PRESS ANY KEY TO RESET "});
+                return true;
+              });
 }
 
 Editor::Flow Editor::load_command() {
@@ -633,8 +672,8 @@ void Editor::program_command() {
     show_mode(kXFile);
     message(8, 52, "SAVING FILE ...");
     host_.screen.update();
-    if (write_settings(host_.fs, "Z47SETUP.DEF", settings_) != dos::DosError::none)
-      box(10, {"  ERROR WRITING TO DISK  ", "  PRESS ANY KEY TO RESET "});
+    if (const dos::DosError e = write_settings(host_.fs, "Z47SETUP.DEF", settings_); e != dos::DosError::none)
+      write_error(e, "Z47SETUP.DEF");
   }
 }
 

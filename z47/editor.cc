@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "dos/cp437.h"
+
 namespace z47 {
 
 namespace {
@@ -57,8 +59,6 @@ uint8_t Editor::window_attr() const { return monochrome() ? 0x70 : 0x6B; }
 
 void Editor::draw_status() {
   std::string line = kStatusTemplate;
-  std::string name = status_name_.substr(0, 15);
-  line.replace(0, name.size(), name);
   auto put = [&](size_t at, const std::string& text) { line.replace(at, text.size(), text); };
   put(23, status_number(record()));
   put(33, status_number(col_));
@@ -68,6 +68,8 @@ void Editor::draw_status() {
   put(56, word + (switches_.auto_indent ? "^AI" : "   "));
   put(76, status_number(settings_.right_margin));
   host_.screen.grid().write(0, 0, line, status_attr());
+  // The name takes at most the first 15 cells.
+  host_.screen.grid().write_text(0, 0, status_name_, status_attr(), charset_, 15);
 }
 
 void Editor::draw_text() {
@@ -257,6 +259,11 @@ bool Editor::ensure_record_for_typing() {
   }
   beep();
   return false;
+}
+
+Column Editor::typed_column(uint8_t byte) const {
+  if (charset_ == dos::Charset::cp437 || byte < 0x80) return byte;
+  return character_column(dos::cp437_to_unicode(byte));
 }
 
 void Editor::put_typed(Column c) {
@@ -588,15 +595,13 @@ Editor::Flow Editor::edit_key(dos::PcKey key) {
       case kCtrlC: clear_marks(); return Flow::edit;
       case kCtrlZ: return Flow::edit;
       default:
-        put_typed(key.unicode && charset_ == dos::Charset::utf8 ? character_column(key.unicode) : key.ch);
+        put_typed(key.unicode && charset_ == dos::Charset::utf8 ? character_column(key.unicode) : typed_column(key.ch));
         return Flow::edit;
     }
   }
   const uint8_t s = key.scan;
   if (s >= ctrl_f1 && s < ctrl_f1 + 10) {
-    uint8_t c = settings_.special_chars[s - ctrl_f1];
-    if (insert_) insert_char(c);
-    else type_char(c);
+    put_typed(typed_column(settings_.special_chars[s - ctrl_f1]));
     return Flow::edit;
   }
   if (s >= f1 + 2 && s <= f1 + 7) {  // F3-F8
@@ -680,8 +685,7 @@ Editor::Flow Editor::edit_key(dos::PcKey key) {
 
 bool Editor::check_name(const std::string& name, std::string& opened, bool& wildcard) {
   auto [directory, part] = dos::split_dos_name(name);
-  const size_t colon = name.find(':');
-  std::string drive = colon == 1 ? std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])))) : "C";
+  const std::string drive(1, drive_letter(name));
   size_t dot = part.find('.');
   // The 8.3 limits of DOS names do not hold here: a name of any length
   // that names a file is taken whole.
@@ -694,6 +698,10 @@ bool Editor::check_name(const std::string& name, std::string& opened, bool& wild
   }
   status_name_ = drive + ":" + part;
   return true;
+}
+
+char Editor::drive_letter(const std::string& name) {
+  return name.size() > 1 && name[1] == ':' ? static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))) : 'C';
 }
 
 bool Editor::name_can_hold_a_file(const std::string& name) {
@@ -846,8 +854,17 @@ bool Editor::write_file(const std::string& name, int first, int last, bool whole
   if (error == dos::DosError::path_not_found || error == dos::DosError::access_denied ||
       error == dos::DosError::file_not_found)
     message(24, 0, kInvalidName);
-  box(10, {"  ERROR WRITING TO DISK  ", "  PRESS ANY KEY TO RESET "});
+  write_error(error, name);
   return false;
+}
+
+// As at the return to DOS: a cleared screen, the cursor at the top left in
+// its usual shape.
+void Editor::leave_screen() {
+  host_.screen.grid().clear(dos::attr::normal);
+  host_.screen.set_cursor(0, 0);
+  host_.screen.set_cursor_shape(dos::CursorShape::standard);
+  host_.screen.update();
 }
 
 int Editor::run() {
@@ -865,9 +882,7 @@ int Editor::run() {
   for (;;) {
     int code = 0;
     if (!start_file(code)) {
-      host_.screen.grid().clear(dos::attr::normal);
-      host_.screen.set_cursor(0, 0);
-      host_.screen.update();
+      leave_screen();
       return code;
     }
     read_settings(host_.fs, name_with_extension(".PGR"), settings_);
@@ -887,6 +902,7 @@ int Editor::run() {
       if (insert_ && (record() >= store_.text_lines() || position(0, col_) > extent_end_position(record())))
         insert_ = false;
       mode_ = insert_ ? kInsert : kEdit;
+      host_.screen.set_cursor_shape(insert_ ? dos::CursorShape::underline : dos::CursorShape::block);
       clamp_top();
       if (host_.screen.take_resize()) host_.screen.invalidate();
       redraw();
@@ -896,9 +912,7 @@ int Editor::run() {
       flow = edit_key(key);
     }
     if (flow == Flow::leave) {
-      host_.screen.grid().clear(dos::attr::normal);
-      host_.screen.set_cursor(0, 0);
-      host_.screen.update();
+      leave_screen();
       return 0;
     }
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "dos/environment.h"
@@ -54,6 +55,8 @@ class Editor {
   // creating and removing it).
   bool name_can_hold_a_file(const std::string& name);
   bool check_name(const std::string& name, std::string& opened, bool& wildcard);
+  // The drive a name is on: its letter before a ":", or the current drive.
+  static char drive_letter(const std::string& name);
   Opened open_edit_file();
   bool write_file(const std::string& name, int first, int last, bool whole_file);
   // The bytes of the file lines of records [first, last) as they are saved.
@@ -71,6 +74,7 @@ class Editor {
   void draw_status();
   void draw_text();
   void redraw();
+  void leave_screen();
   void show_mode(int mode);
   void message(int row, int col, const std::string& text);
   void open_window(int mode);
@@ -97,6 +101,10 @@ class Editor {
   Flow edit_key(dos::PcKey key);
   void type_char(Column c);
   void insert_char(Column c);
+  // The column a typed byte makes: the byte, or in the UTF-8 text mode a
+  // byte beyond ASCII (a special character, a replacement) as the
+  // character its code page glyph is, so that the text stays UTF-8.
+  Column typed_column(uint8_t byte) const;
   // Types a character by the current mode; a wide one takes two columns.
   void put_typed(Column c);
   // Steps off the right half of a wide character, in the direction moved.
@@ -128,7 +136,15 @@ class Editor {
   void help_screen();
   void print_lines(int first, int last, const std::string& prefix, int block_first, int block_last);
   void print_string(const std::array<uint8_t, 8>& s);
-  void printer_error();
+  // DOS's critical error for a disk (a file of that name, read or
+  // written) or a character device (no file): the handler's box with the
+  // error's text, and a key. False, with nothing shown, for an error that
+  // is not critical.
+  bool critical_error(dos::DosError error, const std::string* file, bool writing);
+  void printer_error(dos::DosError error);
+  // A file that could not be written: a critical error, or the editor's
+  // write error box.
+  void write_error(dos::DosError error, const std::string& name);
   void block_operations();
   bool block_range(int& first, int& last) const;
   void move_or_copy(bool move, int first, int last);
@@ -137,6 +153,14 @@ class Editor {
   void search_replace();
   void directory_listing(const std::string& pattern, const std::string& heading, int heading_col);
   void files_command();
+  // The file name window of CHANGE and MERGE: `draw` writes the window's
+  // own lines and gives the row of `prompt`, below which the name is typed.
+  // A name is asked for until `take` accepts it (given the name as opened,
+  // the default extension added, and the status line's form of it) or the
+  // answer is empty; a name that is not valid or not taken asks `refusal`,
+  // and Y asks again.
+  void name_window(int mode, const std::function<int()>& draw, const std::string& prompt, const std::string& refusal,
+                   const std::function<bool(const std::string&, const std::string&)>& take);
   void change_command();
   void merge_command();
   Flow load_command();

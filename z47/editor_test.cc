@@ -2,25 +2,47 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 
 namespace z47 {
 namespace {
 
+// A script's keys are all typed ahead; the keys of a later script are
+// typed only once the editor waits for a key with the script before used
+// up, so that a search or a print, which a typed key stops, does not see
+// them.
+class SteppedKeys : public dos::ScriptedKeySource {
+ public:
+  void later(std::string_view script) { later_.emplace_back(script); }
+  dos::PcKey read_key() override {
+    if (remaining() == 0 && !later_.empty()) {
+      push(later_.front());
+      later_.pop_front();
+    }
+    return ScriptedKeySource::read_key();
+  }
+
+ private:
+  std::deque<std::string> later_;
+};
+
 // One editor run over an in-memory disk, screen and keyboard: the keys of
-// the script are typed, and the run ends with the script (or by itself).
+// the script are typed, then those of the later one, and the run ends with
+// the scripts (or by itself).
 struct Session {
   dos::HeadlessScreen screen;
-  dos::ScriptedKeySource keys;
+  SteppedKeys keys;
   dos::FakeFileSystem fs;
   dos::FakePrinter printer;
   dos::FakeEnvironment env;
   std::unique_ptr<Editor> editor;
   int code = -1;  // -1: the script ran out while editing
 
-  void run(const std::vector<std::string>& args, const std::string& script) {
+  void run(const std::vector<std::string>& args, const std::string& script, const std::string& later = "") {
     editor = std::make_unique<Editor>(Editor::Host{screen, keys, fs, printer, env}, parse_command_line(args));
     keys.push(script);
+    if (!later.empty()) keys.later(later);
     try {
       code = editor->run();
     } catch (const dos::ScriptExhausted&) {
@@ -199,30 +221,77 @@ TEST(Z47, InsertModeDelAndBackspace) {
   EXPECT_FALSE(at_end.editor->insert_mode());
 }
 
+// Insert mode shows as an underline cursor, overwrite as a block; the usual
+// shape comes back at the return to DOS.
+TEST(Z47, TheCursorShapeShowsInsertMode) {
+  const struct {
+    std::string keys;
+    dos::CursorShape shape;
+  } cases[] = {
+      {"", dos::CursorShape::block},
+      {"<Ins>", dos::CursorShape::underline},
+      {"<Ins><Ins>", dos::CursorShape::block},
+      {"<Ins><C-End>", dos::CursorShape::block},  // after the line's end insert mode ends
+      {"<Ins><F1>Q<Esc>", dos::CursorShape::standard},
+  };
+  for (const auto& c : cases) {
+    Session s;
+    s.fs.put("a.txt", "ace\r\n");
+    s.run({"a.txt"}, c.keys);
+    EXPECT_EQ(s.screen.cursor_shape(), c.shape) << c.keys;
+  }
+}
+
 TEST(Z47, SearchAndReplace) {
   Session across;
   // "xy" split over a line's first record and its continuation is found;
   // at the end of one line and the start of the next it is not.
   across.fs.put("a.txt", std::string(77, '.') + "xy\r\n" + std::string(10, '.') + "x\r\ny\r\n");
-  across.run({"a.txt"}, "<F1>Sxy<Enter>Z<Enter>+" + kSave);
+  across.run({"a.txt"}, "<F1>Sxy<Enter>Z<Enter>+", kSave);
   EXPECT_EQ(across.file("a.txt"), std::string(77, '.') + "Z\r\n" + std::string(10, '.') + "x\r\ny\r\n\x1a");
 
   Session shrink;
   shrink.fs.put("a.txt", "aaaa\r\n");
-  shrink.run({"a.txt"}, "<F1>Saa<Enter>a<Enter>+" + kSave);
+  shrink.run({"a.txt"}, "<F1>Saa<Enter>a<Enter>+", kSave);
   EXPECT_EQ(shrink.file("a.txt"), "a\r\n\x1a");
 
   // Space skips a match, Return replaces one; the search goes on after the
   // skipped match even when the replacement is longer than the string.
   Session ask;
   ask.fs.put("a.txt", "ab ab ab\r\n");
-  ask.run({"a.txt"}, "<F1>Sab<Enter>xyz<Enter>x <Enter><Esc>" + kSave);
+  ask.run({"a.txt"}, "<F1>Sab<Enter>xyz<Enter>x <Enter><Esc>", kSave);
   EXPECT_EQ(ask.file("a.txt"), "ab xyz ab\r\n\x1a");
 
   Session grow;
   grow.fs.put("a.txt", "a-b-c\r\n");
-  grow.run({"a.txt"}, "<F1>S-<Enter>--<Enter>x<Enter><Enter>" + kSave);
+  grow.run({"a.txt"}, "<F1>S-<Enter>--<Enter>x<Enter><Enter>", kSave);
   EXPECT_EQ(grow.file("a.txt"), "a--b--c\r\n\x1a");
+}
+
+// A key pressed while printing or searching stops it after the current
+// line; printing empties the keyboard, the search takes the one key.
+TEST(Z47, AKeyStopsPrintingAndSearchingAfterTheLine) {
+  Session print;
+  print.fs.put("a.txt", "one\r\ntwo\r\nthree\r\n");
+  print.run({"a.txt"}, "<F2>xy");
+  EXPECT_EQ(print.printer.printed, "  one\r\n");
+  EXPECT_EQ(line_text(print.editor->store(), 0), "one");  // the keys were not typed
+
+  Session search;
+  search.fs.put("a.txt", "one\r\ntwo\r\nneedle\r\n");
+  search.run({"a.txt"}, "<F1>Sneedle<Enter>N<Enter><Enter><Enter>" + kSave);
+  EXPECT_EQ(search.file("a.txt"), "one\r\ntwo\r\nneedle\r\n\x1a");
+}
+
+// CHANGE shows the whole current name, on the rows it takes.
+TEST(Z47, ChangeShowsTheWholeCurrentName) {
+  const std::string name = "projects\\korvex\\sources\\library\\fixtures\\of\\the\\loader\\NOTES.TXT";
+  Session s;
+  s.fs.put(name, "text\r\n");
+  s.run({name}, "<F1>C");
+  EXPECT_EQ(s.row(4).substr(40) + s.row(5).substr(40, name.size() - 40), name);
+  EXPECT_EQ(s.row(6).substr(40, 10), "Enter new:");
+  EXPECT_EQ(s.row(12).substr(40, 37), "Press ENTER to return with no change.");
 }
 
 TEST(Z47, BlockTransferAppendsAndCopyClearsMarks) {
@@ -264,6 +333,33 @@ TEST(Z47, PrintsALongLineAsOneLine) {
   not_ready.fs.put("a.txt", "a\r\n");
   not_ready.run({"a.txt"}, "<F2>");
   EXPECT_NE(not_ready.screen.dump().find("DEVICE NOT RESPONDING ERROR"), std::string::npos);
+}
+
+// The critical-error box names what failed: a disk with its drive and the
+// transfer, or the printer as a device; then editing goes on.
+TEST(Z47, CriticalErrorsShowTheirTexts) {
+  Session printer;
+  printer.printer.ready = false;
+  printer.fs.put("a.txt", "a\r\n");
+  printer.run({"a.txt"}, "<F2>");
+  for (const char* line : {" Drive not ready error", " DEVICE NOT RESPONDING ERROR", " THE EDIT FILE IS SAFE"})
+    EXPECT_NE(printer.screen.dump().find(line), std::string::npos) << line << printer.screen.dump();
+
+  Session disk;
+  disk.fs.put("a.txt", "a\r\n");
+  disk.fs.fail_nth(dos::FakeFileSystem::Operation::create, 1, dos::DosError::write_protect);
+  disk.run({"a.txt"}, "b" + kSave);
+  for (const char* line : {" Diskette is write protected", " Drive C: writing user file", " PRESS ANY KEY TO CONTINUE"})
+    EXPECT_NE(disk.screen.dump().find(line), std::string::npos) << line << disk.screen.dump();
+  EXPECT_EQ(disk.screen.dump().find("ERROR WRITING TO DISK"), std::string::npos);
+
+  Session goes_on;
+  goes_on.fs.put("a.txt", "a\r\n");
+  goes_on.fs.fail_nth(dos::FakeFileSystem::Operation::create, 1, dos::DosError::write_protect);
+  goes_on.run({"a.txt"}, "b" + kSave + "xc");
+  EXPECT_EQ(goes_on.code, -1);  // still editing
+  EXPECT_EQ(line_text(goes_on.editor->store(), 0), "bc");
+  EXPECT_EQ(goes_on.file("a.txt"), "a\r\n");
 }
 
 TEST(Z47, QuitWithoutSavingAndHelp) {

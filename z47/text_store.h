@@ -105,10 +105,6 @@ class TextStore {
 
 enum class LoadResult { loaded, out_of_memory };
 
-struct LoadState {
-  uint8_t last_stored = 0;
-};
-
 // Appends the lines of a file's bytes to the text as records: tabs to the
 // next multiple of 8, a carriage return kept only after a blank, long lines
 // continued in further records, a ^Z that is the last byte ending the text

@@ -47,6 +47,7 @@ TEST(Z47Utf8, ShowsEachSequenceAsOneCharacterInItsCells) {
   EXPECT_EQ(s.row(2), "» αβγ 漢字 😀 bad\u00A0Ç!");
   EXPECT_TRUE(s.screen.grid().at(2, 7).continuation());
   EXPECT_EQ(s.screen.grid().at(2, 19).ch, '!');
+  EXPECT_EQ(s.row(0).substr(0, 23), "C:mixed.txt      Line: ");
 }
 
 TEST(Z47Utf8, EditsInTheMiddleOfALineChangeOnlyTheEditedCharacters) {
@@ -97,6 +98,24 @@ TEST(Z47Utf8, AWideCharacterThatDoesNotFitStartsTheNextRecord) {
   EXPECT_EQ(store.at(1)[3], kWideRight);
   EXPECT_EQ(store.at(1)[4], U'z');
   EXPECT_EQ(s.fs.contents("wide.txt").value_or(""), line + "\n");
+}
+
+TEST(Z47Utf8, StatusLineShowsAUtf8FileName) {
+  Session s;
+  s.fs.put("CAF\xC3\x89.TXT", "x\n");
+  s.editor = std::make_unique<Editor>(Editor::Host{s.screen, s.keys, s.fs, s.printer, s.env},
+                                      parse_command_line({"CAF\xC3\x89.TXT"}));
+  try {
+    s.editor->run();
+  } catch (const dos::ScriptExhausted&) {
+  }
+  EXPECT_EQ(s.row(0).substr(0, 24), "C:CAFÉ.TXT       Line: ");
+}
+
+TEST(Z47Utf8, SpecialCharactersAreStoredAsTheirUtf8) {
+  Session s;
+  s.run("<C-F1><C-F5>" + std::string("<F1>E"));
+  EXPECT_EQ(s.saved().substr(0, 9), "┌─fé");
 }
 
 TEST(Z47Utf8, TerminalShowsTypedTextAndSavesIt) {

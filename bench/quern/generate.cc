@@ -1,8 +1,10 @@
 // Generates one dependency graph of N library packages and a main procedure
-// three ways, for comparing the no-op and the first decision of quern,
-// ninja and gnatmake:
-//   DIR/quern  a program library ada.lib with sources, objects and main.exe,
-//              everything up to date;
+// three ways, for comparing quern, ninja and gnatmake (the no-op, the first
+// decision, full rebuilds):
+//   DIR/quern  a program library ada.lib with sources (whose with clauses
+//              are the library's dependencies, so the stand-in compiler
+//              enters them again), objects and main.exe, everything up to
+//              date;
 //   DIR/ninja  build.ninja with the same edges (outputs made by `touch`);
 //   DIR/gnat   the Ada sources of the same program, for gnatmake.
 // Unit u<i> (0 <= i < N): its specification withs two earlier units, and

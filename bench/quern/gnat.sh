@@ -1,7 +1,6 @@
 #!/bin/bash
-# quern with the GNAT adapters: the full build of a 200-unit project (100
-# packages with bodies in ten layers, each withing two packages of the layer
-# below, and a main withing the top layer) one compile at a time, with -j8,
+# quern with the GNAT adapters: the full build of a 201-unit project (the
+# Ada tree of bench/quern's generator) one compile at a time, with -j8,
 # and gnatmake -j8 on a copy, side by side; then whether the library of the
 # -j8 build lists (without its dates) as the one-at-a-time build's does.
 # Usage: gnat.sh BUILD_DIR
@@ -18,35 +17,13 @@ trap 'rm -rf "$work"' EXIT
 export PATH="$bin:$PATH"
 unset KXLOCK
 
+# The generator's Ada tree: 100 packages (specification and body, each
+# withing earlier ones) and a main procedure.
 generate() {
-  local dir=$1 layer n name withs body below a b
-  mkdir -p "$dir/obj"
-  for layer in 0 1 2 3 4 5 6 7 8 9; do
-    for n in 0 1 2 3 4 5 6 7 8 9; do
-      name="p${layer}_$n"
-      withs=""
-      body="      return $n;"
-      if [ "$layer" -gt 0 ]; then
-        below=$((layer - 1))
-        a="p${below}_$n"
-        b="p${below}_$(((n + 1) % 10))"
-        withs="with $a; with $b;"
-        body="      return $a.Value + $b.Value;"
-      fi
-      printf '%s\npackage %s is\n   function Value return Integer;\nend %s;\n' "$withs" "$name" "$name" > "$dir/$name.ads"
-      printf 'package body %s is\n   function Value return Integer is\n   begin\n%s\n   end Value;\nend %s;\n' \
-        "$name" "$body" "$name" > "$dir/$name.adb"
-    done
-  done
-  {
-    for n in 0 1 2 3 4 5 6 7 8 9; do echo "with p9_$n;"; done
-    echo "procedure Main is"
-    echo "   Sum : Integer := 0;"
-    echo "begin"
-    for n in 0 1 2 3 4 5 6 7 8 9; do echo "   Sum := Sum + p9_$n.Value;"; done
-    echo "end Main;"
-  } > "$dir/main.adb"
-  echo "compile all -D obj" > "$dir/QUERN"
+  "$build/bench/quern/quern_bench_generate" 100 "$work/generated" "$bin/gnat/ada" > /dev/null
+  cp -a "$work/generated/gnat" "$1"
+  mkdir -p "$1/obj"
+  echo "compile all -D obj" > "$1/QUERN"
 }
 
 seconds() {
@@ -58,7 +35,10 @@ seconds() {
 }
 listing() { (cd "$1" && tallo -l | grep -v -e 'Entered on' -e 'Changed on' -e 'pdated' -e 'reated'); }
 
-for tree in one many gnatmake; do generate "$work/$tree"; done
+for tree in one many gnatmake; do
+  rm -rf "$work/generated"
+  generate "$work/$tree"
+done
 one=$(cd "$work/one" && seconds quern -s -c "$bin/gnat/ada" main.adb)
 many=$(cd "$work/many" && seconds quern -s -j8 -c "$bin/gnat/ada" main.adb)
 gm=$(cd "$work/gnatmake" && seconds gnatmake -j8 -q -D obj main.adb)
