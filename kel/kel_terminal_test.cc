@@ -80,8 +80,11 @@ TEST(KelTerminal, KeepScreenLeavesTheToolsMessagesBelowTheGrid) {
   EXPECT_NE(screen.find("kelcomp ran for MAIN\nkelcomp failed"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("press <return>"), std::string::npos) << screen;
   session.send_keys({"Escape", "Escape", "D"});  // the whole screen drawn anew
-  for (int i = 0; i < 50 && session.capture().find("kelcomp failed") != std::string::npos; ++i)
-    session.wait_for("\x01never", 100);
+  auto redrawn = [&] {
+    const std::string now = session.capture();
+    return now.find("kelcomp failed") == std::string::npos && now.find("│☺☺☺☺│    │♦♦♦♦│") != std::string::npos;
+  };
+  for (int i = 0; i < 100 && !redrawn(); ++i) session.wait_for("\x01never", 100);
   screen = session.capture();
   EXPECT_EQ(screen.find("kelcomp failed"), std::string::npos) << screen;
   EXPECT_NE(screen.find("│☺☺☺☺│    │♦♦♦♦│"), std::string::npos) << screen;

@@ -151,6 +151,11 @@ TEST(QuillTerminal, HangUpAndTerminateKeepTheEditsBesideTheFile) {
     }
     EXPECT_EQ(dir.read("notes.txt"), "first line\nsecond line\n") << signal;
     EXPECT_EQ(dir.read("notes.txt.save"), "new first line\nsecond line\n") << signal;
+    // The next start on the file says where the unsaved work is.
+    dos::testing::TmuxSession again(quill_command(), 80, 25, dir.path());
+    EXPECT_TRUE(again.wait_for("[Unsaved work of an ended session is in notes.txt.save]")) << again.capture();
+    again.send_keys({"C-x", "C-c"});
+    EXPECT_TRUE(again.wait_for("[kx-ended]")) << again.capture();
   }
 }
 
