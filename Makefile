@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build test test-sanitize demo install fuzz fuzz-sorel bench lint clean
+.PHONY: all build test test-sanitize demo install fuzz bench lint clean
 
 all: build
 
@@ -34,17 +34,13 @@ install: build
 
 # Fuzzes the program library reader for FUZZ_SECONDS (default 60).
 FUZZ_SECONDS ?= 60
+# Fuzzes every reader of outside input, each for FUZZ_SECONDS (default 60):
+# the program library, kcf.000 and kel.000, sorel.cnf, the make tool's
+# makefile, argument files and zon definitions, quill's start-up files,
+# z47's settings files and GNAT's .ali files.
+FUZZ_SCRIPTS = tallo kel sorel quern quill z47 gnat
 fuzz:
-	sh tallo/fuzz.sh $(FUZZ_SECONDS)
-	sh z47/fuzz.sh $(FUZZ_SECONDS)
-	sh kel/fuzz.sh $(FUZZ_SECONDS)
-	sh quill/fuzz.sh $(FUZZ_SECONDS)
-	sh quern/fuzz.sh $(FUZZ_SECONDS)
-	sh gnat/fuzz.sh $(FUZZ_SECONDS)
-
-# Fuzzes the formatter's sorel.cnf reader for FUZZ_SECONDS (default 60).
-fuzz-sorel:
-	sh sorel/fuzz.sh $(FUZZ_SECONDS)
+	for part in $(FUZZ_SCRIPTS); do sh $$part/fuzz.sh $(FUZZ_SECONDS) || exit 1; done
 
 bench: build
 	sh bench/run.sh $(CURDIR)/$(BUILD)
