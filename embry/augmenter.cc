@@ -17,7 +17,7 @@ std::vector<AugmentItem>& items_to_change(library::Store& store, const Command& 
   if (command.unit_name == all_units) return store.main_header().link_augments;
   library::UnitEntry* unit = store.find_unit(*store.main_library(), command.unit_name);
   if (unit == nullptr) {
-    library::report("library unit \"%s\" not found", command.unit_name);
+    store.messages().report("library unit \"%s\" not found", command.unit_name);
     throw Stop{};
   }
   return unit->object_augments;
@@ -29,7 +29,7 @@ void augment(library::Store& store, const Command& command) {
     throw Stop{};
   }
   // A dependency that did not resolve would be lost by writing.
-  if (library::error_seen() || store.has_unresolved_dependencies()) throw Stop{};
+  if (store.messages().error_seen() || store.has_unresolved_dependencies()) throw Stop{};
   std::vector<AugmentItem>& items = items_to_change(store, command);
   if (command.remove) {
     items.clear();
@@ -42,16 +42,16 @@ void augment(library::Store& store, const Command& command) {
 
 }  // namespace
 
-int run(const std::vector<std::string>& args, dos::FileSystem& fs, const dos::Environment& env) {
-  library::set_program_name("embry");
+int run(const std::vector<std::string>& args, dos::FileSystem& fs, const dos::Environment& env,
+        library::Messages& messages) {
   try {
     ScanResult scan = scan_command_line(args);
-    for (const std::string& message : scan.reports) library::report("%s", message);
+    for (const std::string& message : scan.reports) messages.report("%s", message);
     if (!scan.fatal.empty()) {
-      library::report("%s", scan.fatal);
+      messages.report("%s", scan.fatal);
       return 1;
     }
-    library::Store store(fs, env);
+    library::Store store(fs, env, messages);
     augment(store, scan.command);
   } catch (const Stop&) {
     return 1;
@@ -59,7 +59,7 @@ int run(const std::vector<std::string>& args, dos::FileSystem& fs, const dos::En
     return fatal.exit_code;
   }
   // A refused or failed write has been reported; it is not a success.
-  return library::error_seen() ? 1 : 0;
+  return messages.error_seen() ? 1 : 0;
 }
 
 }  // namespace embry

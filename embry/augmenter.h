@@ -7,11 +7,13 @@
 
 #include "dos/environment.h"
 #include "dos/files.h"
+#include "library/messages.h"
 
 namespace embry {
 
 // Runs embry with the arguments after the program name; the exit code.
-// Messages go to library::message_output().
-int run(const std::vector<std::string>& args, dos::FileSystem& fs, const dos::Environment& env);
+// Messages go to `messages`.
+int run(const std::vector<std::string>& args, dos::FileSystem& fs, const dos::Environment& env,
+        library::Messages& messages);
 
 }  // namespace embry

@@ -17,23 +17,22 @@ using Items = std::vector<AugmentItem>;
 class EmbryRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    library::set_message_output(&out_);
     library::testing::StoredLibrary lib;
     lib.unit("mylib").unit("other");
     fs.put("ada.lib", lib.bytes());
   }
-  void TearDown() override { library::set_message_output(nullptr); }
-
+  // A fresh sink per run, as each embry process has.
   int embry(const std::vector<std::string>& args) {
     out_.str("");
-    return run(args, fs, env);
+    library::Messages run_messages("embry", out_);
+    return run(args, fs, env, run_messages);
   }
   std::string output() const { return out_.str(); }
   std::string bytes() const { return fs.contents("ada.lib").value_or("<none>"); }
 
   // The augments of a unit, or of the link command for "all".
   Items augments(const std::string& unit) {
-    library::Store store(fs, env);
+    library::Store store(fs, env, messages);
     EXPECT_TRUE(store.open_library("ada.lib", {.without_links = true}));
     if (unit == "all") return store.main_header().link_augments;
     const library::UnitEntry* entry = store.find_unit(*store.main_library(), unit);
@@ -45,6 +44,8 @@ class EmbryRun : public ::testing::Test {
 
  private:
   std::ostringstream out_;
+  // The messages of the stores the fixture opens to look.
+  library::Messages messages{"embry", out_};
 };
 
 TEST_F(EmbryRun, AppendsItemsToTheUnitAndRemovesThem) {

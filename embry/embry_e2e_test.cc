@@ -39,13 +39,12 @@ std::vector<RunOutput> add_concurrently(const std::vector<std::string>& items, c
 }
 
 std::vector<std::string> items_of_mylib(const TempDir& dir) {
-  std::ostringstream messages;
-  library::set_message_output(&messages);
+  std::ostringstream out;
+  library::Messages messages("embry", out);
   dos::FakeEnvironment env;
-  library::Store store(dos::host_file_system(), env);
+  library::Store store(dos::host_file_system(), env, messages);
   EXPECT_TRUE(store.open_library(dir.file("ada.lib"), {.without_links = true}));
-  library::set_message_output(nullptr);
-  EXPECT_EQ(messages.str(), "");
+  EXPECT_EQ(out.str(), "");
   std::vector<std::string> stored;
   for (const library::AugmentItem& item : store.find_unit(*store.main_library(), "mylib")->object_augments) {
     EXPECT_EQ(item.augment_kind, library::AUGMENT_AFTER);

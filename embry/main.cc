@@ -6,9 +6,11 @@
 #include "dos/files.h"
 #include "dos/usage.h"
 #include "embry/augmenter.h"
+#include "library/messages.h"
 
 int main(int argc, char** argv) {
   if (dos::answer_help_or_version(argc, argv, std::cout)) return 0;
+  library::Messages messages("embry", std::cout);
   return embry::run(std::vector<std::string>(argv + 1, argv + argc), dos::host_file_system(),
-                   dos::process_environment());
+                    dos::process_environment(), messages);
 }

@@ -51,7 +51,13 @@ class Binder {
  public:
   Binder(const Options& o, dos::FileSystem& fs, const dos::Environment& env, dos::ProcessRunner& runner,
          std::ostream& out)
-      : o_(o), fs_(fs), env_(env), runner_(runner), out_(out), store_(fs, env) {}
+      : o_(o),
+        fs_(fs),
+        env_(env),
+        runner_(runner),
+        out_(out),
+        messages_("drem", out),
+        store_(fs, env, messages_) {}
 
   int bind() {
     if (!store_.open_library(o_.library, {.links_recursive = true})) {
@@ -156,6 +162,7 @@ class Binder {
   const dos::Environment& env_;
   dos::ProcessRunner& runner_;
   std::ostream& out_;
+  library::Messages messages_;
   library::Store store_;
   std::string cwd_;
   std::vector<std::string> other_object_dirs_;
@@ -166,8 +173,6 @@ class Binder {
 
 int run_binder(const std::vector<std::string>& arguments, dos::FileSystem& fs, const dos::Environment& env,
                dos::ProcessRunner& runner, std::ostream& out) {
-  library::set_program_name("drem");
-  library::set_message_output(&out);
   Options options = scan(arguments);
   int code = 1;
   try {
@@ -182,7 +187,6 @@ int run_binder(const std::vector<std::string>& arguments, dos::FileSystem& fs, c
     code = fatal.exit_code;
   }
   out << std::flush;
-  library::set_message_output(nullptr);
   return code;
 }
 

@@ -200,7 +200,14 @@ class Adapter {
  public:
   Adapter(const Options& options, const AdapterRun& run, dos::FileSystem& fs, const dos::Environment& env,
           dos::Clock& clock, dos::ProcessRunner& runner, std::ostream& out)
-      : o_(options), run_(run), fs_(fs), env_(env), clock_(clock), runner_(runner), out_(out) {}
+      : o_(options),
+        run_(run),
+        fs_(fs),
+        env_(env),
+        clock_(clock),
+        runner_(runner),
+        out_(out),
+        messages_("ada", out) {}
 
   int compile() {
     auto gcc = find_gnat_program(fs_, env_, "gcc");
@@ -223,7 +230,7 @@ class Adapter {
 
   // What the compile needs from the library, read without holding it.
   void read_library() {
-    library::Store store(fs_, env_);
+    library::Store store(fs_, env_, messages_);
     if (!store.open_library(o_.library, {.links_recursive = true})) {
       if (fs_.exists(library_name())) {
         store.report_unreadable_library(o_.library);
@@ -422,7 +429,7 @@ class Adapter {
   // --- Entering the units, with the library held for update.
 
   int enter(const std::vector<Compiled>& results) {
-    library::Store store(fs_, env_);
+    library::Store store(fs_, env_, messages_);
     now_ = library::stamp_now(clock_);
     if (!store.open_library(o_.library, {.for_update = true, .links_recursive = true})) {
       if (fs_.exists(library_name())) {
@@ -443,9 +450,9 @@ class Adapter {
     for (const Compiled& c : results) enter_compilation(c);
     mark_obsolete_by_stamps();
     store.main_header().updated = now_;
-    library::clear_error_seen();
+    messages_.clear_error_seen();
     store.write_library(true);
-    return library::error_seen() ? 1 : 0;
+    return messages_.error_seen() ? 1 : 0;
   }
 
   library::LoadedLibrary& lib() { return *store_->main_library(); }
@@ -670,6 +677,7 @@ class Adapter {
   dos::Clock& clock_;
   dos::ProcessRunner& runner_;
   std::ostream& out_;
+  library::Messages messages_;
   std::string gcc_;
   std::string object_dir_;
   std::string chop_dir_;
@@ -687,8 +695,6 @@ class Adapter {
 
 int run_compiler(const AdapterRun& run, dos::FileSystem& fs, const dos::Environment& env, dos::Clock& clock,
                  dos::ProcessRunner& runner, std::ostream& out) {
-  library::set_program_name("ada");
-  library::set_message_output(&out);
   Options options = scan(run.arguments);
   int code = 1;
   try {
@@ -706,7 +712,6 @@ int run_compiler(const AdapterRun& run, dos::FileSystem& fs, const dos::Environm
     code = fatal.exit_code;
   }
   out << std::flush;
-  library::set_message_output(nullptr);
   return code;
 }
 

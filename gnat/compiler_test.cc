@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 
 #include "dos/environment.h"
@@ -22,6 +23,8 @@ struct Kit {
   dos::FakeEnvironment env{{"PATH", "C:\\GNAT;"}};
   dos::RecordingProcessRunner gnat;
   std::ostringstream out;
+  // For reading the library back, apart from the adapter's own messages.
+  library::Messages messages{"ada", std::cout};
   // The .ali text gcc "writes" for a source, by the source's name.
   std::map<std::string, std::string> ali_of;
 
@@ -50,7 +53,7 @@ struct Kit {
   }
 
   std::unique_ptr<library::Store> library() {
-    auto store = std::make_unique<library::Store>(fs, env);
+    auto store = std::make_unique<library::Store>(fs, env, messages);
     EXPECT_TRUE(store->open_library(""));
     return store;
   }

@@ -11,7 +11,6 @@ namespace joram {
 
 namespace {
 
-using library::error_seen;
 using library::LibraryHeader;
 using library::LoadedLibrary;
 using library::Store;
@@ -32,10 +31,11 @@ std::vector<UnitNames> names_of(const std::vector<library::UnitEntry*>& units) {
   return names;
 }
 
-void report_clash(const library::UnitEntry& current_unit, const std::string& current_library,
-                  const library::UnitEntry& linked_unit, const std::string& linked_library, ClashKind kind) {
-  library::error("library conflict detected:");
-  std::ostream& out = library::message_output();
+void report_clash(library::Messages& messages, const library::UnitEntry& current_unit,
+                  const std::string& current_library, const library::UnitEntry& linked_unit,
+                  const std::string& linked_library, ClashKind kind) {
+  messages.error("library conflict detected:");
+  std::ostream& out = messages.output();
   out << "       unit \"" << current_unit.unit_name << "\" in library \"" << current_library << "\" and\n"
       << "       unit \"" << linked_unit.unit_name << "\" in library \"" << linked_library << "\"\n"
       << "       have the same " << clash_name(kind) << "\n";
@@ -49,13 +49,13 @@ void check_recursion_and_clashes(const Store& store, const std::vector<LoadedLib
   const ClashIndex index(current_names);
   for (const LoadedLibrary* linked : linked_libraries) {
     if (linked->library_file_name == store.main_file_name()) {
-      library::error("link is recursive");
+      store.messages().error("link is recursive");
       continue;
     }
     const std::vector<library::UnitEntry*> linked_units = linked->units();
     for (const Clash& clash : index.clashes(names_of(linked_units))) {
-      report_clash(*current_units[clash.current], store.main_file_name(), *linked_units[clash.linked],
-                   linked->library_file_name, clash.kind);
+      report_clash(store.messages(), *current_units[clash.current], store.main_file_name(),
+                   *linked_units[clash.linked], linked->library_file_name, clash.kind);
     }
   }
 }
@@ -70,7 +70,7 @@ void open_current_for_update(Store& store, const std::string& current_library) {
 // Writes the current library when nothing went wrong in the run, else
 // gives the update up so that the file is free for the next open.
 void write_or_release(Store& store) {
-  if (!error_seen() && !store.has_unresolved_dependencies()) {
+  if (!store.messages().error_seen() && !store.has_unresolved_dependencies()) {
     store.write_library(true);
   } else {
     store.release_library();
@@ -87,12 +87,12 @@ void link_one(Store& store, const std::string& current_library, const std::strin
 
   open_current_for_update(store, current_library);
   if (!compatible(linked_header, store.main_header())) {
-    library::error_with_name("current library not compatible with", name);
+    store.messages().error_with_name("current library not compatible with", name);
     store.release_library();
     return;
   }
   check_recursion_and_clashes(store, linked_libraries);
-  if (error_seen()) {
+  if (store.messages().error_seen()) {
     store.release_library();
     return;
   }
@@ -103,7 +103,7 @@ void link_one(Store& store, const std::string& current_library, const std::strin
 
 void add_mode(Store& store, const Command& command) {
   if (command.link_names.empty()) {
-    library::error("nothing to link");
+    store.messages().error("nothing to link");
     throw Stop{};
   }
   // The last name first, so that the first name ends up first in the links.
@@ -118,7 +118,7 @@ void relink_mode(Store& store, const Command& command) {
   library::LibraryLink* link =
       store.find_link(library::directory_part(old_name), library::file_part(old_name));
   if (link == nullptr) {
-    library::report("link not found: %s", old_name);
+    store.messages().report("link not found: %s", old_name);
     throw Stop{};
   }
   if (new_name.empty()) {
@@ -129,13 +129,13 @@ void relink_mode(Store& store, const Command& command) {
       case library::HeaderStatus::cannot_open:
         throw Stop{};
       case library::HeaderStatus::not_a_library:
-        library::report("\"%s\" is not a library", new_name);
+        store.messages().report("\"%s\" is not a library", new_name);
         throw Stop{};
       case library::HeaderStatus::ok:
         break;
     }
     if (!compatible(new_header, store.main_header())) {
-      library::error_with_name("current library not compatible with", new_name);
+      store.messages().error_with_name("current library not compatible with", new_name);
       throw Stop{};
     }
     link->link_directory = library::directory_part(new_name);
@@ -147,13 +147,13 @@ void relink_mode(Store& store, const Command& command) {
 
 }  // namespace
 
-int run(const std::vector<std::string>& args, dos::FileSystem& fs, const dos::Environment& env) {
-  library::set_program_name("joram");
+int run(const std::vector<std::string>& args, dos::FileSystem& fs, const dos::Environment& env,
+        library::Messages& messages) {
   try {
     ScanResult scan = scan_command_line(args);
-    for (const std::string& message : scan.reports) library::report("%s", message);
+    for (const std::string& message : scan.reports) messages.report("%s", message);
     if (scan.stop) return 1;
-    Store store(fs, env);
+    Store store(fs, env, messages);
     if (scan.command.relink_mode) {
       relink_mode(store, scan.command);
     } else {
@@ -164,7 +164,7 @@ int run(const std::vector<std::string>& args, dos::FileSystem& fs, const dos::En
   } catch (const library::StoreFatal& fatal) {
     return fatal.exit_code;
   }
-  return error_seen() ? 1 : 0;
+  return messages.error_seen() ? 1 : 0;
 }
 
 }  // namespace joram

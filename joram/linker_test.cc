@@ -20,12 +20,11 @@ const char* const lib2 = "..\\lib2\\ada.lib";
 
 class JoramRun : public ::testing::Test {
  protected:
-  void SetUp() override { library::set_message_output(&out_); }
-  void TearDown() override { library::set_message_output(nullptr); }
-
+  // A fresh sink per run, as each joram process has.
   int joram(const std::vector<std::string>& args) {
     out_.str("");
-    return run(args, fs, env);
+    library::Messages run_messages("joram", out_);
+    return run(args, fs, env, run_messages);
   }
   std::string output() const { return out_.str(); }
   void put(const std::string& name, const library::testing::StoredLibrary& library) { fs.put(name, library.bytes()); }
@@ -33,7 +32,7 @@ class JoramRun : public ::testing::Test {
 
   // The links of a library file, directory and file joined.
   std::vector<std::string> links_of(const std::string& name) {
-    library::Store store(fs, env);
+    library::Store store(fs, env, messages);
     EXPECT_TRUE(store.open_library(name, {.without_links = true}));
     std::vector<std::string> links;
     for (const library::LibraryLink& link : store.link_list()) links.push_back(link.joined());
@@ -41,7 +40,7 @@ class JoramRun : public ::testing::Test {
   }
   // The non-local references a library file holds, as "unit in library".
   std::vector<std::string> nonlocal_references(const std::string& name) {
-    library::Store store(fs, env);
+    library::Store store(fs, env, messages);
     EXPECT_TRUE(store.open_library(name, {.without_links = true}));
     std::vector<std::string> refs;
     for (const library::PendingNonlocal& p : store.pending_nonlocal()) refs.push_back(p.unit_name + " in " + p.library_name);
@@ -53,6 +52,10 @@ class JoramRun : public ::testing::Test {
 
  private:
   std::ostringstream out_;
+
+ protected:
+  // The messages of the stores a test opens itself.
+  library::Messages messages{"joram", out_};
 };
 
 TEST_F(JoramRun, AddsTheLinkAndWritesTheCurrentLibrary) {
@@ -62,7 +65,7 @@ TEST_F(JoramRun, AddsTheLinkAndWritesTheCurrentLibrary) {
   EXPECT_EQ(output(), "");
   EXPECT_THAT(links_of("ada.lib"), ElementsAre("..\\lib1\\ada.lib"));
   {
-    library::Store store(fs, env);
+    library::Store store(fs, env, messages);
     ASSERT_TRUE(store.open_library("ada.lib"));
     EXPECT_EQ(store.link_list().front().link_directory, "..\\lib1\\");
     EXPECT_EQ(store.link_list().front().link_file, "ada.lib");

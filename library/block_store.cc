@@ -10,8 +10,11 @@
 
 namespace library {
 
-BlockStore::BlockStore(dos::FileSystem& fs, const dos::Environment& env)
-    : fs_(fs), env_(env), waiter_([](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }) {}
+BlockStore::BlockStore(dos::FileSystem& fs, const dos::Environment& env, Messages& messages)
+    : fs_(fs),
+      env_(env),
+      messages_(messages),
+      waiter_([](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }) {}
 
 BlockStore::~BlockStore() {
   for (LibraryFile& file : files_) {
@@ -60,7 +63,7 @@ bool BlockStore::make_room() {
 void BlockStore::close_handle(LibraryFile& file) {
   file.ahead.clear();
   std::unique_ptr<dos::File> handle = std::move(file.handle);
-  if (handle->close() != dos::DosError::none) fatal_with_name("error closing file", file.file_name);
+  if (handle->close() != dos::DosError::none) messages_.fatal_with_name("error closing file", file.file_name);
 }
 
 bool BlockStore::open_waiting(LibraryFile& file, OpenKind kind, const std::string& name) {
@@ -125,8 +128,8 @@ bool BlockStore::open_waiting(LibraryFile& file, OpenKind kind, const std::strin
       if (!probe) return false;
       (*probe)->close();
     }
-    message_output() << "...waiting for access to file \"" << file.file_name << "\"\n";
-    message_output().flush();
+    messages_.output() << "...waiting for access to file \"" << file.file_name << "\"\n";
+    messages_.output().flush();
     waiter_(delay);
     delay = (2 * delay) % 31;
   }
@@ -278,12 +281,12 @@ void BlockStore::load_block(Channel& channel) {
   LibraryFile& file = *channel.file;
   if (!file.handle) {
     if (!make_room() || !open_waiting(file, OpenKind::read, file.file_name))
-      fatal_with_name("error reopening file", file.file_name);
+      messages_.fatal_with_name("error reopening file", file.file_name);
     file.state = READING;
   }
   size_t got = file.state == READING ? read_block_ahead(file, channel.block_number, channel.buffer)
                                       : read_block(*file.handle, channel.block_number, channel.buffer);
-  if (got == 0) fatal_with_name("error reading file", file.file_name);
+  if (got == 0) messages_.fatal_with_name("error reading file", file.file_name);
   ++channel.block_number;
   channel.position = 0;
 }
@@ -313,7 +316,7 @@ void BlockStore::flush_block() {
               file.handle->write(c.buffer.data(), c.buffer.size()) == dos::DosError::none;
     if (!ok) {
       file.write_failed = true;
-      error_with_name("error writing file", file.file_name);
+      messages_.error_with_name("error writing file", file.file_name);
     }
   }
   c.position = 0;
@@ -345,7 +348,7 @@ void BlockStore::write_update(LibraryFile& file) {
     }
   }
   if (!length || have < old.size()) {
-    error_with_name("error writing file", file.file_name);
+    messages_.error_with_name("error writing file", file.file_name);
     return;
   }
   // A block whose bytes are all there and equal (a short last block padded
@@ -366,7 +369,7 @@ void BlockStore::write_update(LibraryFile& file) {
 
   const std::string rollback_file = rollback_name(file.file_name);
   if (!write_rollback(rollback_file, encode_rollback(rollback))) {
-    error_with_name("error writing file", file.file_name);
+    messages_.error_with_name("error writing file", file.file_name);
     return;
   }
   bool ok = library.reserve(std::max<int64_t>(*length, int64_t(contents.size()))) == dos::DosError::none;
@@ -377,7 +380,7 @@ void BlockStore::write_update(LibraryFile& file) {
   }
   ok = ok && library.sync() == dos::DosError::none;
   if (!ok) {
-    error_with_name("error writing file", file.file_name);
+    messages_.error_with_name("error writing file", file.file_name);
     // Put the old library back now; when even that fails the rollback file
     // stays, and the next program to open the library puts it back.
     if (put_back(library, rollback) != dos::DosError::none) return;
@@ -418,7 +421,7 @@ void BlockStore::close_block_writer() {
     file.temp_name.clear();
     if (file.write_failed || fs_.replace(temp, file.file_name) != dos::DosError::none) {
       fs_.remove(temp);
-      if (!file.write_failed) error_with_name("error writing file", file.file_name);
+      if (!file.write_failed) messages_.error_with_name("error writing file", file.file_name);
     }
   }
   file.state = CLOSED;

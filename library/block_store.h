@@ -27,6 +27,7 @@
 
 #include "dos/environment.h"
 #include "dos/files.h"
+#include "library/messages.h"
 
 namespace library {
 
@@ -39,7 +40,7 @@ class BlockStore {
   // another process holds; tests replace it.
   using Waiter = std::function<void(int seconds)>;
 
-  BlockStore(dos::FileSystem& fs, const dos::Environment& env);
+  BlockStore(dos::FileSystem& fs, const dos::Environment& env, Messages& messages);
   ~BlockStore();
   BlockStore(const BlockStore&) = delete;
   BlockStore& operator=(const BlockStore&) = delete;
@@ -146,6 +147,7 @@ class BlockStore {
 
   dos::FileSystem& fs_;
   const dos::Environment& env_;
+  Messages& messages_;
   Waiter waiter_;
   std::optional<bool> locking_;
   std::optional<bool> saved_break_;

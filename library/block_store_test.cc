@@ -11,12 +11,6 @@ namespace {
 
 class BlockStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    set_message_output(&out);
-    set_program_name("embry");
-  }
-  void TearDown() override { set_message_output(nullptr); }
-
   static std::string blocks_of(char first, int count) {
     std::string bytes;
     for (int n = 0; n < count; ++n) bytes += std::string(512, char(first + n));
@@ -32,7 +26,7 @@ class BlockStoreTest : public ::testing::Test {
       fs.put(name, before);
       out.str("");
       fs.fail_nth(dos::FakeFileSystem::Operation::write, n);
-      BlockStore blocks(fs, env);
+      BlockStore blocks(fs, env, messages);
       EXPECT_TRUE(blocks.open_block_update(name));
       blocks.read_byte();
       blocks.close_block_reader();
@@ -47,6 +41,7 @@ class BlockStoreTest : public ::testing::Test {
   }
 
   std::ostringstream out;
+  Messages messages{"embry", out};
   dos::FakeFileSystem fs;
   dos::FakeEnvironment env;
 };
@@ -59,7 +54,7 @@ TEST_F(BlockStoreTest, LockingIsOnForOnAndONOnly) {
   for (const Case& c : cases) {
     dos::FakeEnvironment e;
     if (c.value) e.set("KXLOCK", c.value);
-    BlockStore blocks(fs, e);
+    BlockStore blocks(fs, e, messages);
     EXPECT_EQ(blocks.locking_enabled(), c.on) << (c.value ? c.value : "unset");
   }
 }
@@ -82,7 +77,7 @@ TEST_F(BlockStoreTest, UpdateRewritesOnlyTheBlocksThatDiffer) {
 
 TEST_F(BlockStoreTest, ShorterRewriteInPlaceLeavesTheOldBlocksAfterIt) {
   fs.put("ada.lib", blocks_of('a', 3));
-  BlockStore blocks(fs, env);
+  BlockStore blocks(fs, env, messages);
   ASSERT_TRUE(blocks.open_block_update("ada.lib"));
   blocks.close_block_reader();
   ASSERT_TRUE(blocks.open_block_writer("ada.lib"));
@@ -96,7 +91,7 @@ TEST_F(BlockStoreTest, FailedUpdateWritePutsBackTheBlocksAlreadyWritten) {
   for (int failing = 1; failing <= 4; ++failing) {
     fs.put("ada.lib", before);
     out.str("");
-    BlockStore blocks(fs, env);
+    BlockStore blocks(fs, env, messages);
     ASSERT_TRUE(blocks.open_block_update("ada.lib"));
     blocks.close_block_reader();
     ASSERT_TRUE(blocks.open_block_writer("ada.lib"));
@@ -111,7 +106,7 @@ TEST_F(BlockStoreTest, FailedUpdateWritePutsBackTheBlocksAlreadyWritten) {
 
 TEST_F(BlockStoreTest, FailedCreateWriteKeepsTheOldFile) {
   fs.put("ada.lib", "old contents");
-  BlockStore blocks(fs, env);
+  BlockStore blocks(fs, env, messages);
   ASSERT_TRUE(blocks.open_block_writer("ada.lib"));
   fs.fail_nth(dos::FakeFileSystem::Operation::write, 1);
   blocks.write_bytes(std::string(600, 'n'));
@@ -123,7 +118,7 @@ TEST_F(BlockStoreTest, FailedCreateWriteKeepsTheOldFile) {
 
 TEST_F(BlockStoreTest, EighthFileClosesTheNewestReaderWhichReopensOnDemand) {
   for (int n = 1; n <= 8; ++n) fs.put("f" + std::to_string(n), blocks_of(char('0' + n), 2));
-  BlockStore blocks(fs, env);
+  BlockStore blocks(fs, env, messages);
   for (int n = 1; n <= 7; ++n) {
     ASSERT_TRUE(blocks.open_block_reader("f" + std::to_string(n)));
     EXPECT_EQ(blocks.read_byte(), '0' + n);
@@ -143,7 +138,7 @@ TEST_F(BlockStoreTest, EighthFileClosesTheNewestReaderWhichReopensOnDemand) {
 }
 
 TEST_F(BlockStoreTest, NoRoomWhenSevenFilesAreHeldForUpdate) {
-  BlockStore blocks(fs, env);
+  BlockStore blocks(fs, env, messages);
   for (int n = 1; n <= 7; ++n) {
     fs.put("u" + std::to_string(n), "x");
     ASSERT_TRUE(blocks.open_block_update("u" + std::to_string(n)));
@@ -157,7 +152,7 @@ TEST_F(BlockStoreTest, AccessDeniedWaitsWithGrowingDelaysUntilTheFileIsFree) {
   fs.put("ada.lib", "x");
   auto holder = fs.open("ada.lib", dos::Access::read_write, dos::Sharing::deny_read_write);
   ASSERT_TRUE(holder.ok());
-  BlockStore blocks(fs, env);
+  BlockStore blocks(fs, env, messages);
   std::vector<int> waits;
   blocks.set_waiter([&](int seconds) {
     waits.push_back(seconds);
@@ -169,14 +164,14 @@ TEST_F(BlockStoreTest, AccessDeniedWaitsWithGrowingDelaysUntilTheFileIsFree) {
   std::string six;
   for (int n = 0; n < 6; ++n) six += line;
   EXPECT_EQ(out.str(), six);
-  EXPECT_FALSE(error_seen());
+  EXPECT_FALSE(messages.error_seen());
 }
 
 TEST_F(BlockStoreTest, AccessThatNoWaitCanGiveFailsAtOnce) {
   fs.make_directory("sub");
   for (const char* lock : {"ON", ""}) {
     env.set("KXLOCK", lock);
-    BlockStore blocks(fs, env);
+    BlockStore blocks(fs, env, messages);
     blocks.set_waiter([](int) { FAIL() << "waited for a directory"; });
     EXPECT_FALSE(blocks.open_block_reader("sub"));
     EXPECT_FALSE(blocks.open_block_update("sub"));
@@ -188,13 +183,13 @@ TEST_F(BlockStoreTest, WithoutLockingNoSharingModeIsAsked) {
   fs.put("ada.lib", "x");
   auto holder = fs.open("ada.lib", dos::Access::read_write, dos::Sharing::deny_read_write);
   ASSERT_TRUE(holder.ok());
-  BlockStore blocks(fs, env);
+  BlockStore blocks(fs, env, messages);
   blocks.set_waiter([](int) { FAIL() << "waited"; });
   EXPECT_TRUE(blocks.open_block_update("ada.lib"));
 }
 
 TEST_F(BlockStoreTest, MissingFileIsAQuietFailure) {
-  BlockStore blocks(fs, env);
+  BlockStore blocks(fs, env, messages);
   EXPECT_FALSE(blocks.open_block_reader("nothing.lib"));
   EXPECT_FALSE(blocks.open_block_update("nothing.lib"));
   EXPECT_EQ(out.str(), "");

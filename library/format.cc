@@ -35,7 +35,7 @@ void encode_string(std::string& out, std::string_view text) {
 
 int32_t FormatReader::read_code() {
   int32_t code = in_.read_integer();
-  if (code < CODE_HEADER || code > CODE_USER) fatal("bad library; library entry code out of range");
+  if (code < CODE_HEADER || code > CODE_USER) messages_.fatal("bad library; library entry code out of range");
   return code;
 }
 
@@ -57,7 +57,7 @@ void FormatReader::read_augments(std::vector<AugmentItem>& items) {
 }
 
 void FormatReader::end_table(int32_t code, const char* message) {
-  if (code != CODE_END) error(message);
+  if (code != CODE_END) messages_.error(message);
 }
 
 bool FormatReader::read_header(LibraryHeader& h) {
@@ -66,7 +66,7 @@ bool FormatReader::read_header(LibraryHeader& h) {
   if (in_.read_integer() != CODE_HEADER) return false;
   if (in_.read_integer() != library_magic) return false;
   h.version = in_.read_integer();
-  if (h.version < oldest_version) fatal_with_name("wrong version in library", file_name_);
+  if (h.version < oldest_version) messages_.fatal_with_name("wrong version in library", file_name_);
   version_ = std::min(h.version, written_version);
   h.system_code = uint8_t(in_.read_integer());
   h.machine_code = uint8_t(in_.read_integer());
@@ -128,7 +128,7 @@ UnitEntry* FormatReader::unit_by_ordinal(int32_t ordinal) {
     auto found = sparse_ordinals_.find(ordinal);
     if (found != sparse_ordinals_.end()) unit = found->second;
   }
-  if (unit == nullptr) error("bad library, reference to missing library unit");
+  if (unit == nullptr) messages_.error("bad library, reference to missing library unit");
   return unit;
 }
 
@@ -217,7 +217,7 @@ UnitEntry* FormatReader::read_unit(int32_t code) {
         }
         if (target == CODE_UNIT_REF) {
           dependency.target = unit_by_ordinal(in_.read_integer());
-          if (dependency.target == nullptr) error("bad library, missing dependency");
+          if (dependency.target == nullptr) messages_.error("bad library, missing dependency");
           list.push_back(std::move(dependency));
           continue;
         }
@@ -228,7 +228,7 @@ UnitEntry* FormatReader::read_unit(int32_t code) {
           list.push_back(std::move(dependency));
           continue;
         }
-        error("bad library, dependency reference");
+        messages_.error("bad library, dependency reference");
         next = target;
       }
       end_table(next, "bad library, wrong code ends dependency list");
@@ -252,7 +252,7 @@ UnitEntry* FormatReader::read_unit(int32_t code) {
         frame.step = Step::body_dependencies;
         continue;
       }
-      if (body != CODE_END) error("bad library, wrong code for missing body");
+      if (body != CODE_END) messages_.error("bad library, wrong code for missing body");
     }
     if (version_ < 11)
       unit->body_is_spec = unit->unit_kind == KIND_SUBPROGRAM && unit->body && unit->body->entered == unit->entered;

@@ -39,7 +39,8 @@ struct PendingNonlocal {
 // an entry code out of range and a version below 9 are fatal.
 class FormatReader {
  public:
-  FormatReader(BlockStore& in, std::string file_name) : in_(in), file_name_(std::move(file_name)) {}
+  FormatReader(BlockStore& in, Messages& messages, std::string file_name)
+      : in_(in), messages_(messages), file_name_(std::move(file_name)) {}
 
   // False when the first code or the magic is wrong (not a library).
   bool read_header(LibraryHeader& header);
@@ -74,6 +75,7 @@ class FormatReader {
   void end_table(int32_t code, const char* message);
 
   BlockStore& in_;
+  Messages& messages_;
   std::string file_name_;
   int32_t version_ = written_version;
   LoadedLibrary* library_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 
 #include "library/messages.h"
@@ -30,8 +31,9 @@ TEST(IntegerEncoding, WritesAndReadsEveryWidth) {
 
     dos::FakeFileSystem fs;
     dos::FakeEnvironment env;
+    Messages messages("test", std::cout);
     fs.put("x", unhex(c.bytes));
-    BlockStore blocks(fs, env);
+    BlockStore blocks(fs, env, messages);
     ASSERT_TRUE(blocks.open_block_reader("x"));
     EXPECT_EQ(blocks.read_integer(), c.value) << c.bytes;
     blocks.close_block_reader();
@@ -49,8 +51,9 @@ TEST(StringEncoding, EmptyIsOneByteAndLongestRoundTrips) {
   ASSERT_EQ(out.size(), 256u);
   dos::FakeFileSystem fs;
   dos::FakeEnvironment env;
+  Messages messages("test", std::cout);
   fs.put("x", out);
-  BlockStore blocks(fs, env);
+  BlockStore blocks(fs, env, messages);
   ASSERT_TRUE(blocks.open_block_reader("x"));
   EXPECT_EQ(blocks.read_string(), longest);
   blocks.close_block_reader();
@@ -66,18 +69,12 @@ using testing::Bytes;
 
 class ReadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    set_message_output(&out);
-    set_program_name("tallo");
-  }
-  void TearDown() override { set_message_output(nullptr); }
-
   // Opens `bytes` as ada.lib without links; false when a fatal error ended
   // the load.
   bool load(const std::string& bytes) {
     out.str("");
     fs.put("ada.lib", bytes);
-    store = std::make_unique<Store>(fs, env);
+    store = std::make_unique<Store>(fs, env, messages);
     try {
       EXPECT_TRUE(store->open_library("", {.without_links = true}));
       return true;
@@ -87,13 +84,14 @@ class ReadTest : public ::testing::Test {
   }
 
   std::ostringstream out;
+  Messages messages{"tallo", out};
   dos::FakeFileSystem fs;
   dos::FakeEnvironment env;
   std::unique_ptr<Store> store;
 };
 
 TEST_F(ReadTest, SmallestFileIsWhatTheWriterGivesForAnEmptyLibrary) {
-  Store empty(fs, env);
+  Store empty(fs, env, messages);
   LibraryHeader header;
   header.created = header.locked_on = DateStamp{100, 0, 0};
   header.updated = DateStamp{200, 0, 0};
@@ -212,7 +210,7 @@ TEST_F(ReadTest, DamagedRecordsAreReportedAndReadingGoesOn) {
   for (const Case& c : cases) {
     ASSERT_TRUE(load(Bytes().header(11).out + c.symbol_table + c.rest)) << c.what;
     EXPECT_EQ(out.str(), c.messages) << c.what;
-    EXPECT_TRUE(error_seen()) << c.what;
+    EXPECT_TRUE(messages.error_seen()) << c.what;
   }
 }
 
@@ -260,7 +258,7 @@ TEST_F(ReadTest, DeeplyNestedInlineUnitsReadAndWriteWithoutRecursion) {
 }
 
 TEST_F(ReadTest, ShortLastBlockReadsAsZeros) {
-  Store empty(fs, env);
+  Store empty(fs, env, messages);
   empty.create_library("", LibraryHeader{});
   empty.write_library(true);
   std::string file = *fs.contents("ada.lib");
@@ -290,7 +288,8 @@ UnitEntry* plain_unit(LoadedLibrary& lib, const std::string& name) {
 TEST(Writer, SharedTargetIsWrittenOnceInFullThenByReference) {
   dos::FakeFileSystem fs;
   dos::FakeEnvironment env;
-  Store store(fs, env);
+  Messages messages("test", std::cout);
+  Store store(fs, env, messages);
   LibraryHeader header;
   header.created = header.locked_on = DateStamp{100, 0, 0};
   header.updated = DateStamp{200, 0, 0};

@@ -1,20 +1,7 @@
 #include "library/messages.h"
 
-#include <iostream>
-
 namespace library {
 namespace {
-
-struct MessageState {
-  std::string program_name;
-  bool error_seen = false;
-  std::ostream* out = nullptr;
-};
-
-MessageState& state() {
-  static MessageState s;
-  return s;
-}
 
 void append_in_base(std::string& out, uint32_t value, unsigned base) {
   static const char digits[] = "0123456789ABCDEF";
@@ -29,10 +16,8 @@ void append_in_base(std::string& out, uint32_t value, unsigned base) {
 
 }  // namespace
 
-void set_program_name(std::string_view name) {
-  state().program_name = std::string(name.substr(0, 255));
-  state().error_seen = false;
-}
+Messages::Messages(std::string_view program_name, std::ostream& out)
+    : program_name_(program_name.substr(0, 255)), out_(out) {}
 
 std::string format_message(std::string_view format, std::string_view text, int32_t number) {
   std::string out;
@@ -60,40 +45,33 @@ std::string format_message(std::string_view format, std::string_view text, int32
   return out;
 }
 
-void report(std::string_view format, std::string_view text, int32_t number) {
-  std::string line = state().program_name;
+void Messages::report(std::string_view format, std::string_view text, int32_t number) {
+  std::string line = program_name_;
   line += ": ";
   line += format_message(format, text, number);
   line += '\n';
-  message_output() << line;
-  state().error_seen = true;
+  out_ << line;
+  error_seen_ = true;
 }
 
-void error(std::string_view message) { report(message); }
+void Messages::error(std::string_view message) { report(message); }
 
-void error_with_name(std::string_view message, std::string_view name) {
+void Messages::error_with_name(std::string_view message, std::string_view name) {
   std::string format(message);
   format += " \"%s\"";
   report(format, name);
 }
 
-bool error_seen() { return state().error_seen; }
-void clear_error_seen() { state().error_seen = false; }
-
-void fatal(std::string_view message) {
+void Messages::fatal(std::string_view message) {
   error(message);
-  message_output().flush();
+  out_.flush();
   throw StoreFatal(std::string(message));
 }
 
-void fatal_with_name(std::string_view message, std::string_view name) {
+void Messages::fatal_with_name(std::string_view message, std::string_view name) {
   error_with_name(message, name);
-  message_output().flush();
+  out_.flush();
   throw StoreFatal(std::string(message) + " \"" + std::string(name) + "\"");
 }
-
-void set_message_output(std::ostream* out) { state().out = out; }
-
-std::ostream& message_output() { return state().out ? *state().out : std::cout; }
 
 }  // namespace library

@@ -23,17 +23,15 @@ TEST(Messages, FormatDirectives) {
 
 TEST(Messages, ReportsArePrefixedLinesThatSetErrorSeen) {
   std::ostringstream out;
-  set_message_output(&out);
-  set_program_name("joram");
-  EXPECT_FALSE(error_seen());
-  error("nothing to link");
-  EXPECT_TRUE(error_seen());
-  error_with_name("missing library", "..\\lib\\ada.lib");
-  report("\"%s\" is not in the library", "50%s");
-  set_program_name("tallo");
-  EXPECT_FALSE(error_seen());
-  EXPECT_THROW(fatal_with_name("error reading file", "x"), StoreFatal);
-  set_message_output(nullptr);
+  Messages joram("joram", out);
+  EXPECT_FALSE(joram.error_seen());
+  joram.error("nothing to link");
+  EXPECT_TRUE(joram.error_seen());
+  joram.error_with_name("missing library", "..\\lib\\ada.lib");
+  joram.report("\"%s\" is not in the library", "50%s");
+  Messages tallo("tallo", out);
+  EXPECT_FALSE(tallo.error_seen());
+  EXPECT_THROW(tallo.fatal_with_name("error reading file", "x"), StoreFatal);
   EXPECT_EQ(out.str(),
             "joram: nothing to link\n"
             "joram: missing library \"..\\lib\\ada.lib\"\n"

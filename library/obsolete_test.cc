@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <random>
 #include <sstream>
 
@@ -96,13 +97,14 @@ std::string flags(const std::vector<UnitEntry*>& units) {
 TEST(MarkDependentsObsolete, MatchesTheWalkOverTheWholeTable) {
   dos::FakeFileSystem fs;
   dos::FakeEnvironment env;
+  Messages messages("test", std::cout);
   for (unsigned seed = 1; seed <= 300; ++seed) {
     LoadedLibrary naive_library, indexed_library;
     std::vector<UnitEntry*> naive = random_library(naive_library, seed);
     std::vector<UnitEntry*> indexed = random_library(indexed_library, seed);
     size_t start = seed % 25;
     mark_naively(naive_library, naive[start]);
-    Store store(fs, env);
+    Store store(fs, env, messages);
     store.mark_dependents_obsolete(indexed_library, *indexed[start]);
     ASSERT_EQ(flags(indexed), flags(naive)) << "seed " << seed;
   }
@@ -110,18 +112,17 @@ TEST(MarkDependentsObsolete, MatchesTheWalkOverTheWholeTable) {
 
 TEST(MarkDependentsObsolete, ObsoleteTableMarksDependentsThroughLinks) {
   std::ostringstream out;
-  set_message_output(&out);
-  set_program_name("embry");
+  Messages messages("embry", out);
   dos::FakeFileSystem fs;
   dos::FakeEnvironment env;
   {
-    Store base(fs, env);
+    Store base(fs, env, messages);
     base.create_library("base.lib", LibraryHeader{});
     make_unit(*base.main_library(), "root");
     base.write_library(true);
   }
   {
-    Store store(fs, env);
+    Store store(fs, env, messages);
     store.create_library("ada.lib", LibraryHeader{});
     store.add_link(Store::new_link("", "base.lib"));
     store.load_linked_libraries(false);
@@ -144,7 +145,7 @@ TEST(MarkDependentsObsolete, ObsoleteTableMarksDependentsThroughLinks) {
     store.add_obsolete_entry({"base.lib", record});
     store.write_library(true);
   }
-  Store store(fs, env);
+  Store store(fs, env, messages);
   ASSERT_TRUE(store.open_library(""));
   EXPECT_EQ(out.str(), "");
   LoadedLibrary& lib = *store.main_library();
@@ -161,11 +162,10 @@ TEST(MarkDependentsObsolete, ObsoleteTableMarksDependentsThroughLinks) {
 
   // An obsolete entry naming a unit the linked library does not have.
   fs.put("base.lib", *fs.contents("ada.lib"));  // a library without "root"
-  Store again(fs, env);
+  Store again(fs, env, messages);
   out.str("");
   ASSERT_TRUE(again.open_library(""));
   EXPECT_NE(out.str().find("embry: bad library, missing non-local dependency \"root\"\n"), std::string::npos);
-  set_message_output(nullptr);
 }
 
 }  // namespace

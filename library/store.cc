@@ -20,7 +20,8 @@ std::string name_or_default(std::string_view name) { return name.empty() ? "ada.
 
 }  // namespace
 
-Store::Store(dos::FileSystem& fs, const dos::Environment& env) : blocks_(fs, env) {}
+Store::Store(dos::FileSystem& fs, const dos::Environment& env, Messages& messages)
+    : messages_(messages), blocks_(fs, env, messages) {}
 
 Store::~Store() = default;
 
@@ -69,16 +70,16 @@ void Store::create_library(std::string_view name, const LibraryHeader& header) {
 }
 
 void Store::report_unreadable_library(std::string_view name) {
-  error_with_name("cannot read program library", name_or_default(name));
+  messages_.error_with_name("cannot read program library", name_or_default(name));
 }
 
 bool Store::load_file(const std::string& name, bool for_update, bool read_links, bool is_main,
                       std::vector<LibraryLink>& new_links) {
   bool opened = for_update ? blocks_.open_block_update(name, 0) : blocks_.open_block_reader(name, 0);
   if (!opened) return false;
-  FormatReader reader(blocks_, name);
+  FormatReader reader(blocks_, messages_, name);
   LibraryHeader header;
-  if (!reader.read_header(header)) fatal_with_name("not a library file", name);
+  if (!reader.read_header(header)) messages_.fatal_with_name("not a library file", name);
   LoadedLibrary& library = new_library(name, header);
   reader.read_symbol_table(library, pending_nonlocal_);
   // The table's chains are rebuilt in ordinal order, so a file the writer
@@ -142,13 +143,13 @@ void Store::load_links(std::vector<LibraryLink*> links, bool recursive) {
     bool circular = std::any_of(stack.begin(), stack.end(), [&](const Level& l) { return l.name == name; });
     if (circular) continue;
     if (int(library_list_.size()) >= max_loaded_libraries) {
-      error_with_name("bad library, too many linked libraries", name);
+      messages_.error_with_name("bad library, too many linked libraries", name);
       ++unresolved_links_;
       return;
     }
     std::vector<LibraryLink> sub_links;
     if (!load_file(name, false, recursive, false, sub_links)) {
-      error_with_name("missing library", name);
+      messages_.error_with_name("missing library", name);
       ++unresolved_links_;
       continue;
     }
@@ -177,7 +178,7 @@ void Store::load_linked_libraries(bool recursive, std::string_view old_name, std
     Dependency& dependency = (*p.list)[p.index];
     dependency.nonlocal_library = p.library_name;
     dependency.target = find_in(p.library_name, p.unit_name);
-    if (dependency.target == nullptr) error_with_name("missing non-local dependency", p.unit_name);
+    if (dependency.target == nullptr) messages_.error_with_name("missing non-local dependency", p.unit_name);
   }
   pending_nonlocal_.clear();
 
@@ -185,7 +186,7 @@ void Store::load_linked_libraries(bool recursive, std::string_view old_name, std
   for (const ObsoleteEntry& entry : obsolete_list_) {
     UnitEntry* unit = find_in(entry.library_name, entry.unit->unit_name);
     if (unit == nullptr) {
-      error_with_name("bad library, missing non-local dependency", entry.unit->unit_name);
+      messages_.error_with_name("bad library, missing non-local dependency", entry.unit->unit_name);
       continue;
     }
     for (LoadedLibrary* library : library_list_) {
@@ -248,7 +249,7 @@ void Store::remove_link(LibraryLink* link) {
 HeaderStatus Store::read_library_header(std::string_view file_name, LibraryHeader& header) {
   std::string name(file_name);
   if (!blocks_.open_block_reader(name, 0)) return HeaderStatus::cannot_open;
-  FormatReader reader(blocks_, name);
+  FormatReader reader(blocks_, messages_, name);
   bool is_library = reader.read_header(header);
   blocks_.close_block_reader();
   return is_library ? HeaderStatus::ok : HeaderStatus::not_a_library;

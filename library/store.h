@@ -3,9 +3,9 @@
 // lookups by unit name, marks units obsolete, edits the links and writes
 // the main library back.
 //
-// One Store per tool run. Messages go through library/messages.h; fatal
-// store errors throw StoreFatal after their message (catch it in main and
-// exit with its exit_code).
+// One Store per tool run. Messages go to the run's Messages; fatal store
+// errors throw StoreFatal after their message (catch it in main and exit
+// with its exit_code).
 #pragma once
 
 #include <list>
@@ -18,6 +18,7 @@
 #include "dos/files.h"
 #include "library/block_store.h"
 #include "library/format.h"
+#include "library/messages.h"
 #include "library/model.h"
 
 namespace library {
@@ -39,9 +40,9 @@ struct OpenOptions {
 
 class Store {
  public:
-  // The host's files and environment come from the program's main (or a
-  // test's fakes); the store keeps references to both.
-  Store(dos::FileSystem& fs, const dos::Environment& env);
+  // The host's files and environment and the run's messages come from the
+  // program's main (or a test); the store keeps references to all three.
+  Store(dos::FileSystem& fs, const dos::Environment& env, Messages& messages);
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
@@ -114,6 +115,8 @@ class Store {
   const std::vector<PendingNonlocal>& pending_nonlocal() const { return pending_nonlocal_; }
 
   BlockStore& blocks() { return blocks_; }
+  // The messages the store reports through, for the tool's own reports.
+  Messages& messages() const { return messages_; }
 
  private:
   void reset(std::string_view name);
@@ -132,6 +135,7 @@ class Store {
   std::vector<PendingNonlocal> pending_nonlocal_;
   int next_index_ = 0;
 
+  Messages& messages_;
   BlockStore blocks_;
   bool opened_for_update_ = false;
   std::vector<std::unique_ptr<LoadedLibrary>> libraries_;  // every library ever loaded

@@ -17,16 +17,10 @@ using testing::make_unit;
 
 class StoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    set_message_output(&out);
-    set_program_name("tallo");
-  }
-  void TearDown() override { set_message_output(nullptr); }
-
   // A library of three units: main depends on util twice (class 0 and 1),
   // util's body has the subunit util.helper, and a user list.
   void write_sample(const std::string& name = "ada.lib") {
-    Store store(fs, env);
+    Store store(fs, env, messages);
     LibraryHeader header = fresh_header(DateStamp{59000, 100, 2});
     header.created_by = 2;
     store.create_library(name, header);
@@ -49,13 +43,14 @@ class StoreTest : public ::testing::Test {
   }
 
   std::ostringstream out;
+  Messages messages{"tallo", out};
   dos::FakeFileSystem fs;
   dos::FakeEnvironment env;
 };
 
 TEST_F(StoreTest, WrittenLibraryReadsBackWithItsRecords) {
   write_sample();
-  Store store(fs, env);
+  Store store(fs, env, messages);
   ASSERT_TRUE(store.open_library("", {.without_links = true}));
   EXPECT_EQ(store.main_file_name(), "ada.lib");
   EXPECT_EQ(store.main_header().created_by, 2);
@@ -80,14 +75,14 @@ TEST_F(StoreTest, WrittenLibraryReadsBackWithItsRecords) {
   ASSERT_EQ(store.link_list().size(), 1u);
   EXPECT_EQ(store.link_list().front().joined(), "..\\base\\ada.lib");
   EXPECT_EQ(out.str(), "");
-  EXPECT_FALSE(error_seen());
+  EXPECT_FALSE(messages.error_seen());
 }
 
 TEST_F(StoreTest, WriterFormIsReproducedByteForByte) {
   write_sample();
   std::string first = *fs.contents("ada.lib");
   EXPECT_EQ(first.size() % 512, 0u);
-  Store store(fs, env);
+  Store store(fs, env, messages);
   ASSERT_TRUE(store.open_library("ada.lib", {.without_links = true}));
   std::string again = testing::encode(store);
   ASSERT_LE(again.size(), first.size());
@@ -116,7 +111,7 @@ TEST_F(StoreTest, LinksAreLoadedAsTheMainLibraryListsThem) {
   write_library_file(fs, "a.lib", {"ua"}, {"b.lib"});
   write_library_file(fs, "b.lib", {"ub"}, {"c.lib", "a.lib"});
   write_library_file(fs, "ada.lib", {"main"}, {"a.lib", "b.lib", "a.lib"});
-  Store store(fs, env);
+  Store store(fs, env, messages);
   ASSERT_TRUE(store.open_library(""));
   // Not recursive: a.lib twice, as listed; the links of a.lib and b.lib are
   // not read.
@@ -135,7 +130,7 @@ TEST_F(StoreTest, RecursiveLoadingSkipsLinksOfTheMainLibraryAndEndsCircles) {
   write_library_file(fs, "b.lib", {"ub"}, {"c.lib", "a.lib", "d.lib"});
   write_library_file(fs, "d.lib", {"ud"}, {"b.lib"});
   write_library_file(fs, "ada.lib", {"main"}, {"gone.lib", "a.lib"});
-  Store store(fs, env);
+  Store store(fs, env, messages);
   ASSERT_TRUE(store.open_library("", {.links_recursive = true}));
   // gone.lib is missing and a.lib goes on; a.lib's own link b.lib is loaded,
   // b.lib's a.lib is a link of the main library, c.lib is missing, d.lib
@@ -148,7 +143,7 @@ TEST_F(StoreTest, RecursiveLoadingSkipsLinksOfTheMainLibraryAndEndsCircles) {
 
 TEST_F(StoreTest, OrdinalsAreRenumberedWithoutGapsAfterLoading) {
   write_library_file(fs, "ada.lib", {"a", "b", "c", "d", "e"}, {});
-  Store store(fs, env);
+  Store store(fs, env, messages);
   ASSERT_TRUE(store.open_library("", {.for_update = true}));
   store.main_library()->remove_unit(store.main_library()->find_unit("c"));
   store.load_linked_libraries(false);
@@ -161,7 +156,7 @@ TEST_F(StoreTest, UnchangedUpdateWritesNoBlockAndAChangeIsWrittenInPlace) {
   write_sample();
   std::string before = *fs.contents("ada.lib");
   {
-    Store store(fs, env);
+    Store store(fs, env, messages);
     ASSERT_TRUE(store.open_library("", {.for_update = true, .without_links = true}));
     fs.fail_nth(dos::FakeFileSystem::Operation::write, 1);
     store.write_library(false);
@@ -170,12 +165,12 @@ TEST_F(StoreTest, UnchangedUpdateWritesNoBlockAndAChangeIsWrittenInPlace) {
   }
   EXPECT_EQ(*fs.contents("ada.lib"), before);
   {
-    Store store(fs, env);
+    Store store(fs, env, messages);
     ASSERT_TRUE(store.open_library("", {.for_update = true, .without_links = true}));
     store.main_library()->find_unit("main")->object_augments.push_back({AUGMENT_AFTER, "y.obj"});
     store.write_library(false);
   }
-  Store store(fs, env);
+  Store store(fs, env, messages);
   ASSERT_TRUE(store.open_library("", {.without_links = true}));
   EXPECT_EQ(store.main_library()->find_unit("main")->object_augments,
             (std::vector<AugmentItem>{{AUGMENT_AFTER, "y.obj"}}));
@@ -186,7 +181,7 @@ TEST_F(StoreTest, WriteRefusalsLeaveTheFileAsItWas) {
   write_sample();
   std::string before = *fs.contents("ada.lib");
   {
-    Store store(fs, env);
+    Store store(fs, env, messages);
     ASSERT_TRUE(store.open_library("", {.for_update = true, .without_links = true}));
     store.main_header().object_archive = "objects.arc";
     store.main_header().note = "changed";
@@ -196,7 +191,7 @@ TEST_F(StoreTest, WriteRefusalsLeaveTheFileAsItWas) {
   EXPECT_EQ(*fs.contents("ada.lib"), before);
   out.str("");
   {
-    Store store(fs, env);
+    Store store(fs, env, messages);
     ASSERT_TRUE(store.open_library("", {.for_update = true, .without_links = true}));
     store.main_header().note = std::string(255, 'n');
     for (int n = 0; n < 100; ++n) make_unit(*store.main_library(), "extra" + std::to_string(n));
@@ -208,7 +203,7 @@ TEST_F(StoreTest, WriteRefusalsLeaveTheFileAsItWas) {
   out.str("");
   fs.set_free_space(-1);
   fs.fail_nth(dos::FakeFileSystem::Operation::create, 1, dos::DosError::path_not_found);
-  Store store(fs, env);
+  Store store(fs, env, messages);
   ASSERT_TRUE(store.open_library("", {.without_links = true}));
   store.write_library(true);
   EXPECT_EQ(out.str(), "tallo: cannot write to library file \"ada.lib\"\n");
@@ -222,7 +217,7 @@ TEST_F(StoreTest, WritingHoldsBreaksBackAndRestoresTheFlag) {
   EXPECT_EQ(fs.break_flag().holds(), 1);
   EXPECT_TRUE(fs.break_flag().on());
   {
-    Store store(fs, env);
+    Store store(fs, env, messages);
     ASSERT_TRUE(store.open_library("", {.for_update = true, .without_links = true}));
     store.main_header().object_archive = "objects.arc";
     store.write_library(false);
@@ -243,7 +238,7 @@ TEST_F(StoreTest, AnUpdateStoppedAtAnyPointLeavesTheOldOrTheNewLibrary) {
   fs.put("ada.lib", stored.bytes());
   std::string old_bytes, new_bytes;
   {
-    Store store(fs, env);
+    Store store(fs, env, messages);
     ASSERT_TRUE(store.open_library("", {.without_links = true}));
     old_bytes = testing::encode(store);
   }
@@ -256,7 +251,7 @@ TEST_F(StoreTest, AnUpdateStoppedAtAnyPointLeavesTheOldOrTheNewLibrary) {
   };
   const std::string original = *fs.contents("ada.lib");
   {
-    Store store(fs, env);
+    Store store(fs, env, messages);
     update(store);
     new_bytes = testing::encode(store);
   }
@@ -269,13 +264,13 @@ TEST_F(StoreTest, AnUpdateStoppedAtAnyPointLeavesTheOldOrTheNewLibrary) {
       fs.stop_at(op, n);
       bool stopped = false;
       {
-        Store store(fs, env);
+        Store store(fs, env, messages);
         update(store);
         stopped = !out.str().empty();
       }
       fs.resume();
       out.str("");
-      Store next(fs, env);
+      Store next(fs, env, messages);
       ASSERT_TRUE(next.open_library("", {.without_links = true}));
       EXPECT_EQ(out.str(), "") << "stopped at operation " << n;
       std::string seen = testing::encode(next);
@@ -294,7 +289,7 @@ TEST_F(StoreTest, AFileOfAnotherKindAtTheRollbackNameIsLeftAloneAndTheUpdateRefu
   write_sample();
   const std::string before = *fs.contents("ada.lib");
   fs.put(rollback_name("ada.lib"), "someone's notes");
-  Store store(fs, env);
+  Store store(fs, env, messages);
   ASSERT_TRUE(store.open_library("", {.for_update = true, .without_links = true}));
   store.main_header().note = "changed";
   store.write_library(true);
@@ -306,9 +301,9 @@ TEST_F(StoreTest, AFileOfAnotherKindAtTheRollbackNameIsLeftAloneAndTheUpdateRefu
 TEST_F(StoreTest, UpdateHoldsTheLockUntilWrittenOrReleased) {
   env.set("KXLOCK", "on");
   write_sample();
-  Store holder(fs, env);
+  Store holder(fs, env, messages);
   ASSERT_TRUE(holder.open_library("", {.for_update = true, .without_links = true}));
-  Store reader(fs, env);
+  Store reader(fs, env, messages);
   int waits = 0;
   reader.blocks().set_waiter([&](int) {
     if (++waits == 2) holder.release_library();

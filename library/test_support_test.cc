@@ -20,11 +20,9 @@ TEST(StoredLibrary, ReadsBackAsWritten) {
   dos::FakeEnvironment env;
   fs.put("ada.lib", lib.bytes());
   std::ostringstream out;
-  library::set_message_output(&out);
-  library::set_program_name("test");
-  library::Store store(fs, env);
+  library::Messages messages("test", out);
+  library::Store store(fs, env, messages);
   ASSERT_TRUE(store.open_library("ada.lib", {.without_links = true}));
-  library::set_message_output(nullptr);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(lib.bytes().size() % 512, 0u);
   const library::UnitEntry* alpha = store.find_unit(*store.main_library(), "alpha");

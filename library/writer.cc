@@ -253,7 +253,7 @@ std::string encode_library(const LibraryHeader& header, LoadedLibrary& library, 
 
 void Store::write_library(bool force) {
   if (!force && !main_header_.object_archive.empty()) {
-    error_with_name("updating archived library", main_file_name_);
+    messages_.error_with_name("updating archived library", main_file_name_);
     return;
   }
   if (main_library_ == nullptr) return;
@@ -264,10 +264,10 @@ void Store::write_library(bool force) {
                                      });
   blocks_.break_off();
   if (!blocks_.open_block_writer(main_file_name_)) {
-    error_with_name("cannot write to library file", main_file_name_);
+    messages_.error_with_name("cannot write to library file", main_file_name_);
   } else if (!blocks_.reserve((int64_t(bytes.size()) + block_size - 1) / block_size * block_size)) {
     // No room for the new contents: leave the file as it is.
-    error_with_name("error writing file", main_file_name_);
+    messages_.error_with_name("error writing file", main_file_name_);
     blocks_.abandon_writer();
   } else {
     blocks_.write_bytes(bytes);

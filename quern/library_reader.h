@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 
+#include "library/messages.h"
 #include "quern/driver.h"
 
 namespace dos {
@@ -21,7 +22,9 @@ std::unique_ptr<MakeView> view_of_store(const library::Store& store);
 
 class StoreLibraryReader : public LibraryReader {
  public:
-  StoreLibraryReader(dos::FileSystem& fs, const dos::Environment& env) : fs_(fs), env_(env) {}
+  // The store's messages go to `messages`.
+  StoreLibraryReader(dos::FileSystem& fs, const dos::Environment& env, library::Messages& messages)
+      : fs_(fs), env_(env), messages_(messages) {}
   // Loads with the links of the linked libraries too; a fatal store error
   // ends the run with its exit code.
   std::unique_ptr<MakeView> load(const std::string& file_name, bool with_links) override;
@@ -29,6 +32,7 @@ class StoreLibraryReader : public LibraryReader {
  private:
   dos::FileSystem& fs_;
   const dos::Environment& env_;
+  library::Messages& messages_;
 };
 
 }  // namespace quern

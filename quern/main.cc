@@ -15,11 +15,11 @@
 
 int main(int argc, char** argv) {
   if (dos::answer_help_or_version(argc, argv, std::cout)) return 0;
-  library::set_program_name("quern");
   std::vector<std::string> arguments(argv + 1, argv + argc);
   dos::FileSystem& fs = dos::host_file_system();
   dos::Environment& env = dos::process_environment();
-  quern::StoreLibraryReader reader(fs, env);
+  library::Messages messages("quern", std::cout);
+  quern::StoreLibraryReader reader(fs, env, messages);
   quern::Host host{fs, env, dos::host_process_runner(), reader, std::cout, std::cin,
                    dos::standard_output_is_terminal()};
   try {

@@ -97,8 +97,9 @@ struct Tree {
     std::string home = fs.current_directory();
     EXPECT_EQ(fs.change_directory(dir.path()), dos::DosError::none);
     dos::Environment& env = dos::process_environment();
-    StoreLibraryReader reader(fs, env);
     std::ostringstream out;
+    library::Messages messages("quern", out);
+    StoreLibraryReader reader(fs, env, messages);
     std::istringstream in;
     Host host{fs, env, dos::host_process_runner(), reader, out, in};
     host.keep_file_dates = keep_file_dates;

@@ -63,7 +63,8 @@ std::vector<const library::UnitEntry*> closure(const library::UnitEntry& main) {
 }
 
 int bind_program(const Options& options, dos::FileSystem& fs, const dos::Environment& env, std::ostream& out) {
-  library::Store store(fs, env);
+  library::Messages messages("drem", out);
+  library::Store store(fs, env, messages);
   std::string library_name = options.library.empty() ? "ada.lib" : options.library;
   if (!store.open_library(options.library, {.links_recursive = true})) {
     out << "drem: can't read program library '" << library_name << "'\n";
@@ -108,8 +109,6 @@ int bind_program(const Options& options, dos::FileSystem& fs, const dos::Environ
 
 int run_binder(const std::vector<std::string>& arguments, dos::FileSystem& fs,
                const dos::Environment& env, std::ostream& out) {
-  library::set_program_name("drem");
-  library::set_message_output(&out);
   Options options = scan(arguments);
   int code = 1;
   try {
@@ -120,7 +119,6 @@ int run_binder(const std::vector<std::string>& arguments, dos::FileSystem& fs,
   } catch (const library::StoreFatal& fatal) {
     code = fatal.exit_code;
   }
-  library::set_message_output(nullptr);
   return code;
 }
 

@@ -233,7 +233,8 @@ int compile(const Options& options, const CompilerRun& run, dos::FileSystem& fs,
     out << "ada: no compilation unit in '" << options.source << "'\n";
     return 1;
   }
-  library::Store store(fs, env);
+  library::Messages messages("ada", out);
+  library::Store store(fs, env, messages);
   library::DateStamp now = library::stamp_now(clock);
   if (!store.open_library(options.library, {.for_update = true, .links_recursive = true})) {
     // Only a missing library is made anew; one that cannot be read is kept.
@@ -255,17 +256,15 @@ int compile(const Options& options, const CompilerRun& run, dos::FileSystem& fs,
     return 1;
   }
   store.main_header().updated = now;
-  library::clear_error_seen();
+  messages.clear_error_seen();
   store.write_library(true);
-  return library::error_seen() ? 1 : 0;
+  return messages.error_seen() ? 1 : 0;
 }
 
 }  // namespace
 
 int run_compiler(const CompilerRun& run, dos::FileSystem& fs, const dos::Environment& env, dos::Clock& clock,
                  std::ostream& out) {
-  library::set_program_name("ada");
-  library::set_message_output(&out);
   Options options = scan(run.arguments);
   int code = 1;
   try {
@@ -279,7 +278,6 @@ int run_compiler(const CompilerRun& run, dos::FileSystem& fs, const dos::Environ
   } catch (const library::StoreFatal& fatal) {
     code = fatal.exit_code;
   }
-  library::set_message_output(nullptr);
   return code;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -23,6 +24,8 @@ struct Kit {
   dos::FakeFileSystem fs;
   dos::FakeEnvironment env;
   std::ostringstream out;
+  // For reading the library back, apart from the programs' own messages.
+  library::Messages messages{"ada", std::cout};
 
   int ada(const Words& arguments) {
     CompilerRun run{arguments, "C:\\KIT\\ada", "C:\\KIT\\"};
@@ -31,7 +34,7 @@ struct Kit {
   int drem(const Words& arguments) { return run_binder(arguments, fs, env, out); }
   // Reads the library back.
   std::unique_ptr<library::Store> library(const std::string& name = "ada.lib") {
-    auto store = std::make_unique<library::Store>(fs, env);
+    auto store = std::make_unique<library::Store>(fs, env, messages);
     EXPECT_TRUE(store->open_library(name));
     return store;
   }

@@ -14,7 +14,8 @@ namespace {
 
 void list(dos::FakeFileSystem& fs, dos::FakeEnvironment& env, const std::vector<std::string>& args,
           std::ostringstream& out) {
-  library::Store store(fs, env);
+  library::Messages messages("tallo", out);
+  library::Store store(fs, env, messages);
   try {
     tallo::run(args, store, out);
   } catch (const library::StoreFatal&) {
@@ -25,7 +26,6 @@ void list(dos::FakeFileSystem& fs, dos::FakeEnvironment& env, const std::vector<
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostringstream out;
-  library::set_message_output(&out);
   dos::FakeFileSystem fs;
   dos::FakeEnvironment env;
   fs.put("ada.lib", std::string(reinterpret_cast<const char*>(data), size));
@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   list(fs, env, {"-t", "-w", "a", "-d", "a", "-o", "bdfimt"}, out);
   out.str("");
 
-  library::set_program_name("fuzz");
-  library::Store store(fs, env);
+  library::Messages written("fuzz", out);
+  library::Store store(fs, env, written);
   try {
     if (!store.open_library("", {.for_update = true})) return 0;
     store.write_library(true);
@@ -43,15 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // The written form reads back cleanly.
-  library::set_program_name("fuzz");
   out.str("");
-  library::Store again(fs, env);
+  library::Messages read_back("fuzz", out);
+  library::Store again(fs, env, read_back);
   try {
     if (!again.open_library("", {.without_links = true})) __builtin_trap();
   } catch (const library::StoreFatal&) {
     __builtin_trap();
   }
-  if (library::error_seen()) __builtin_trap();
-  library::set_message_output(nullptr);
+  if (read_back.error_seen()) __builtin_trap();
   return 0;
 }

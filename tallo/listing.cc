@@ -163,7 +163,8 @@ void Lister::unit_listing(const UnitEntry& top, int top_indent) {
     Pending p = todo.back();
     todo.pop_back();
     if (!printed.insert(p.unit).second || p.depth > library::max_subunit_depth) {
-      if (!reported) library::error_with_name("bad library, subunits lead back or nest too deeply at", p.unit->unit_name);
+      if (!reported)
+        store_.messages().error_with_name("bad library, subunits lead back or nest too deeply at", p.unit->unit_name);
       reported = true;
       continue;
     }

@@ -14,10 +14,11 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + 1, argv + argc);
   int code;
+  library::Messages messages("tallo", std::cout);
   try {
     // The store lives until the process ends: tearing down a large library
     // record by record only costs time at exit.
-    static library::Store* store = new library::Store(dos::host_file_system(), dos::process_environment());
+    static library::Store* store = new library::Store(dos::host_file_system(), dos::process_environment(), messages);
     code = tallo::run(args, *store, std::cout, dos::charset_setting(dos::process_environment()));
   } catch (const library::StoreFatal& fatal) {
     code = fatal.exit_code;

@@ -16,7 +16,7 @@ void Options::request(const std::string& name) {
 
 namespace {
 
-void set_listing_letters(Options& o, const std::string& letters) {
+void set_listing_letters(Options& o, const std::string& letters, library::Messages& messages) {
   for (char letter : letters) {
     switch (letter) {
       case 'b': o.list_body = true; break;
@@ -25,14 +25,14 @@ void set_listing_letters(Options& o, const std::string& letters) {
       case 'i': o.list_names = true; break;
       case 'm': o.list_misc = true; break;
       case 't': o.list_times = true; break;
-      default: library::report("illegal listing option \"%c\"", {}, uint8_t(letter));
+      default: messages.report("illegal listing option \"%c\"", {}, uint8_t(letter));
     }
   }
 }
 
 }  // namespace
 
-Options parse_options(const std::vector<std::string>& args) {
+Options parse_options(const std::vector<std::string>& args, library::Messages& messages) {
   Options o;
   size_t next = 0;
   // The value of an option letter: the next argument, if there is one.
@@ -41,7 +41,7 @@ Options parse_options(const std::vector<std::string>& args) {
       into = args[next++];
       return true;
     }
-    library::error(missing);
+    messages.error(missing);
     return false;
   };
   while (next < args.size()) {
@@ -73,7 +73,7 @@ Options parse_options(const std::vector<std::string>& args) {
           break;
         case 'L': value(o.library_name, "Missing library name argument"); break;
         case 'o':
-          if (value(text, "Missing listing option argument")) set_listing_letters(o, text);
+          if (value(text, "Missing listing option argument")) set_listing_letters(o, text, messages);
           break;
         case 't': o.by_date = true; break;
         case 'w':
@@ -83,7 +83,7 @@ Options parse_options(const std::vector<std::string>& args) {
           }
           break;
         case 'D': o.debug_view = true; break;
-        default: library::report("illegal option \"%c\"", {}, uint8_t(letter));
+        default: messages.report("illegal option \"%c\"", {}, uint8_t(letter));
       }
     }
   }

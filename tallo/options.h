@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "library/messages.h"
+
 namespace tallo {
 
 struct Options {
@@ -40,6 +42,6 @@ struct Options {
 
 // Parses the arguments (without the program name). Errors are reports;
 // parsing goes on.
-Options parse_options(const std::vector<std::string>& args);
+Options parse_options(const std::vector<std::string>& args, library::Messages& messages);
 
 }  // namespace tallo

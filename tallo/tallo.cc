@@ -11,7 +11,9 @@ using library::UnitEntry;
 
 namespace {
 
-void report_missing(const std::string& name) { library::report("\"%s\" is not in the library", name); }
+void report_missing(library::Messages& messages, const std::string& name) {
+  messages.report("\"%s\" is not in the library", name);
+}
 
 // True when `target` is named by the unit's dependencies, its body's, or
 // those of the specification or body of any subunit reached through the
@@ -32,8 +34,8 @@ bool depends_directly(const UnitEntry& unit, const UnitEntry* target) {
 }  // namespace
 
 int run(const std::vector<std::string>& args, library::Store& store, std::ostream& out, dos::Charset charset) {
-  library::set_program_name("tallo");
-  Options options = parse_options(args);
+  library::Messages& messages = store.messages();
+  Options options = parse_options(args, messages);
   if (!store.open_library(options.library_name, {.links_recursive = options.recursive_links})) {
     store.report_unreadable_library(options.library_name);
     return 1;
@@ -44,9 +46,9 @@ int run(const std::vector<std::string>& args, library::Store& store, std::ostrea
     if (options.dependency_named) {
       UnitEntry* unit = store.find_unit_anywhere(options.dependency_name);
       if (unit == nullptr) {
-        report_missing(options.dependency_name);
+        report_missing(messages, options.dependency_name);
       } else if (unit->dependencies.empty()) {
-        library::report("\"%s\" has no dependencies", options.dependency_name);
+        messages.report("\"%s\" has no dependencies", options.dependency_name);
       } else {
         for (const library::Dependency& d : unit->dependencies)
           if (d.target) options.request(d.target->unit_name);
@@ -57,7 +59,7 @@ int run(const std::vector<std::string>& args, library::Store& store, std::ostrea
     query = true;
     UnitEntry* unit = store.find_unit_anywhere(options.with_name);
     if (unit == nullptr) {
-      report_missing(options.with_name);
+      report_missing(messages, options.with_name);
     } else {
       bool any = false;
       auto search = [&](const library::LoadedLibrary& library) {
@@ -82,7 +84,7 @@ int run(const std::vector<std::string>& args, library::Store& store, std::ostrea
       if (options.all_libraries)
         for (library::LoadedLibrary* library : store.library_list())
           if (library != store.main_library()) search(*library);
-      if (!any) library::report("Nothing depends on \"%s\"", options.with_name);
+      if (!any) messages.report("Nothing depends on \"%s\"", options.with_name);
     }
   }
   Lister lister(store, options, out, charset);
@@ -91,7 +93,7 @@ int run(const std::vector<std::string>& args, library::Store& store, std::ostrea
     for (const std::string& name : options.requested_units) {
       UnitEntry* u = store.find_unit_anywhere(name);
       if (u == nullptr)
-        report_missing(name);
+        report_missing(messages, name);
       else
         units.push_back(u);
     }

@@ -11,7 +11,7 @@
 namespace tallo {
 
 // Runs the lister on the arguments (without the program name), printing to
-// `out` (messages go to library::message_output()). The exit code; fatal
+// `out` (messages go to the store's messages). The exit code; fatal
 // store errors propagate as library::StoreFatal.
 // In the UTF-8 text mode names show as UTF-8 (shown_as_utf8).
 int run(const std::vector<std::string>& args, library::Store& store, std::ostream& out,

@@ -15,7 +15,8 @@ using dos::testing::run;
 
 // ada.lib in `dir` with the units zeta (depending on alpha) and alpha.
 void write_library(const dos::testing::TempDir& dir) {
-  library::Store store(dos::host_file_system(), dos::process_environment());
+  library::Messages messages("tallo", std::cout);
+  library::Store store(dos::host_file_system(), dos::process_environment(), messages);
   store.create_library(dir.file("ada.lib"), library::fresh_header(library::DateStamp{40588, 0, 0}));
   library::UnitEntry* zeta = library::testing::make_unit(*store.main_library(), "zeta");
   library::UnitEntry* alpha = library::testing::make_unit(*store.main_library(), "alpha", library::KIND_SUBPROGRAM);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 
 #include "library/messages.h"
@@ -19,22 +20,18 @@ using library::testing::depend;
 // depends on io of the linked library lib1\ada.lib.
 class TalloTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    library::set_message_output(&out);
-    write_fixture(2);
-  }
-  void TearDown() override { library::set_message_output(nullptr); }
+  void SetUp() override { write_fixture(2); }
 
   void write_fixture(int16_t created_by) {
     fs.make_directory("lib1");
-    library::Store linked(fs, env);
+    library::Store linked(fs, env, messages);
     linked.create_library("lib1\\ada.lib", library::fresh_header(DateStamp{}));
     UnitEntry* io = linked.main_library()->new_unit();
     io->unit_name = "io";
     linked.main_library()->add_unit(io);
     linked.write_library(true);
 
-    library::Store store(fs, env);
+    library::Store store(fs, env, messages);
     library::LibraryHeader h = library::fresh_header(DateStamp{40588, 3723, 0});
     h.title = "Demo";
     h.note = "A note";
@@ -114,11 +111,12 @@ class TalloTest : public ::testing::Test {
 
   int tallo(std::vector<std::string> args) {
     out.str("");
-    library::Store store(fs, env);
+    library::Store store(fs, env, messages);
     return run(args, store, out);
   }
 
   std::ostringstream out;
+  library::Messages messages{"tallo", out};
   dos::FakeFileSystem fs;
   dos::FakeEnvironment env;
 };
@@ -300,14 +298,13 @@ using library::testing::Bytes;
 
 class DamagedLibraryTest : public ::testing::Test {
  protected:
-  void SetUp() override { library::set_message_output(&out); }
-  void TearDown() override { library::set_message_output(nullptr); }
   int tallo(const std::string& bytes, std::vector<std::string> args) {
     fs.put("ada.lib", bytes);
-    library::Store store(fs, env);
+    library::Store store(fs, env, messages);
     return run(args, store, out);
   }
   std::ostringstream out;
+  library::Messages messages{"tallo", out};
   dos::FakeFileSystem fs;
   dos::FakeEnvironment env;
 };
@@ -379,7 +376,8 @@ TEST(TalloCharset, NamesShowAsUtf8InTheUtf8Mode) {
   dos::FakeFileSystem fs;
   dos::FakeEnvironment env;
   {
-    library::Store store(fs, env);
+    library::Messages messages("tallo", std::cout);
+    library::Store store(fs, env, messages);
     store.create_library("ada.lib", library::fresh_header(library::DateStamp{}));
     library::UnitEntry* u = store.main_library()->new_unit();
     u->unit_name = "caf\xC3\xA9_\xCE\xB1";
@@ -390,10 +388,9 @@ TEST(TalloCharset, NamesShowAsUtf8InTheUtf8Mode) {
   }
   auto listing = [&](dos::Charset charset) {
     std::ostringstream out;
-    library::set_message_output(&out);
-    library::Store store(fs, env);
+    library::Messages messages("tallo", out);
+    library::Store store(fs, env, messages);
     run({"-o", "f"}, store, out, charset);
-    library::set_message_output(nullptr);
     return out.str();
   };
   const std::string utf8 = listing(dos::Charset::utf8);

@@ -27,16 +27,16 @@ void JoramLinkLibrary(benchmark::State& state) {
   const std::string current = library_of("current_unit_", units).bytes();
   dir.write("lib1.lib", library_of("linked_unit_", units).bytes());
   dos::FakeEnvironment env;
-  std::ostringstream messages;
-  library::set_message_output(&messages);
+  std::ostringstream out;
   for (auto _ : state) {
     state.PauseTiming();
     dir.write("ada.lib", current);
+    // A fresh sink per run, as each joram process has.
+    library::Messages messages("joram", out);
     state.ResumeTiming();
-    if (joram::run({"-L", dir.file("ada.lib"), dir.file("lib1.lib")}, dos::host_file_system(), env) != 0)
-      state.SkipWithError(messages.str().c_str());
+    if (joram::run({"-L", dir.file("ada.lib"), dir.file("lib1.lib")}, dos::host_file_system(), env, messages) != 0)
+      state.SkipWithError(out.str().c_str());
   }
-  library::set_message_output(nullptr);
   state.SetComplexityN(units);
 }
 BENCHMARK(JoramLinkLibrary)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();

@@ -96,7 +96,7 @@ void write(dos::FileSystem& fs, const std::string& name, const std::string& text
 void quern_tree(dos::FileSystem& fs, const Graph& g, const std::string& dir, const std::string& compiler) {
   const int n = int(g.spec_withs.size());
   fs.make_directory(dir);
-  library::set_program_name("generate");
+  library::Messages messages("generate", std::cout);
   dos::LocalTime stamp_time;
   stamp_time.year = 2020;
   stamp_time.month = 1;
@@ -104,7 +104,7 @@ void quern_tree(dos::FileSystem& fs, const Graph& g, const std::string& dir, con
   stamp_time.hour = 10;
   stamp_time.minute = 30;
   const library::DateStamp stamp = library::stamp_from_local_time(stamp_time);
-  library::Store store(fs, dos::process_environment());
+  library::Store store(fs, dos::process_environment(), messages);
   library::LibraryHeader header = library::fresh_header(stamp);
   header.default_compiler = compiler;
   store.create_library(dir + "/ada.lib", header);

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   }
   std::string dir = argv[1];
   int count = std::stoi(argv[2]);
-  library::set_program_name("generate");
+  library::Messages messages("generate", std::cout);
   dos::FileSystem& fs = dos::host_file_system();
   const dos::Environment& env = dos::process_environment();
   fs.make_directory(dir);
@@ -86,12 +86,12 @@ int main(int argc, char** argv) {
     // become non-local references.
     int linked = std::max(10, count / 20);
     {
-      library::Store one(fs, env);
+      library::Store one(fs, env, messages);
       linked_library(one, dir + "/lib1/ada.lib", "io_", linked);
-      library::Store two(fs, env);
+      library::Store two(fs, env, messages);
       linked_library(two, dir + "/lib2/ada.lib", "math_", linked);
     }
-    library::Store store(fs, env);
+    library::Store store(fs, env, messages);
     store.create_library(dir + "/ada.lib", library::fresh_header(library::DateStamp{60000, 0, 0}));
     store.main_header().created_by = 2;
     store.main_header().title = "Benchmark library";
