@@ -1,8 +1,10 @@
 #include "quill/macro.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -289,105 +291,107 @@ const EditorVariable* find_editor_variable(std::string_view name) {
 
 // ---- functions ----
 
-int next_number(Editor& e, bool& ok) {
-  std::string value;
-  if (next_argument(e, value) != TRUE) ok = false;
-  return to_integer(value);
+// The arguments of a function, evaluated in turn before it runs.
+struct Arguments {
+  std::array<std::string, 3> values;
+
+  const std::string& text(size_t i) const { return values[i]; }
+  int number(size_t i) const { return to_integer(values[i]); }
+  bool logical(size_t i) const { return to_logical(values[i]); }
+};
+
+std::string integer_result(long long v) { return to_text(wrap16(v)); }
+std::string logical_result(bool v) { return logical_text(v); }
+
+std::string changed_case(std::string text, char from, char to) {
+  for (char& c : text)
+    if (c >= from && c <= static_cast<char>(from + 25)) c = static_cast<char>(c - from + to);
+  return text;
 }
 
-std::string next_text(Editor& e, bool& ok) {
-  std::string value;
-  if (next_argument(e, value) != TRUE) ok = false;
-  return value;
-}
+// A function: the first three letters of its name (any case) and the
+// number of arguments it takes.
+struct Function {
+  std::string_view name;
+  size_t arguments;
+  std::string (*run)(Editor& e, const Arguments& a);
+};
+
+constexpr Function kFunctions[] = {
+    {"add", 2, [](Editor&, const Arguments& a) { return integer_result(a.number(0) + a.number(1)); }},
+    {"sub", 2, [](Editor&, const Arguments& a) { return integer_result(a.number(0) - a.number(1)); }},
+    {"tim", 2,
+     [](Editor&, const Arguments& a) { return integer_result(static_cast<long long>(a.number(0)) * a.number(1)); }},
+    // Division by 0 has no defined result: the failure value.
+    {"div", 2,
+     [](Editor&, const Arguments& a) {
+       return a.number(1) == 0 ? std::string(kError) : integer_result(a.number(0) / a.number(1));
+     }},
+    {"mod", 2,
+     [](Editor&, const Arguments& a) {
+       return a.number(1) == 0 ? std::string(kError) : integer_result(a.number(0) % a.number(1));
+     }},
+    {"neg", 1, [](Editor&, const Arguments& a) { return integer_result(-static_cast<long long>(a.number(0))); }},
+    {"cat", 2, [](Editor&, const Arguments& a) { return a.text(0) + a.text(1); }},
+    {"lef", 2,
+     [](Editor&, const Arguments& a) {
+       const std::string& s = a.text(0);
+       return s.substr(0, static_cast<size_t>(std::clamp(a.number(1), 0, static_cast<int>(s.size()))));
+     }},
+    {"rig", 2,
+     [](Editor&, const Arguments& a) {
+       const std::string& s = a.text(0);
+       const int from = std::clamp(a.number(1), 1, static_cast<int>(s.size()) + 1);
+       return s.substr(static_cast<size_t>(from - 1));
+     }},
+    {"mid", 3,
+     [](Editor&, const Arguments& a) {
+       const std::string& s = a.text(0);
+       const int from = std::clamp(a.number(1), 1, static_cast<int>(s.size()) + 1);
+       const int count = std::max(a.number(2), 0);
+       return s.substr(static_cast<size_t>(from - 1), static_cast<size_t>(count));
+     }},
+    {"not", 1, [](Editor&, const Arguments& a) { return logical_result(!a.logical(0)); }},
+    {"equ", 2, [](Editor&, const Arguments& a) { return logical_result(a.number(0) == a.number(1)); }},
+    {"les", 2, [](Editor&, const Arguments& a) { return logical_result(a.number(0) < a.number(1)); }},
+    {"gre", 2, [](Editor&, const Arguments& a) { return logical_result(a.number(0) > a.number(1)); }},
+    {"seq", 2, [](Editor&, const Arguments& a) { return logical_result(a.text(0).compare(a.text(1)) == 0); }},
+    {"sle", 2, [](Editor&, const Arguments& a) { return logical_result(a.text(0).compare(a.text(1)) < 0); }},
+    {"sgr", 2, [](Editor&, const Arguments& a) { return logical_result(a.text(0).compare(a.text(1)) > 0); }},
+    {"ind", 1, [](Editor& e, const Arguments& a) { return value_of(e, a.text(0)); }},
+    {"and", 2, [](Editor&, const Arguments& a) { return logical_result(a.logical(0) && a.logical(1)); }},
+    {"or", 2, [](Editor&, const Arguments& a) { return logical_result(a.logical(0) || a.logical(1)); }},
+    {"len", 1, [](Editor&, const Arguments& a) { return to_text(static_cast<int>(a.text(0).size())); }},
+    {"upp", 1, [](Editor&, const Arguments& a) { return changed_case(a.text(0), 'a', 'A'); }},
+    {"low", 1, [](Editor&, const Arguments& a) { return changed_case(a.text(0), 'A', 'a'); }},
+    {"tru", 1, [](Editor&, const Arguments& a) { return logical_result(a.number(0) == 42); }},
+    {"asc", 1,
+     [](Editor&, const Arguments& a) {
+       const std::string& s = a.text(0);
+       return to_text(s.empty() ? 0 : static_cast<signed char>(s[0]));
+     }},
+    {"chr", 1, [](Editor&, const Arguments& a) { return std::string(1, static_cast<char>(a.number(0) & 0xFF)); }},
+    {"gtk", 0, [](Editor& e, const Arguments&) { return std::string(1, static_cast<char>(e.get_char())); }},
+    {"rnd", 1,
+     [](Editor& e, const Arguments& a) {
+       const int n = std::abs(a.number(0));
+       if (n == 0) return std::string(kError);  // no defined result: the failure value
+       int16_t& seed = e.macro_language.seed;
+       seed = wrap16(std::abs(wrap16(static_cast<long long>(seed) * 1721 + 10007)));
+       return integer_result(seed % n + 1);
+     }},
+    {"abs", 1, [](Editor&, const Arguments& a) { return integer_result(std::abs(static_cast<long long>(a.number(0)))); }},
+};
 
 std::string run_function(Editor& e, const std::string& token) {
   const std::string name = lower(token.substr(1, 3));
-  bool ok = true;
-  std::string result;
-  auto number = [&] { return next_number(e, ok); };
-  auto text = [&] { return next_text(e, ok); };
-  auto logical = [&] { return to_logical(text()); };
-  auto integer = [&](long long v) { result = to_text(wrap16(v)); };
-  auto boolean = [&](bool v) { result = logical_text(v); };
-  if (name == "add") {
-    const int a = number();
-    integer(a + number());
-  } else if (name == "sub") {
-    const int a = number();
-    integer(a - number());
-  } else if (name == "tim") {
-    const int a = number();
-    integer(static_cast<long long>(a) * number());
-  } else if (name == "div" || name == "mod") {
-    const int a = number();
-    const int b = number();
-    if (b == 0) return kError;  // no defined result: the failure value
-    integer(name == "div" ? a / b : a % b);
-  } else if (name == "neg") {
-    integer(-static_cast<long long>(number()));
-  } else if (name == "cat") {
-    result = text();
-    result += text();
-  } else if (name == "lef") {
-    const std::string s = text();
-    result = s.substr(0, static_cast<size_t>(std::clamp(number(), 0, static_cast<int>(s.size()))));
-  } else if (name == "rig") {
-    const std::string s = text();
-    const int from = std::clamp(number(), 1, static_cast<int>(s.size()) + 1);
-    result = s.substr(static_cast<size_t>(from - 1));
-  } else if (name == "mid") {
-    const std::string s = text();
-    const int from = std::clamp(number(), 1, static_cast<int>(s.size()) + 1);
-    const int count = std::max(number(), 0);
-    result = s.substr(static_cast<size_t>(from - 1), static_cast<size_t>(count));
-  } else if (name == "not") {
-    boolean(!logical());
-  } else if (name == "equ" || name == "les" || name == "gre") {
-    const int a = number();
-    const int b = number();
-    boolean(name == "equ" ? a == b : name == "les" ? a < b : a > b);
-  } else if (name == "seq" || name == "sle" || name == "sgr") {
-    const std::string a = text();
-    const int order = a.compare(text());
-    boolean(name == "seq" ? order == 0 : name == "sle" ? order < 0 : order > 0);
-  } else if (name == "ind") {
-    result = value_of(e, text());
-  } else if (name == "and") {
-    const bool a = logical();
-    boolean(logical() && a);
-  } else if (name == "or") {
-    const bool a = logical();
-    boolean(logical() || a);
-  } else if (name == "len") {
-    result = to_text(static_cast<int>(text().size()));
-  } else if (name == "upp" || name == "low") {
-    result = text();
-    for (char& c : result) {
-      if (name == "upp" && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      if (name == "low" && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
-  } else if (name == "tru") {
-    boolean(number() == 42);
-  } else if (name == "asc") {
-    const std::string s = text();
-    result = to_text(s.empty() ? 0 : static_cast<signed char>(s[0]));
-  } else if (name == "chr") {
-    result = std::string(1, static_cast<char>(number() & 0xFF));
-  } else if (name == "gtk") {
-    result = std::string(1, static_cast<char>(e.get_char()));
-  } else if (name == "rnd") {
-    const int n = std::abs(number());
-    if (n == 0) return kError;  // no defined result: the failure value
-    int16_t& seed = e.macro_language.seed;
-    seed = wrap16(std::abs(wrap16(static_cast<long long>(seed) * 1721 + 10007)));
-    integer(seed % n + 1);
-  } else if (name == "abs") {
-    integer(std::abs(static_cast<long long>(number())));
-  } else {
-    return kError;
-  }
-  if (!ok) return kError;
+  const auto* f = std::find_if(std::begin(kFunctions), std::end(kFunctions),
+                               [&](const Function& candidate) { return candidate.name == name; });
+  if (f == std::end(kFunctions)) return kError;
+  Arguments arguments;
+  for (size_t i = 0; i < f->arguments; ++i)
+    if (next_argument(e, arguments.values[i]) != TRUE) return kError;
+  std::string result = f->run(e, arguments);
   if (result.size() > kResultMax) result.resize(kResultMax);
   return result;
 }
