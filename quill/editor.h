@@ -30,9 +30,7 @@
 namespace quill {
 
 // Command results.
-constexpr int FALSE = 0;
-constexpr int TRUE = 1;
-constexpr int ABORT = 2;
+enum CommandResult : int { FALSE = 0, TRUE = 1, ABORT = 2 };
 
 // A line is named by the position of its first byte in its buffer's store.
 using LinePos = size_t;

@@ -179,7 +179,7 @@ int window_row(Editor& e) {
 template <auto Field>
 constexpr EditorVariable number_variable(std::string_view name) {
   return {name, [](Editor& e) { return to_text(Field(e)); },
-          [](Editor& e, const std::string&, int number) {
+          [](Editor& e, const std::string&, int number) -> int {
             Field(e) = number;
             return TRUE;
           }};
@@ -187,7 +187,7 @@ constexpr EditorVariable number_variable(std::string_view name) {
 template <auto Field>
 constexpr EditorVariable logical_variable(std::string_view name) {
   return {name, [](Editor& e) { return std::string(logical_text(Field(e))); },
-          [](Editor& e, const std::string& value, int) {
+          [](Editor& e, const std::string& value, int) -> int {
             Field(e) = to_logical(value);
             return TRUE;
           }};
@@ -197,33 +197,33 @@ constexpr EditorVariable logical_variable(std::string_view name) {
 constexpr EditorVariable kEditorVariables[] = {
     number_variable<[](Editor& e) -> int& { return e.fill_column; }>("fillcol"),
     {"pagelen", [](Editor& e) { return to_text(e.last_row + 1); },
-     [](Editor& e, const std::string&, int number) { return e.change_screen_size(number); }},
+     [](Editor& e, const std::string&, int number) -> int { return e.change_screen_size(number); }},
     {"curcol", [](Editor& e) { return to_text(dot_column(e) + 1); },
-     [](Editor& e, const std::string&, int number) { return set_dot_column(e, number); }},
+     [](Editor& e, const std::string&, int number) -> int { return set_dot_column(e, number); }},
     {"curline",
      [](Editor& e) {
        return std::to_string(e.current_buffer->text.count_newlines(0, e.current_window->dot_line) + 1);
      },
      // A line number is not cut to the 16 bits of the language's arithmetic.
-     [](Editor& e, const std::string& value, int) { return cmd_goto_line(e, true, line_number(value)); }},
+     [](Editor& e, const std::string& value, int) -> int { return cmd_goto_line(e, true, line_number(value)); }},
     {"ram", [](Editor&) { return std::string("0"); }, nullptr},
     logical_variable<[](Editor& e) -> bool& { return e.macro_language.flicker; }>("flicker"),
     {"curwidth", [](Editor& e) { return to_text(e.cols); },
-     [](Editor& e, const std::string&, int number) { return e.change_screen_width(number); }},
+     [](Editor& e, const std::string&, int number) -> int { return e.change_screen_width(number); }},
     {"cbufname", [](Editor& e) { return e.current_buffer->name; },
-     [](Editor& e, const std::string& value, int) {
+     [](Editor& e, const std::string& value, int) -> int {
        e.current_buffer->name = value.substr(0, kBufferNameMax);
        e.current_window->flags |= WIN_MODE;
        return TRUE;
      }},
     {"cfname", [](Editor& e) { return e.current_buffer->file_name; },
-     [](Editor& e, const std::string& value, int) {
+     [](Editor& e, const std::string& value, int) -> int {
        e.current_buffer->file_name = value.substr(0, kFileNameMax);
        e.current_window->flags |= WIN_MODE;
        return TRUE;
      }},
     {"sres", [](Editor& e) { return e.macro_language.adapter; },
-     [](Editor& e, const std::string& value, int) {
+     [](Editor& e, const std::string& value, int) -> int {
        // This terminal has no EGA to switch to 43 rows.
        if (value == e.macro_language.adapter) return TRUE;
        if (value != "CGA" && value != "MONO") return FALSE;
@@ -233,7 +233,7 @@ constexpr EditorVariable kEditorVariables[] = {
     logical_variable<[](Editor& e) -> bool& { return e.macro_language.debug; }>("debug"),
     logical_variable<[](Editor& e) -> bool& { return e.macro_language.status; }>("status"),
     {"palette", [](Editor& e) { return e.macro_language.palette; },
-     [](Editor& e, const std::string& value, int) {
+     [](Editor& e, const std::string& value, int) -> int {
        e.macro_language.palette = value.substr(0, kPaletteMax);
        return TRUE;
      }},
@@ -241,7 +241,7 @@ constexpr EditorVariable kEditorVariables[] = {
     number_variable<[](Editor& e) -> int& { return e.acount; }>("acount"),
     number_variable<[](Editor& e) -> int& { return e.last_key; }>("lastkey"),
     {"curchar", dot_character,
-     [](Editor& e, const std::string&, int number) {
+     [](Editor& e, const std::string&, int number) -> int {
        if (e.in_view()) return e.refuse_in_view();
        e.delete_chars(1, false);
        return number == '\n' ? e.insert_newline() : e.linsert(1, static_cast<char>(number));
@@ -250,32 +250,32 @@ constexpr EditorVariable kEditorVariables[] = {
     {"version", [](Editor&) { return std::string("3.8l"); }, nullptr},
     {"progname", [](Editor&) { return std::string("Brisa"); }, nullptr},
     {"seed", [](Editor& e) { return to_text(e.macro_language.seed); },
-     [](Editor& e, const std::string&, int number) {
+     [](Editor& e, const std::string&, int number) -> int {
        e.macro_language.seed = static_cast<int16_t>(number);
        return TRUE;
      }},
     logical_variable<[](Editor& e) -> bool& { return e.echo_input; }>("disinp"),
     {"wline", [](Editor& e) { return to_text(e.current_window->rows); },
-     [](Editor& e, const std::string&, int number) { return cmd_resize_window(e, true, number); }},
+     [](Editor& e, const std::string&, int number) -> int { return cmd_resize_window(e, true, number); }},
     {"cwline", [](Editor& e) { return to_text(window_row(e)); },
-     [](Editor& e, const std::string&, int number) {
+     [](Editor& e, const std::string&, int number) -> int {
        const int row = window_row(e);
        return number == row ? TRUE : cmd_next_line(e, true, number - row);
      }},
     {"target", [](Editor& e) { return to_text(e.goal_column); },
-     [](Editor& e, const std::string&, int number) {
+     [](Editor& e, const std::string&, int number) -> int {
        e.goal_column = number;
        e.this_flags |= CF_COLUMN;
        return TRUE;
      }},
     {"search", [](Editor& e) { return e.search.search_pattern; },
-     [](Editor& e, const std::string& value, int) {
+     [](Editor& e, const std::string& value, int) -> int {
        e.search.search_pattern = value;
        e.search.reversed_pattern.assign(value.rbegin(), value.rend());
        return e.prepare_pattern();
      }},
     {"replace", [](Editor& e) { return e.search.replace_pattern; },
-     [](Editor& e, const std::string& value, int) {
+     [](Editor& e, const std::string& value, int) -> int {
        e.search.replace_pattern = value;
        return TRUE;
      }},
