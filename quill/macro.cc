@@ -136,9 +136,10 @@ int dot_column(Editor& e) {
   return e.column_of(*e.current_buffer, e.current_window->dot_line, e.current_window->dot_offset);
 }
 
-// An editor variable: how it reads and, unless it is read-only, how it is
-// set. A setter gets the value both as text and as a number; its result is
-// the result of the "set" command.
+// An editor variable: how it reads and how it is set. A setter gets the
+// value both as text and as a number; its result is the result of the "set"
+// command. Setting a read-only variable (no setter) succeeds and changes
+// nothing.
 struct EditorVariable {
   std::string_view name;
   std::string (*get)(Editor& e);
