@@ -180,37 +180,37 @@ int cmd_ctlx_prefix(Editor&, bool, int) { return FALSE; }
 int cmd_universal_argument(Editor&, bool, int) { return FALSE; }
 
 int cmd_begin_macro(Editor& e, bool, int) {
-  if (e.macro_state != 0) {
+  if (e.macro_state != MacroState::stopped) {
     e.message_write("%%Macro already active");
     return FALSE;
   }
   e.message_write("[Start macro]");
   e.macro_keys.clear();
-  e.macro_state = 2;
+  e.macro_state = MacroState::recording;
   return TRUE;
 }
 
 int cmd_end_macro(Editor& e, bool, int) {
-  if (e.macro_state == 0) {
+  if (e.macro_state == MacroState::stopped) {
     e.message_write("%%Macro not active");
     return FALSE;
   }
-  if (e.macro_state == 2) {
+  if (e.macro_state == MacroState::recording) {
     e.message_write("[End macro]");
-    e.macro_state = 0;
+    e.macro_state = MacroState::stopped;
   }
   return TRUE;
 }
 
 int cmd_execute_macro(Editor& e, bool, int n) {
-  if (e.macro_state != 0) {
+  if (e.macro_state != MacroState::stopped) {
     e.message_write("%%Macro already active");
     return FALSE;
   }
   if (n <= 0) return TRUE;
   e.macro_repeat = n;
   e.macro_play = 0;
-  e.macro_state = 1;
+  e.macro_state = MacroState::playing;
   return TRUE;
 }
 

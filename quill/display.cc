@@ -247,7 +247,7 @@ void Editor::draw_mode_line(EditWindow& w) {
 }
 
 int Editor::update_screen(bool force) {
-  if (!force && (type_ahead() || macro_state == 1)) return TRUE;
+  if (!force && (type_ahead() || macro_state == MacroState::playing)) return TRUE;
   if (screen_.take_resize()) screen_garbled = true;
   for (auto& wp : window_list) {
     EditWindow& w = *wp;

@@ -30,9 +30,7 @@
 namespace quill {
 
 // Command results.
-constexpr int FALSE = 0;
-constexpr int TRUE = 1;
-constexpr int ABORT = 2;
+enum CommandResult : int { FALSE = 0, TRUE = 1, ABORT = 2 };
 
 // A line is named by the position of its first byte in its buffer's store.
 using LinePos = size_t;
@@ -112,6 +110,10 @@ struct CommandName {
   Command command;
 };
 extern const std::array<CommandName, 165> kCommandNames;
+
+// What the keyboard macro is doing: get_char plays its keys back, or
+// records the keys it reads.
+enum class MacroState { stopped, playing, recording };
 
 struct KeyBinding {
   uint16_t key;
@@ -300,7 +302,7 @@ class Editor {
   uint16_t abort_key = ctrl('G');
   uint16_t quote_key = ctrl('Q');
   std::vector<KeyBinding> bindings;
-  int macro_state = 0;  // 0 stopped, 1 playing, 2 recording
+  MacroState macro_state = MacroState::stopped;
   std::vector<uint16_t> macro_keys;
   size_t macro_play = 0;
   int macro_repeat = 0;

@@ -47,10 +47,10 @@ int Editor::get_char() {
     pushed_back_.pop_back();
     return c;
   }
-  if (macro_state == 1) {
+  if (macro_state == MacroState::playing) {
     if (macro_play >= macro_keys.size() && --macro_repeat >= 1 && !macro_keys.empty()) macro_play = 0;
     if (macro_play < macro_keys.size()) return macro_keys[macro_play++];
-    macro_state = 0;
+    macro_state = MacroState::stopped;
     update_screen(false);
   }
   int c;
@@ -79,10 +79,10 @@ int Editor::get_char() {
     }
   }
   last_key = c;
-  if (macro_state == 2) {
+  if (macro_state == MacroState::recording) {
     macro_keys.push_back(static_cast<uint16_t>(c));
     if (macro_keys.size() >= kMacroKeys) {
-      macro_state = 0;
+      macro_state = MacroState::stopped;
       beep();
     }
   }
@@ -113,7 +113,7 @@ std::string Editor::typed_character(uint16_t key) {
 
 bool Editor::sequence_byte_waiting() const {
   if (!pushed_back_.empty() || !pending_bytes_.empty()) return true;
-  return macro_state == 1 && macro_play < macro_keys.size();
+  return macro_state == MacroState::playing && macro_play < macro_keys.size();
 }
 
 bool Editor::abort_requested() {
@@ -330,7 +330,7 @@ const char* Editor::name_of(Command command) {
 
 int Editor::abort_command() {
   beep();
-  macro_state = 0;
+  macro_state = MacroState::stopped;
   message_write("[Aborted]");
   return ABORT;
 }
@@ -407,7 +407,7 @@ int Editor::prompt_yes_no(std::string_view question) {
     message_write(text);
     const uint16_t key = read_key();
     if (key == abort_key) {
-      macro_state = 0;
+      macro_state = MacroState::stopped;
       return ABORT;
     }
     if (key == 'y' || key == 'Y') return TRUE;

@@ -116,7 +116,7 @@ TEST(QuillKeys, KeyboardMacroRecordsAndPlays) {
   EXPECT_EQ(h.message(), "%Macro already active");
   // ^G stops the recording.
   h.type("<C-g>");
-  EXPECT_EQ(h.editor.macro_state, 0);
+  EXPECT_EQ(h.editor.macro_state, MacroState::stopped);
   EXPECT_EQ(h.message(), "[Aborted]");
 }
 

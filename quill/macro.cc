@@ -1,8 +1,10 @@
 #include "quill/macro.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -134,229 +136,263 @@ int dot_column(Editor& e) {
   return e.column_of(*e.current_buffer, e.current_window->dot_line, e.current_window->dot_offset);
 }
 
-std::optional<std::string> editor_variable(Editor& e, const std::string& name) {
-  MacroLanguage& m = e.macro_language;
+// An editor variable: how it reads and how it is set. A setter gets the
+// value both as text and as a number; its result is the result of the "set"
+// command. Setting a read-only variable (no setter) succeeds and changes
+// nothing.
+struct EditorVariable {
+  std::string_view name;
+  std::string (*get)(Editor& e);
+  int (*set)(Editor& e, const std::string& value, int number);
+};
+
+int set_dot_column(Editor& e, int number) {
   EditWindow& w = *e.current_window;
-  EditBuffer& b = *e.current_buffer;
-  if (name == "fillcol") return to_text(e.fill_column);
-  if (name == "pagelen") return to_text(e.last_row + 1);
-  if (name == "curcol") return to_text(dot_column(e) + 1);
-  if (name == "curline") return std::to_string(b.text.count_newlines(0, w.dot_line) + 1);
-  if (name == "ram") return std::string("0");
-  if (name == "flicker") return std::string(logical_text(m.flicker));
-  if (name == "curwidth") return to_text(e.cols);
-  if (name == "cbufname") return b.name;
-  if (name == "cfname") return b.file_name;
-  if (name == "sres") return m.adapter;
-  if (name == "debug") return std::string(logical_text(m.debug));
-  if (name == "status") return std::string(logical_text(m.status));
-  if (name == "palette") return m.palette;
-  if (name == "asave") return to_text(e.asave);
-  if (name == "acount") return to_text(e.acount);
-  if (name == "lastkey") return to_text(e.last_key);
-  if (name == "curchar") {
-    // At a line end (and at the end of the buffer) the character is the
-    // line break.
-    if (w.dot_line >= b.header() || w.dot_offset >= b.line_length(w.dot_line)) return to_text('\n');
-    return to_text(static_cast<unsigned char>(b.text.at(w.dot_line + w.dot_offset)));
+  const EditBuffer& b = *e.current_buffer;
+  const size_t length = b.line_length(w.dot_line);
+  int column = 0;
+  size_t offset = 0;
+  while (offset < length && column < number) {
+    const dos::TextChar c = e.char_at(b, w.dot_line, offset);
+    column = advance_column(column, c);
+    offset += c.length;
   }
-  if (name == "discmd") return std::string(logical_text(e.echo_messages));
-  if (name == "version") return std::string("3.8l");
-  if (name == "progname") return std::string("Brisa");
-  if (name == "seed") return to_text(m.seed);
-  if (name == "disinp") return std::string(logical_text(e.echo_input));
-  if (name == "wline") return to_text(w.rows);
-  if (name == "cwline") return to_text(std::max(e.rows_to(w, w.dot_line, w.rows), 0) + 1);
-  if (name == "target") return to_text(e.goal_column);
-  if (name == "search") return e.search.search_pattern;
-  if (name == "replace") return e.search.replace_pattern;
-  if (name == "match") return e.search.matched_text;
-  if (name == "kill") return e.kill_text.substr(0, kValueMax);
-  return std::nullopt;
+  w.dot_offset = offset;
+  w.flags |= WIN_MOVE;
+  return column < number ? FALSE : TRUE;
 }
 
-bool is_editor_variable(Editor& e, const std::string& name) { return editor_variable(e, name).has_value(); }
+std::string dot_character(Editor& e) {
+  const EditWindow& w = *e.current_window;
+  const EditBuffer& b = *e.current_buffer;
+  // At a line end (and at the end of the buffer) the character is the
+  // line break.
+  if (w.dot_line >= b.header() || w.dot_offset >= b.line_length(w.dot_line)) return to_text('\n');
+  return to_text(static_cast<unsigned char>(b.text.at(w.dot_line + w.dot_offset)));
+}
 
-int set_editor_variable(Editor& e, const std::string& name, const std::string& value) {
-  MacroLanguage& m = e.macro_language;
-  EditWindow& w = *e.current_window;
-  EditBuffer& b = *e.current_buffer;
-  const int number = to_integer(value);
-  if (name == "fillcol") {
-    e.fill_column = number;
-  } else if (name == "pagelen") {
-    return e.change_screen_size(number);
-  } else if (name == "curcol") {
-    const size_t length = b.line_length(w.dot_line);
-    int column = 0;
-    size_t offset = 0;
-    while (offset < length && column < number) {
-      const dos::TextChar c = e.char_at(b, w.dot_line, offset);
-      column = advance_column(column, c);
-      offset += c.length;
-    }
-    w.dot_offset = offset;
-    w.flags |= WIN_MOVE;
-    if (column < number) return FALSE;
-  } else if (name == "curline") {
-    // A line number is not cut to the 16 bits of the language's arithmetic.
-    return cmd_goto_line(e, true, line_number(value));
-  } else if (name == "flicker") {
-    m.flicker = to_logical(value);
-  } else if (name == "curwidth") {
-    return e.change_screen_width(number);
-  } else if (name == "cbufname") {
-    b.name = value.substr(0, kBufferNameMax);
-    w.flags |= WIN_MODE;
-  } else if (name == "cfname") {
-    b.file_name = value.substr(0, kFileNameMax);
-    w.flags |= WIN_MODE;
-  } else if (name == "sres") {
-    // This terminal has no EGA to switch to 43 rows.
-    if (value == m.adapter) return TRUE;
-    if (value != "CGA" && value != "MONO") return FALSE;
-    m.adapter = value;
-  } else if (name == "debug") {
-    m.debug = to_logical(value);
-  } else if (name == "status") {
-    m.status = to_logical(value);
-  } else if (name == "palette") {
-    m.palette = value.substr(0, kPaletteMax);
-  } else if (name == "asave") {
-    e.asave = number;
-  } else if (name == "acount") {
-    e.acount = number;
-  } else if (name == "lastkey") {
-    e.last_key = number;
-  } else if (name == "curchar") {
-    if (e.in_view()) return e.refuse_in_view();
-    e.delete_chars(1, false);
-    return number == '\n' ? e.insert_newline() : e.linsert(1, static_cast<char>(number));
-  } else if (name == "discmd") {
-    e.echo_messages = to_logical(value);
-  } else if (name == "seed") {
-    m.seed = static_cast<int16_t>(number);
-  } else if (name == "disinp") {
-    e.echo_input = to_logical(value);
-  } else if (name == "wline") {
-    return cmd_resize_window(e, true, number);
-  } else if (name == "cwline") {
-    const int row = std::max(e.rows_to(w, w.dot_line, w.rows), 0) + 1;
-    return number == row ? TRUE : cmd_next_line(e, true, number - row);
-  } else if (name == "target") {
-    e.goal_column = number;
-    e.this_flags |= CF_COLUMN;
-  } else if (name == "search") {
-    e.search.search_pattern = value;
-    e.search.reversed_pattern.assign(value.rbegin(), value.rend());
-    return e.prepare_pattern();
-  } else if (name == "replace") {
-    e.search.replace_pattern = value;
-  }
-  return TRUE;
+int window_row(Editor& e) {
+  const EditWindow& w = *e.current_window;
+  return std::max(e.rows_to(w, w.dot_line, w.rows), 0) + 1;
+}
+
+// A variable that is a field of the editor: `Field` gives the field.
+template <auto Field>
+constexpr EditorVariable number_variable(std::string_view name) {
+  return {name, [](Editor& e) { return to_text(Field(e)); },
+          [](Editor& e, const std::string&, int number) -> int {
+            Field(e) = number;
+            return TRUE;
+          }};
+}
+template <auto Field>
+constexpr EditorVariable logical_variable(std::string_view name) {
+  return {name, [](Editor& e) { return std::string(logical_text(Field(e))); },
+          [](Editor& e, const std::string& value, int) -> int {
+            Field(e) = to_logical(value);
+            return TRUE;
+          }};
+}
+
+// Looked up in this order.
+constexpr EditorVariable kEditorVariables[] = {
+    number_variable<[](Editor& e) -> int& { return e.fill_column; }>("fillcol"),
+    {"pagelen", [](Editor& e) { return to_text(e.last_row + 1); },
+     [](Editor& e, const std::string&, int number) -> int { return e.change_screen_size(number); }},
+    {"curcol", [](Editor& e) { return to_text(dot_column(e) + 1); },
+     [](Editor& e, const std::string&, int number) -> int { return set_dot_column(e, number); }},
+    {"curline",
+     [](Editor& e) {
+       return std::to_string(e.current_buffer->text.count_newlines(0, e.current_window->dot_line) + 1);
+     },
+     // A line number is not cut to the 16 bits of the language's arithmetic.
+     [](Editor& e, const std::string& value, int) -> int { return cmd_goto_line(e, true, line_number(value)); }},
+    {"ram", [](Editor&) { return std::string("0"); }, nullptr},
+    logical_variable<[](Editor& e) -> bool& { return e.macro_language.flicker; }>("flicker"),
+    {"curwidth", [](Editor& e) { return to_text(e.cols); },
+     [](Editor& e, const std::string&, int number) -> int { return e.change_screen_width(number); }},
+    {"cbufname", [](Editor& e) { return e.current_buffer->name; },
+     [](Editor& e, const std::string& value, int) -> int {
+       e.current_buffer->name = value.substr(0, kBufferNameMax);
+       e.current_window->flags |= WIN_MODE;
+       return TRUE;
+     }},
+    {"cfname", [](Editor& e) { return e.current_buffer->file_name; },
+     [](Editor& e, const std::string& value, int) -> int {
+       e.current_buffer->file_name = value.substr(0, kFileNameMax);
+       e.current_window->flags |= WIN_MODE;
+       return TRUE;
+     }},
+    {"sres", [](Editor& e) { return e.macro_language.adapter; },
+     [](Editor& e, const std::string& value, int) -> int {
+       // This terminal has no EGA to switch to 43 rows.
+       if (value == e.macro_language.adapter) return TRUE;
+       if (value != "CGA" && value != "MONO") return FALSE;
+       e.macro_language.adapter = value;
+       return TRUE;
+     }},
+    logical_variable<[](Editor& e) -> bool& { return e.macro_language.debug; }>("debug"),
+    logical_variable<[](Editor& e) -> bool& { return e.macro_language.status; }>("status"),
+    {"palette", [](Editor& e) { return e.macro_language.palette; },
+     [](Editor& e, const std::string& value, int) -> int {
+       e.macro_language.palette = value.substr(0, kPaletteMax);
+       return TRUE;
+     }},
+    number_variable<[](Editor& e) -> int& { return e.asave; }>("asave"),
+    number_variable<[](Editor& e) -> int& { return e.acount; }>("acount"),
+    number_variable<[](Editor& e) -> int& { return e.last_key; }>("lastkey"),
+    {"curchar", dot_character,
+     [](Editor& e, const std::string&, int number) -> int {
+       if (e.in_view()) return e.refuse_in_view();
+       e.delete_chars(1, false);
+       return number == '\n' ? e.insert_newline() : e.linsert(1, static_cast<char>(number));
+     }},
+    logical_variable<[](Editor& e) -> bool& { return e.echo_messages; }>("discmd"),
+    {"version", [](Editor&) { return std::string("3.8l"); }, nullptr},
+    {"progname", [](Editor&) { return std::string("Brisa"); }, nullptr},
+    {"seed", [](Editor& e) { return to_text(e.macro_language.seed); },
+     [](Editor& e, const std::string&, int number) -> int {
+       e.macro_language.seed = static_cast<int16_t>(number);
+       return TRUE;
+     }},
+    logical_variable<[](Editor& e) -> bool& { return e.echo_input; }>("disinp"),
+    {"wline", [](Editor& e) { return to_text(e.current_window->rows); },
+     [](Editor& e, const std::string&, int number) -> int { return cmd_resize_window(e, true, number); }},
+    {"cwline", [](Editor& e) { return to_text(window_row(e)); },
+     [](Editor& e, const std::string&, int number) -> int {
+       const int row = window_row(e);
+       return number == row ? TRUE : cmd_next_line(e, true, number - row);
+     }},
+    {"target", [](Editor& e) { return to_text(e.goal_column); },
+     [](Editor& e, const std::string&, int number) -> int {
+       e.goal_column = number;
+       e.this_flags |= CF_COLUMN;
+       return TRUE;
+     }},
+    {"search", [](Editor& e) { return e.search.search_pattern; },
+     [](Editor& e, const std::string& value, int) -> int {
+       e.search.search_pattern = value;
+       e.search.reversed_pattern.assign(value.rbegin(), value.rend());
+       return e.prepare_pattern();
+     }},
+    {"replace", [](Editor& e) { return e.search.replace_pattern; },
+     [](Editor& e, const std::string& value, int) -> int {
+       e.search.replace_pattern = value;
+       return TRUE;
+     }},
+    {"match", [](Editor& e) { return e.search.matched_text; }, nullptr},
+    {"kill", [](Editor& e) { return e.kill_text.substr(0, kValueMax); }, nullptr},
+};
+
+const EditorVariable* find_editor_variable(std::string_view name) {
+  for (const EditorVariable& v : kEditorVariables)
+    if (v.name == name) return &v;
+  return nullptr;
 }
 
 // ---- functions ----
 
-int next_number(Editor& e, bool& ok) {
-  std::string value;
-  if (next_argument(e, value) != TRUE) ok = false;
-  return to_integer(value);
+// The arguments of a function, evaluated in turn before it runs.
+struct Arguments {
+  std::array<std::string, 3> values;
+
+  const std::string& text(size_t i) const { return values[i]; }
+  int number(size_t i) const { return to_integer(values[i]); }
+  bool logical(size_t i) const { return to_logical(values[i]); }
+};
+
+std::string integer_result(long long v) { return to_text(wrap16(v)); }
+std::string logical_result(bool v) { return logical_text(v); }
+
+std::string changed_case(std::string text, char from, char to) {
+  for (char& c : text)
+    if (c >= from && c <= static_cast<char>(from + 25)) c = static_cast<char>(c - from + to);
+  return text;
 }
 
-std::string next_text(Editor& e, bool& ok) {
-  std::string value;
-  if (next_argument(e, value) != TRUE) ok = false;
-  return value;
-}
+// A function: the first three letters of its name (any case) and the
+// number of arguments it takes.
+struct Function {
+  std::string_view name;
+  size_t arguments;
+  std::string (*run)(Editor& e, const Arguments& a);
+};
+
+constexpr Function kFunctions[] = {
+    {"add", 2, [](Editor&, const Arguments& a) { return integer_result(a.number(0) + a.number(1)); }},
+    {"sub", 2, [](Editor&, const Arguments& a) { return integer_result(a.number(0) - a.number(1)); }},
+    {"tim", 2,
+     [](Editor&, const Arguments& a) { return integer_result(static_cast<long long>(a.number(0)) * a.number(1)); }},
+    // Division by 0 has no defined result: the failure value.
+    {"div", 2,
+     [](Editor&, const Arguments& a) {
+       return a.number(1) == 0 ? std::string(kError) : integer_result(a.number(0) / a.number(1));
+     }},
+    {"mod", 2,
+     [](Editor&, const Arguments& a) {
+       return a.number(1) == 0 ? std::string(kError) : integer_result(a.number(0) % a.number(1));
+     }},
+    {"neg", 1, [](Editor&, const Arguments& a) { return integer_result(-static_cast<long long>(a.number(0))); }},
+    {"cat", 2, [](Editor&, const Arguments& a) { return a.text(0) + a.text(1); }},
+    {"lef", 2,
+     [](Editor&, const Arguments& a) {
+       const std::string& s = a.text(0);
+       return s.substr(0, static_cast<size_t>(std::clamp(a.number(1), 0, static_cast<int>(s.size()))));
+     }},
+    {"rig", 2,
+     [](Editor&, const Arguments& a) {
+       const std::string& s = a.text(0);
+       const int from = std::clamp(a.number(1), 1, static_cast<int>(s.size()) + 1);
+       return s.substr(static_cast<size_t>(from - 1));
+     }},
+    {"mid", 3,
+     [](Editor&, const Arguments& a) {
+       const std::string& s = a.text(0);
+       const int from = std::clamp(a.number(1), 1, static_cast<int>(s.size()) + 1);
+       const int count = std::max(a.number(2), 0);
+       return s.substr(static_cast<size_t>(from - 1), static_cast<size_t>(count));
+     }},
+    {"not", 1, [](Editor&, const Arguments& a) { return logical_result(!a.logical(0)); }},
+    {"equ", 2, [](Editor&, const Arguments& a) { return logical_result(a.number(0) == a.number(1)); }},
+    {"les", 2, [](Editor&, const Arguments& a) { return logical_result(a.number(0) < a.number(1)); }},
+    {"gre", 2, [](Editor&, const Arguments& a) { return logical_result(a.number(0) > a.number(1)); }},
+    {"seq", 2, [](Editor&, const Arguments& a) { return logical_result(a.text(0).compare(a.text(1)) == 0); }},
+    {"sle", 2, [](Editor&, const Arguments& a) { return logical_result(a.text(0).compare(a.text(1)) < 0); }},
+    {"sgr", 2, [](Editor&, const Arguments& a) { return logical_result(a.text(0).compare(a.text(1)) > 0); }},
+    {"ind", 1, [](Editor& e, const Arguments& a) { return value_of(e, a.text(0)); }},
+    {"and", 2, [](Editor&, const Arguments& a) { return logical_result(a.logical(0) && a.logical(1)); }},
+    {"or", 2, [](Editor&, const Arguments& a) { return logical_result(a.logical(0) || a.logical(1)); }},
+    {"len", 1, [](Editor&, const Arguments& a) { return to_text(static_cast<int>(a.text(0).size())); }},
+    {"upp", 1, [](Editor&, const Arguments& a) { return changed_case(a.text(0), 'a', 'A'); }},
+    {"low", 1, [](Editor&, const Arguments& a) { return changed_case(a.text(0), 'A', 'a'); }},
+    {"tru", 1, [](Editor&, const Arguments& a) { return logical_result(a.number(0) == 42); }},
+    {"asc", 1,
+     [](Editor&, const Arguments& a) {
+       const std::string& s = a.text(0);
+       return to_text(s.empty() ? 0 : static_cast<signed char>(s[0]));
+     }},
+    {"chr", 1, [](Editor&, const Arguments& a) { return std::string(1, static_cast<char>(a.number(0) & 0xFF)); }},
+    {"gtk", 0, [](Editor& e, const Arguments&) { return std::string(1, static_cast<char>(e.get_char())); }},
+    {"rnd", 1,
+     [](Editor& e, const Arguments& a) {
+       const int n = std::abs(a.number(0));
+       if (n == 0) return std::string(kError);  // no defined result: the failure value
+       int16_t& seed = e.macro_language.seed;
+       seed = wrap16(std::abs(wrap16(static_cast<long long>(seed) * 1721 + 10007)));
+       return integer_result(seed % n + 1);
+     }},
+    {"abs", 1, [](Editor&, const Arguments& a) { return integer_result(std::abs(static_cast<long long>(a.number(0)))); }},
+};
 
 std::string run_function(Editor& e, const std::string& token) {
   const std::string name = lower(token.substr(1, 3));
-  bool ok = true;
-  std::string result;
-  auto number = [&] { return next_number(e, ok); };
-  auto text = [&] { return next_text(e, ok); };
-  auto logical = [&] { return to_logical(text()); };
-  auto integer = [&](long long v) { result = to_text(wrap16(v)); };
-  auto boolean = [&](bool v) { result = logical_text(v); };
-  if (name == "add") {
-    const int a = number();
-    integer(a + number());
-  } else if (name == "sub") {
-    const int a = number();
-    integer(a - number());
-  } else if (name == "tim") {
-    const int a = number();
-    integer(static_cast<long long>(a) * number());
-  } else if (name == "div" || name == "mod") {
-    const int a = number();
-    const int b = number();
-    if (b == 0) return kError;  // no defined result: the failure value
-    integer(name == "div" ? a / b : a % b);
-  } else if (name == "neg") {
-    integer(-static_cast<long long>(number()));
-  } else if (name == "cat") {
-    result = text();
-    result += text();
-  } else if (name == "lef") {
-    const std::string s = text();
-    result = s.substr(0, static_cast<size_t>(std::clamp(number(), 0, static_cast<int>(s.size()))));
-  } else if (name == "rig") {
-    const std::string s = text();
-    const int from = std::clamp(number(), 1, static_cast<int>(s.size()) + 1);
-    result = s.substr(static_cast<size_t>(from - 1));
-  } else if (name == "mid") {
-    const std::string s = text();
-    const int from = std::clamp(number(), 1, static_cast<int>(s.size()) + 1);
-    const int count = std::max(number(), 0);
-    result = s.substr(static_cast<size_t>(from - 1), static_cast<size_t>(count));
-  } else if (name == "not") {
-    boolean(!logical());
-  } else if (name == "equ" || name == "les" || name == "gre") {
-    const int a = number();
-    const int b = number();
-    boolean(name == "equ" ? a == b : name == "les" ? a < b : a > b);
-  } else if (name == "seq" || name == "sle" || name == "sgr") {
-    const std::string a = text();
-    const int order = a.compare(text());
-    boolean(name == "seq" ? order == 0 : name == "sle" ? order < 0 : order > 0);
-  } else if (name == "ind") {
-    result = value_of(e, text());
-  } else if (name == "and") {
-    const bool a = logical();
-    boolean(logical() && a);
-  } else if (name == "or") {
-    const bool a = logical();
-    boolean(logical() || a);
-  } else if (name == "len") {
-    result = to_text(static_cast<int>(text().size()));
-  } else if (name == "upp" || name == "low") {
-    result = text();
-    for (char& c : result) {
-      if (name == "upp" && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      if (name == "low" && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
-  } else if (name == "tru") {
-    boolean(number() == 42);
-  } else if (name == "asc") {
-    const std::string s = text();
-    result = to_text(s.empty() ? 0 : static_cast<signed char>(s[0]));
-  } else if (name == "chr") {
-    result = std::string(1, static_cast<char>(number() & 0xFF));
-  } else if (name == "gtk") {
-    result = std::string(1, static_cast<char>(e.get_char()));
-  } else if (name == "rnd") {
-    const int n = std::abs(number());
-    if (n == 0) return kError;  // no defined result: the failure value
-    int16_t& seed = e.macro_language.seed;
-    seed = wrap16(std::abs(wrap16(static_cast<long long>(seed) * 1721 + 10007)));
-    integer(seed % n + 1);
-  } else if (name == "abs") {
-    integer(std::abs(static_cast<long long>(number())));
-  } else {
-    return kError;
-  }
-  if (!ok) return kError;
+  const auto* f = std::find_if(std::begin(kFunctions), std::end(kFunctions),
+                               [&](const Function& candidate) { return candidate.name == name; });
+  if (f == std::end(kFunctions)) return kError;
+  Arguments arguments;
+  for (size_t i = 0; i < f->arguments; ++i)
+    if (next_argument(e, arguments.values[i]) != TRUE) return kError;
+  std::string result = f->run(e, arguments);
   if (result.size() > kResultMax) result.resize(kResultMax);
   return result;
 }
@@ -568,9 +604,9 @@ std::string value_of(Editor& e, const std::string& token) {
       break;
     }
     case '$': {
-      auto v = editor_variable(e, rest);
+      const EditorVariable* v = find_editor_variable(rest);
       if (!v) return kError;
-      value = *v;
+      value = v->get(e);
       break;
     }
     case '&': return run_function(e, token);
@@ -807,6 +843,7 @@ int cmd_set(Editor& e, bool f, int n) {
     name = target;
   }
   UserVariable* user = nullptr;
+  const EditorVariable* variable = nullptr;
   if (name.size() > 1 && name[0] == '%') {
     const std::string user_name = name.substr(1, kVariableNameMax);
     user = find_user_variable(e, user_name);
@@ -820,7 +857,10 @@ int cmd_set(Editor& e, bool f, int n) {
       say(e, "%Out of user variables");
       return FALSE;
     }
-  } else if (name.size() <= 1 || name[0] != '$' || !is_editor_variable(e, name.substr(1))) {
+  } else if (name.size() > 1 && name[0] == '$') {
+    variable = find_editor_variable(name.substr(1));
+  }
+  if (!user && !variable) {
     say(e, "%No such variable");
     return FALSE;
   }
@@ -835,7 +875,7 @@ int cmd_set(Editor& e, bool f, int n) {
     user->value = value;
     return TRUE;
   }
-  return set_editor_variable(e, name.substr(1), value);
+  return variable->set ? variable->set(e, value, to_integer(value)) : TRUE;
 }
 
 }  // namespace quill

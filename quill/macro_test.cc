@@ -121,6 +121,38 @@ TEST(QuillMacroSet, UserAndEditorVariables) {
   EXPECT_EQ(evaluate(h, "$status"), "FALSE");
 }
 
+TEST(QuillMacroSet, VariablesReadBackWhatWasSet) {
+  EditorHarness h;
+  Editor& e = h.editor;
+  const struct {
+    const char* name;
+    const char* value;
+    const char* read_back;
+  } cases[] = {
+      {"$asave", "12", "12"},       {"$acount", "7", "7"},          {"$lastkey", "65", "65"},
+      {"$seed", "99", "99"},        {"$target", "4", "4"},          {"$debug", "FALSE", "FALSE"},
+      {"$flicker", "1", "TRUE"},    {"$discmd", "T", "TRUE"},       {"$disinp", "0", "FALSE"},
+      {"$status", "TRUE", "TRUE"},  {"$sres", "MONO", "MONO"},      {"$replace", "new", "new"},
+      {"$palette", "0 1 2", "0 1 2"}, {"$cfname", "a.txt", "a.txt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run_command_line(e, std::string("set ") + c.name + " \"" + c.value + "\""), TRUE) << c.name;
+    EXPECT_EQ(evaluate(h, c.name), c.read_back) << c.name;
+  }
+  EXPECT_EQ(run_command_line(e, "set $sres EGA"), FALSE);
+  EXPECT_EQ(evaluate(h, "$sres"), "MONO");
+}
+
+TEST(QuillMacroSet, ReadOnlyVariablesAcceptASettingAndKeepTheirValue) {
+  EditorHarness h;
+  Editor& e = h.editor;
+  for (const char* name : {"$ram", "$version", "$progname", "$match", "$kill"}) {
+    const std::string before = evaluate(h, name);
+    EXPECT_EQ(run_command_line(e, std::string("set ") + name + " x"), TRUE) << name;
+    EXPECT_EQ(evaluate(h, name), before) << name;
+  }
+}
+
 TEST(QuillMacroSet, CursorColumnAndCharacter) {
   EditorHarness h;
   Editor& e = h.editor;
