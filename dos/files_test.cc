@@ -65,6 +65,35 @@ TEST_F(HostFiles, CaseBlindLookupSeesNewFiles) {
   EXPECT_EQ(*fs->host_path(name), dir.file("work/new.txt"));
 }
 
+// The same case-blind lookups give the same answers whether the directory
+// was just changed (read and compared), asked again unchanged (indexed) or
+// asked once more (from the index).
+TEST_F(HostFiles, CaseBlindLookupsAgreeAcrossChangesAndRepeats) {
+  dir.write("work/Mixed.Txt", "x");
+  struct Case {
+    std::string dos_name;
+    std::string host;  // relative to the temp dir; "" = not there
+  };
+  const Case cases[] = {
+      {"/work/MIXED.TXT", "work/Mixed.Txt"}, {"/work/mixed.txt", "work/Mixed.Txt"},
+      {"/work/ADA.LIB", "work/ada.lib"},     {"/work/ADA.LIB-ROLLBACK", ""},
+      {"/work/mixed.tx", ""},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      for (const auto& c : cases) {
+        std::string name = dir.path() + c.dos_name;
+        EXPECT_EQ(fs->exists(name), !c.host.empty()) << c.dos_name << " round " << round << " repeat " << repeat;
+        if (!c.host.empty()) {
+          EXPECT_EQ(*fs->host_path(name), dir.file(c.host)) << c.dos_name;
+        }
+      }
+    }
+    dir.write("work/other.txt", "y");
+  }
+  EXPECT_TRUE(fs->exists(dir.path() + "/work/OTHER.TXT"));
+}
+
 TEST_F(HostFiles, OpenErrorsAreDosNumbers) {
   EXPECT_EQ(fs->open(dir.path() + "/work/missing.lib", Access::read).error(), DosError::file_not_found);
   EXPECT_EQ(fs->open(dir.path() + "/nodir/missing.lib", Access::read).error(), DosError::path_not_found);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include "dos/environment.h"
@@ -534,12 +535,18 @@ class HostFileSystem : public FileSystem {
 
   // The names of a directory by their lower-case form, kept while the
   // directory is unchanged, so repeated lookups of missing names in a large
-  // directory do not read it again each time.
+  // directory do not read it again each time. A directory that changes
+  // between lookups (a compiler writing its files next to the library the
+  // make checks after each compile) is read once per lookup whatever is
+  // kept, so it is indexed only when asked again unchanged; until then a
+  // lookup compares the names as it reads them.
   struct Listing {
     struct timespec mtime {};
     ino_t inode = 0;
     off_t size = 0;
+    bool read_unchanged = false;  // read once since its last change
     std::unordered_map<std::string, std::string> by_lower_name;
+    std::string found;
   };
 
   static std::string lower(std::string s) {
@@ -547,22 +554,45 @@ class HostFileSystem : public FileSystem {
     return s;
   }
 
+  static bool same_ignoring_case(std::string_view a, std::string_view lower_b) {
+    if (a.size() != lower_b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(lower_b[i])) return false;
+    return true;
+  }
+
   const std::string* find_ignoring_case(const std::string& dir, const std::string& component) {
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
     Listing& listing = listings_[dir];
     if (listing.mtime.tv_sec != st.st_mtim.tv_sec || listing.mtime.tv_nsec != st.st_mtim.tv_nsec ||
-        listing.inode != st.st_ino || listing.size != st.st_size || listing.by_lower_name.empty()) {
+        listing.inode != st.st_ino || listing.size != st.st_size) {
       listing.by_lower_name.clear();
+      listing.read_unchanged = false;
       listing.mtime = st.st_mtim;
       listing.inode = st.st_ino;
       listing.size = st.st_size;
-      if (DIR* d = ::opendir(dir.c_str())) {
-        while (struct dirent* e = ::readdir(d)) listing.by_lower_name.emplace(lower(e->d_name), e->d_name);
-        ::closedir(d);
-      }
     }
-    auto it = listing.by_lower_name.find(lower(component));
+    std::string wanted = lower(component);
+    if (listing.by_lower_name.empty()) {
+      bool index = listing.read_unchanged;
+      DIR* d = ::opendir(dir.c_str());
+      if (!d) return nullptr;
+      listing.read_unchanged = true;
+      // The first entry of a name wins, whether indexed or compared.
+      while (struct dirent* e = ::readdir(d)) {
+        if (index) {
+          listing.by_lower_name.emplace(lower(e->d_name), e->d_name);
+        } else if (same_ignoring_case(e->d_name, wanted)) {
+          listing.found = e->d_name;
+          ::closedir(d);
+          return &listing.found;
+        }
+      }
+      ::closedir(d);
+      if (!index) return nullptr;
+    }
+    auto it = listing.by_lower_name.find(wanted);
     return it == listing.by_lower_name.end() ? nullptr : &it->second;
   }
 
