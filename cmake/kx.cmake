@@ -44,3 +44,16 @@ function(kx_usage target usage_file)
   add_custom_target(${target}_man ALL DEPENDS ${page})
   install(FILES ${page} DESTINATION share/man/man1)
 endfunction()
+
+# kx_fuzz_target(NAME SOURCES... LIBS ...) builds one libFuzzer target when
+# KX_FUZZ is on (clang only); cmake/fuzz.sh builds and runs it.
+function(kx_fuzz_target name)
+  if(NOT KX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(KX "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${KX_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${KX_LIBS})
+endfunction()
