@@ -81,6 +81,9 @@ class ChangeWatcher {
   struct Change {
     std::string directory;  // as given to watch()
     std::string name;       // the entry's name as the host spells it
+    // The entry was removed or renamed away (as far as this change tells;
+    // a later change of the same name tells more).
+    bool removed = false;
   };
   virtual ~ChangeWatcher() = default;
   // Starts watching a directory (its DOS name with the trailing separator,

@@ -254,7 +254,9 @@ class InotifyWatcher : public ChangeWatcher {
         }
         auto directory = directories_.find(event->wd);
         if (directory == directories_.end() || event->len == 0) continue;
-        for (const std::string& name : directory->second) found.push_back({name, std::string(event->name)});
+        bool removed = (event->mask & (IN_DELETE | IN_MOVED_FROM)) != 0;
+        for (const std::string& name : directory->second)
+          found.push_back({name, std::string(event->name), removed});
       }
     }
     if (lost) return std::nullopt;

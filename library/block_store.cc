@@ -135,9 +135,13 @@ bool BlockStore::open_waiting(LibraryFile& file, OpenKind kind, const std::strin
   }
 }
 
+bool BlockStore::rollback_file_exists(const std::string& rollback_file) {
+  return rollback_check_ ? rollback_check_(rollback_file) : fs_.exists(rollback_file);
+}
+
 bool BlockStore::rollback_left(const std::string& name) {
   std::string rollback_file = rollback_name(name);
-  if (!fs_.exists(rollback_file)) return false;
+  if (!rollback_file_exists(rollback_file)) return false;
   dos::Result<std::string> bytes = dos::read_file(fs_, rollback_file);
   Rollback rollback;
   return !bytes || decode_rollback(*bytes, rollback) != RollbackFile::foreign;
@@ -145,7 +149,7 @@ bool BlockStore::rollback_left(const std::string& name) {
 
 bool BlockStore::roll_back(dos::File& file, const std::string& name) {
   std::string rollback_file = rollback_name(name);
-  if (!fs_.exists(rollback_file)) return true;
+  if (!rollback_file_exists(rollback_file)) return true;
   dos::Result<std::string> bytes = dos::read_file(fs_, rollback_file);
   if (!bytes) return false;
   Rollback rollback;

@@ -2,6 +2,7 @@
 // in turn, and the exit code.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -24,6 +25,9 @@ class LibraryReader {
   // Null when the library cannot be read. Without links only the main
   // library is loaded.
   virtual std::unique_ptr<MakeView> load(const std::string& file_name, bool with_links) = 0;
+  // Who answers whether a rollback file lies beside the library (null: the
+  // file system).
+  virtual void set_rollback_check(std::function<bool(const std::string& name)> check) { (void)check; }
 };
 
 struct Host {

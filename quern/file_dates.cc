@@ -1,5 +1,7 @@
 #include "quern/file_dates.h"
 
+#include <algorithm>
+
 #include "dos/files.h"
 
 namespace quern {
@@ -33,10 +35,30 @@ void FileDates::read_directory(const std::string& directory) {
   if (!entries.searched) search(directory, entries);
 }
 
-void FileDates::read_entry(Directory& entries, const std::string& directory, std::string file) {
+void FileDates::add_folded(Directory& entries, const std::string& file) {
+  if (!entries.fold_index_made) return;
+  std::vector<std::string>& names = entries.by_fold[folded(file)];
+  if (std::find(names.begin(), names.end(), file) == names.end()) names.push_back(file);
+}
+
+void FileDates::forget(Directory& entries, const std::string& file) {
+  entries.exact.erase(file);
   entries.stale.erase(file);
+  if (!entries.fold_index_made) return;
+  auto found = entries.by_fold.find(folded(file));
+  if (found == entries.by_fold.end()) return;
+  std::erase(found->second, file);
+  if (found->second.empty()) entries.by_fold.erase(found);
+}
+
+void FileDates::read_entry(Directory& entries, const std::string& directory, const std::string& file) {
   auto when = fs_.file_time(directory + file);
-  if (when) entries.exact[file] = *when;
+  if (!when) {
+    forget(entries, file);
+    return;
+  }
+  entries.stale.erase(file);
+  entries.exact[file] = *when;
 }
 
 void FileDates::refresh() {
@@ -50,12 +72,18 @@ void FileDates::refresh() {
   for (const dos::ChangeWatcher::Change& change : *changes) {
     auto found = directories_.find(change.directory);
     if (found == directories_.end()) continue;
+    Directory& entries = found->second;
+    // A removed entry is gone without asking the host, which would look
+    // for the name ignoring case through the whole directory.
+    if (change.removed) {
+      forget(entries, change.name);
+      continue;
+    }
     // Only the entries asked for later are read again: most changes are
     // the compiler's own files.
-    Directory& entries = found->second;
     entries.exact.erase(change.name);
-    entries.folded.clear();
     entries.stale.insert(change.name);
+    add_folded(entries, change.name);
   }
 }
 
@@ -64,14 +92,23 @@ const dos::DosDateTime* FileDates::listed(Directory& entries, const std::string&
   if (entries.stale.contains(file)) read_entry(entries, directory, file);
   auto exact = entries.exact.find(file);
   if (exact != entries.exact.end()) return &exact->second;
-  if (entries.folded.empty()) {
-    // A name found ignoring case may be any changed entry.
-    while (!entries.stale.empty()) read_entry(entries, directory, *entries.stale.begin());
-    entries.folded.reserve(entries.exact.size());
-    for (const auto& [entry, time] : entries.exact) entries.folded.emplace(folded(entry), time);
+  if (!entries.fold_index_made) {
+    entries.fold_index_made = true;
+    entries.by_fold.reserve(entries.exact.size() + entries.stale.size());
+    for (const auto& [entry, time] : entries.exact) add_folded(entries, entry);
+    for (const std::string& entry : entries.stale) add_folded(entries, entry);
   }
-  auto blind = entries.folded.find(folded(file));
-  return blind == entries.folded.end() ? nullptr : &blind->second;
+  auto blind = entries.by_fold.find(folded(file));
+  if (blind == entries.by_fold.end()) return nullptr;
+  // A changed entry of that form is read first: it may be gone.
+  std::vector<std::string> names = blind->second;
+  for (const std::string& name : names)
+    if (entries.stale.contains(name)) read_entry(entries, directory, name);
+  for (const std::string& name : names) {
+    auto found = entries.exact.find(name);
+    if (found != entries.exact.end()) return &found->second;
+  }
+  return nullptr;
 }
 
 namespace {

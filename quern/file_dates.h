@@ -43,17 +43,24 @@ class FileDates {
     int lookups = 0;
     bool searched = false;
     bool watched = false;
+    // Entries known to exist, by the name the host spells them with.
     std::unordered_map<std::string, dos::DosDateTime> exact;
-    // Lower-case names, made when a name is first missed.
-    std::unordered_map<std::string, dos::DosDateTime> folded;
     // Entries changed since the search, read again when asked for.
     std::unordered_set<std::string> stale;
+    // The names of `exact` and `stale` by their lower-case form, made when
+    // a name is first missed and kept up to date from then on, so that a
+    // name looked up ignoring case costs the same however many entries
+    // changed.
+    bool fold_index_made = false;
+    std::unordered_map<std::string, std::vector<std::string>> by_fold;
   };
   void search(const std::string& directory, Directory& entries);
   // The entry of a searched directory's file, or null.
   const dos::DosDateTime* listed(Directory& entries, const std::string& directory, const std::string& file);
 
-  void read_entry(Directory& entries, const std::string& directory, std::string file);
+  void read_entry(Directory& entries, const std::string& directory, const std::string& file);
+  static void add_folded(Directory& entries, const std::string& file);
+  static void forget(Directory& entries, const std::string& file);
 
   dos::FileSystem& fs_;
   std::unique_ptr<dos::ChangeWatcher> watcher_;

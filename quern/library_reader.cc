@@ -114,6 +114,7 @@ std::unique_ptr<MakeView> view_of_store(const library::Store& store) {
 std::unique_ptr<MakeView> StoreLibraryReader::load(const std::string& file_name, bool with_links) {
   try {
     library::Store store(fs_, env_, messages_);
+    store.blocks().set_rollback_check(rollback_check_);
     if (!store.open_library(file_name, {.links_recursive = true, .without_links = !with_links})) return nullptr;
     return view_of_store(store);
   } catch (const library::StoreFatal& fatal) {

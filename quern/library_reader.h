@@ -28,8 +28,12 @@ class StoreLibraryReader : public LibraryReader {
   // Loads with the links of the linked libraries too; a fatal store error
   // ends the run with its exit code.
   std::unique_ptr<MakeView> load(const std::string& file_name, bool with_links) override;
+  void set_rollback_check(std::function<bool(const std::string& name)> check) override {
+    rollback_check_ = std::move(check);
+  }
 
  private:
+  std::function<bool(const std::string& name)> rollback_check_;
   dos::FileSystem& fs_;
   const dos::Environment& env_;
   library::Messages& messages_;
