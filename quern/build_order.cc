@@ -4,6 +4,15 @@
 
 namespace quern {
 
+void BuildOrder::report(const std::string& text) {
+  reports_.push_back(text);
+  messages_.report(text);
+}
+
+void BuildOrder::report_again() {
+  for (const std::string& text : reports_) messages_.report(text);
+}
+
 Sym* BuildOrder::new_sym(const Unit* unit, bool is_library_unit, bool is_body) {
   Sym& sym = syms_.emplace_back();
   sym.unit = unit;
@@ -32,7 +41,7 @@ Sym* BuildOrder::find_sym(const Unit* unit, bool is_library_unit, bool want_body
     body->pending = true;
     pending_bodies_.push_back(body);
     n->body_sym = body;
-    if (want_body) messages_.report("internal error - snarfing body lib unit");
+    if (want_body) report("internal error - snarfing body lib unit");
   }
   return n;
 }
@@ -60,7 +69,7 @@ void BuildOrder::visit(Sym* parent, const Unit* unit, bool is_library_unit, bool
     if (!u) return;
     Sym* n = find_sym(u, library_unit, body);
     if (n->on_path) {
-      messages_.report("dependency cycle rooted at " +
+      report("dependency cycle rooted at " +
                        quoted(u->unit_name.empty() ? "<<UNKNOWN>>" : u->unit_name));
       return;
     }

@@ -40,6 +40,9 @@ class BuildOrder {
   // unit is null. `expected_units` sizes the node index.
   bool build(const Unit* unit, size_t expected_units = 0);
   const std::vector<const Sym*>& order() const { return order_; }
+  // Repeats what building reported, for a pass that keeps this order
+  // because the graph is the same.
+  void report_again();
 
  private:
   Sym* find_sym(const Unit* unit, bool is_library_unit, bool want_body);
@@ -49,8 +52,10 @@ class BuildOrder {
   bool body_first_possible(Sym* spec);
   bool reaches(Sym* from, const Sym* target);
   void label(Sym* root);
+  void report(const std::string& text);
 
   Messages& messages_;
+  std::vector<std::string> reports_;
   std::deque<Sym> syms_;
   std::unordered_map<const Unit*, Sym*> library_syms_;
   std::unordered_map<const Unit*, Sym*> subunit_syms_;

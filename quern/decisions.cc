@@ -40,52 +40,87 @@ std::string Decisions::failure_message(const Part& part) {
          quoted(part.unit->unit_name);
 }
 
-bool Decisions::visit_subunits(const std::vector<const Unit*>& subunits, const Unit* parent,
-                               const PartVisitor& visit) {
+void Decisions::add_subunit_steps(const std::vector<const Unit*>& subunits, const Unit* parent,
+                                  std::vector<Step>& steps) const {
   for (auto it = subunits.rbegin(); it != subunits.rend(); ++it) {
     const Unit* subunit = *it;
     if (!subunit) continue;
-    const Body* body = subunit->body ? &*subunit->body : nullptr;
-    Need need = body ? check_dependencies(body->changed, body->dependencies) : Need::fine;
-    bool needs = need == Need::must || (body && body->obsolete) ||
-                 (body && !subunit->host_file_name.empty() &&
-                  source_newer(subunit->source_directory, subunit->source_file, subunit->changed));
-    Part part{subunit, PartKind::subunit, parent, subunit->source_directory, subunit->source_file};
-    if (!visit(part, needs)) return false;
-    if (body && !visit_subunits(body->subunits, subunit, visit)) return false;
+    steps.push_back({subunit, StepKind::subunit, parent});
+    if (subunit->body) add_subunit_steps(subunit->body->subunits, subunit, steps);
   }
-  return true;
+}
+
+std::vector<Decisions::Step> Decisions::steps_of(const std::vector<const Sym*>& order) const {
+  std::vector<Step> steps;
+  steps.reserve(order.size());
+  for (const Sym* sym : order) {
+    const Unit* unit = sym->unit;
+    if (view_.locality(unit) != Locality::local || !unit) continue;
+    if (!sym->is_library_unit) {
+      steps.push_back({unit, StepKind::misplaced_subunit, unit});
+    } else if (!sym->is_body) {
+      steps.push_back({unit, StepKind::spec, unit});
+    } else if (!unit->body) {
+      steps.push_back({unit, StepKind::body_missing, unit});
+    } else {
+      steps.push_back({unit, StepKind::body, unit});
+      add_subunit_steps(unit->body->subunits, unit, steps);
+    }
+  }
+  return steps;
+}
+
+Decisions::Part Decisions::part_of(const Step& step) {
+  const Unit* unit = step.unit;
+  if (step.kind == StepKind::body)
+    return {unit, PartKind::body, unit, unit->body->source_directory, unit->body->source_file};
+  return {unit, step.kind == StepKind::subunit ? PartKind::subunit : PartKind::spec, step.parent,
+          unit->source_directory, unit->source_file};
+}
+
+std::string Decisions::source_of(const Step& step) {
+  const Unit* unit = step.unit;
+  if (step.kind == StepKind::body) return join_path(unit->body->source_directory, unit->body->source_file);
+  return join_path(unit->source_directory, unit->source_file);
+}
+
+bool Decisions::take_step(const Step& step, const PartVisitor& visit) {
+  const Unit* unit = step.unit;
+  bool needs = false;
+  switch (step.kind) {
+    case StepKind::misplaced_subunit:
+      if (fatal_ends_run_)
+        messages_.report("internal error - subunit " + quoted(unit->unit_name) + " in order list");
+      return true;
+    case StepKind::body_missing:
+      if (unit->needs_body) end_walk("the body of " + quoted(unit->unit_name) + " must be entered");
+      return true;
+    case StepKind::spec:
+      needs = check_dependencies(unit->changed, unit->dependencies) == Need::must || unit->obsolete ||
+              (!unit->host_file_name.empty() &&
+               source_newer(unit->source_directory, unit->source_file, unit->changed));
+      break;
+    case StepKind::body: {
+      const Body& body = *unit->body;
+      needs = check_dependencies(body.changed, body.dependencies) == Need::must || body.obsolete ||
+              source_newer(body.source_directory, body.source_file, body.changed);
+      break;
+    }
+    case StepKind::subunit: {
+      const Body* body = unit->body ? &*unit->body : nullptr;
+      Need need = body ? check_dependencies(body->changed, body->dependencies) : Need::fine;
+      needs = need == Need::must || (body && body->obsolete) ||
+              (body && !unit->host_file_name.empty() &&
+               source_newer(unit->source_directory, unit->source_file, unit->changed));
+      break;
+    }
+  }
+  return visit(part_of(step), needs);
 }
 
 bool Decisions::visit_parts(const std::vector<const Sym*>& order, const PartVisitor& visit) {
-  for (const Sym* sym : order) {
-    const Unit* unit = sym->unit;
-    Locality locality = view_.locality(unit);
-    if (locality != Locality::local || !unit) continue;
-    if (!sym->is_library_unit) {
-      if (fatal_ends_run_)
-        messages_.report("internal error - subunit " + quoted(unit->unit_name) + " in order list");
-      continue;
-    }
-    if (!sym->is_body) {
-      Need need = check_dependencies(unit->changed, unit->dependencies);
-      bool needs = need == Need::must || unit->obsolete ||
-                   (!unit->host_file_name.empty() &&
-                    source_newer(unit->source_directory, unit->source_file, unit->changed));
-      if (!visit({unit, PartKind::spec, unit, unit->source_directory, unit->source_file}, needs)) return false;
-      continue;
-    }
-    if (!unit->body) {
-      if (unit->needs_body) end_walk("the body of " + quoted(unit->unit_name) + " must be entered");
-      continue;
-    }
-    const Body& body = *unit->body;
-    Need need = check_dependencies(body.changed, body.dependencies);
-    bool needs = need == Need::must || body.obsolete ||
-                 source_newer(body.source_directory, body.source_file, body.changed);
-    if (!visit({unit, PartKind::body, unit, body.source_directory, body.source_file}, needs)) return false;
-    if (!visit_subunits(body.subunits, unit, visit)) return false;
-  }
+  for (const Step& step : steps_of(order))
+    if (!take_step(step, visit)) return false;
   return true;
 }
 
@@ -99,6 +134,91 @@ bool Decisions::compile_next(const std::vector<const Sym*>& order, const Compile
     return false;
   });
   return compiled;
+}
+
+bool Decisions::compile_next(WalkMemo& memo, const CompileSource& compile) {
+  fatal_ends_run_ = true;
+  if (!memo.usable_) {
+    memo.fine_until_ = 0;
+    memo.to_check_.clear();
+  }
+  bool compiled = false;
+  auto compile_if_needed = [&](const Part& part, bool needs) {
+    if (!needs) return true;
+    if (!compile(part.directory, part.file)) fail(messages_, failure_message(part));
+    compiled = true;
+    return false;
+  };
+  // The parts before where the last walk stopped that may have changed, in
+  // the walk's order; every other part there is as it was: fine.
+  std::set<size_t> to_check = std::move(memo.to_check_);
+  memo.to_check_.clear();
+  size_t stopped = memo.fine_until_;
+  for (size_t step : to_check) {
+    if (!take_step(memo.steps_[step], compile_if_needed)) {
+      memo.fine_until_ = step;
+      return compiled;
+    }
+  }
+  for (size_t step = stopped; step < memo.steps_.size(); ++step) {
+    if (!take_step(memo.steps_[step], compile_if_needed)) {
+      memo.fine_until_ = step;
+      return compiled;
+    }
+  }
+  memo.fine_until_ = memo.steps_.size();
+  return false;
+}
+
+WalkMemo::WalkMemo(Decisions& decisions, const std::vector<const Sym*>& order, const MakeView& view,
+                   FileDates& dates)
+    : dates_(dates), steps_(decisions.steps_of(order)) {
+  // Parts of other libraries depend on what no reload of the main one
+  // tells: such a walk is made whole each time.
+  usable_ = view.all_local();
+  if (!usable_) return;
+  keys_.resize(steps_.size());
+  by_unit_.reserve(steps_.size());
+  for (size_t step = 0; step < steps_.size(); ++step) {
+    by_unit_[steps_[step].unit].push_back(step);
+    key_step(step);
+  }
+}
+
+void WalkMemo::key_step(size_t step) {
+  const Decisions::Step& s = steps_[step];
+  if (s.kind == Decisions::StepKind::misplaced_subunit) {
+    always_check_.push_back(step);
+    return;
+  }
+  if (s.kind == Decisions::StepKind::body_missing) return;
+  std::string source = Decisions::source_of(s);
+  std::string key = FileDates::change_key(source);
+  if (key == keys_[step]) return;
+  keys_[step] = key;
+  if (dates_.follows(source)) by_source_[key].push_back(step);
+  else always_check_.push_back(step);
+}
+
+void WalkMemo::check_again(const std::vector<size_t>& steps) {
+  for (size_t step : steps)
+    if (step < fine_until_) to_check_.insert(step);
+}
+
+void WalkMemo::take_in(const ViewChanges& changes, const FileDates::Changes& files) {
+  if (!usable_) return;
+  for (const Unit* unit : changes.units) {
+    auto found = by_unit_.find(unit);
+    if (found == by_unit_.end()) continue;
+    check_again(found->second);
+    // A unit may now be compiled from another file.
+    for (size_t step : found->second) key_step(step);
+  }
+  for (const std::string& name : files.names) {
+    auto found = by_source_.find(name);
+    if (found != by_source_.end()) check_again(found->second);
+  }
+  check_again(always_check_);
 }
 
 void Decisions::each_part(const std::vector<const Sym*>& order, const PartVisitor& visit) {

@@ -98,8 +98,19 @@ class Driver {
 
   std::unique_ptr<MakeView> load_or_fail() {
     auto view = load(true);
-    if (!view) fail(messages_, "can't read program library " + quoted(settings_.library_file()));
+    if (!view) unreadable_library();
     return view;
+  }
+
+  // Loads the library again into the view of the pass before.
+  ViewChanges reload_or_fail(std::unique_ptr<MakeView>& view) {
+    ViewChanges changes = host_.library.reload(settings_.library_file(), view);
+    if (!view) unreadable_library();
+    return changes;
+  }
+
+  [[noreturn]] void unreadable_library() {
+    fail(messages_, "can't read program library " + quoted(settings_.library_file()));
   }
 
   void make() {
@@ -161,17 +172,34 @@ class Driver {
   void make_unit(const std::string& name, std::unique_ptr<MakeView> view) {
     bool first_pass = true;
     bool parallel = settings_.jobs > 1 && !settings_.one_step;
+    bool keep = host_.keep_pass_results;
     std::set<std::string> compiled_sources;
+    // Kept from pass to pass while the graph stays the same.
+    std::unique_ptr<BuildOrder> order;
+    std::optional<WalkMemo> memo;
+    bool reload = false;
     for (;;) {
+      ViewChanges changes;
       if (!view) view = load_or_fail();
+      else if (reload) changes = reload_or_fail(view);
+      reload = false;
+      FileDates::Changes files = dates_.take_changes();
       if (first_pass) tools_.derive_tools(settings_, view->default_compiler);
-      BuildOrder order(messages_);
-      if (!order.build(view->find_unit_anywhere(name), view->unit_count()))
-        fail(messages_, "can't find " + quoted(name) + " in library");
+      if (order && keep && !changes.everything && !changes.graph) {
+        order->report_again();
+      } else {
+        memo.reset();
+        order = std::make_unique<BuildOrder>(messages_);
+        if (!order->build(view->find_unit_anywhere(name), view->unit_count()))
+          fail(messages_, "can't find " + quoted(name) + " in library");
+      }
       Decisions decisions(*view, dates_, messages_);
+      if (files.everything) memo.reset();
+      if (memo) memo->take_in(changes, files);
+      else if (keep) memo.emplace(decisions, order->order(), *view, dates_);
       first_pass = false;
       if (parallel) {
-        CompilePlan plan(decisions, order.order(), CompilePlan::Foresee::out_of_date_now);
+        CompilePlan plan(decisions, order->order(), CompilePlan::Foresee::out_of_date_now);
         parallel = plan.size() > 0 && !plan.plans_only(compiled_sources);
         if (parallel) {
           run_plan(plan, compiled_sources);
@@ -181,27 +209,29 @@ class Driver {
         compiled_sources.clear();
       }
       if (commands_expected_ >= 0)
-        expect_commands(CompilePlan(decisions, order.order(), CompilePlan::Foresee::obsolete_too).size());
-      bool compiled = decisions.compile_next(
-          order.order(), [&](const std::string& directory, const std::string& file) {
-            // A source still out of date after its compilation would be
-            // compiled again on every pass.
-            std::string path = directory + '\0' + file;
-            if (!compiled_sources.insert(path).second) {
-              messages_.report(quoted(file) + " is still out of date after compiling it");
-              return false;
-            }
-            bool ok = commands_.compile_file(directory, file);
-            dates_.refresh();
-            return ok;
-          });
+        expect_commands(CompilePlan(decisions, order->order(), CompilePlan::Foresee::obsolete_too).size());
+      CompileSource compile = [&](const std::string& directory, const std::string& file) {
+        // A source still out of date after its compilation would be
+        // compiled again on every pass.
+        std::string path = directory + '\0' + file;
+        if (!compiled_sources.insert(path).second) {
+          messages_.report(quoted(file) + " is still out of date after compiling it");
+          return false;
+        }
+        bool ok = commands_.compile_file(directory, file);
+        dates_.refresh();
+        return ok;
+      };
+      bool compiled = memo ? decisions.compile_next(*memo, compile) : decisions.compile_next(order->order(), compile);
       if (compiled) {
         if (settings_.one_step) exit_with(exit_step_written);
-        view.reset();
+        // The compiler has changed the library.
+        if (keep) reload = true;
+        else view.reset();
         continue;
       }
       if (!settings_.no_link)
-        link_step(name, *view, order, decisions);
+        link_step(name, *view, *order, decisions);
       else if (commands_.compile_count() == 0)
         up_to_date_line(name);
       return;

@@ -25,6 +25,13 @@ class LibraryReader {
   // Null when the library cannot be read. Without links only the main
   // library is loaded.
   virtual std::unique_ptr<MakeView> load(const std::string& file_name, bool with_links) = 0;
+  // Loads the library (with links) again into the view of the pass before,
+  // updating what changed where it can; `view` is null when the library
+  // cannot be read.
+  virtual ViewChanges reload(const std::string& file_name, std::unique_ptr<MakeView>& view) {
+    view = load(file_name, true);
+    return {};
+  }
   // Who answers whether a rollback file lies beside the library (null: the
   // file system).
   virtual void set_rollback_check(std::function<bool(const std::string& name)> check) { (void)check; }
@@ -42,6 +49,10 @@ struct Host {
   // File dates read once are kept after a compile when the file system
   // tells what changed; off, every pass reads them again.
   bool keep_file_dates = true;
+  // The view, the build order and the walk of a pass are kept for the
+  // next, which redoes only what the compile changed; off, every pass
+  // starts afresh.
+  bool keep_pass_results = true;
 };
 
 // Runs quern with its arguments (without the program name); the exit code.

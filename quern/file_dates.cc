@@ -66,10 +66,13 @@ void FileDates::refresh() {
   if (watcher_) changes = watcher_->changes();
   if (!changes) {
     directories_.clear();
+    changes_.everything = true;
+    changes_.names.clear();
     return;
   }
   std::erase_if(directories_, [](const auto& entry) { return !entry.second.watched; });
   for (const dos::ChangeWatcher::Change& change : *changes) {
+    if (!changes_.everything) changes_.names.push_back(folded(change.directory + change.name));
     auto found = directories_.find(change.directory);
     if (found == directories_.end()) continue;
     Directory& entries = found->second;
@@ -116,6 +119,22 @@ namespace {
 bool names_a_directory_entry(const std::string& file) { return !file.empty() && file != "." && file != ".."; }
 
 }  // namespace
+
+FileDates::Changes FileDates::take_changes() {
+  Changes taken = std::move(changes_);
+  changes_ = Changes{};
+  return taken;
+}
+
+std::string FileDates::change_key(const std::string& name) { return folded(name); }
+
+bool FileDates::follows(const std::string& name) {
+  auto [directory, file] = dos::split_dos_name(name);
+  if (!names_a_directory_entry(file)) return false;
+  Directory& entries = directories_[directory];
+  if (!entries.searched) search(directory, entries);
+  return entries.watched;
+}
 
 std::optional<dos::DosDateTime> FileDates::time_of(const std::string& name) {
   if (name.empty()) return std::nullopt;

@@ -35,6 +35,19 @@ class FileDates {
   // the current one) as a whole now.
   void read_directory(const std::string& directory);
 
+  // What changed since the last call: the names (directory and name, in
+  // lower case), or everything when changes were lost or are not followed.
+  struct Changes {
+    bool everything = false;
+    std::vector<std::string> names;
+  };
+  Changes take_changes();
+  // The form of a name that take_changes() gives for it.
+  static std::string change_key(const std::string& name);
+  // Whether every change of the file shows in take_changes(): its
+  // directory is read as a whole and watched (read now if it is not yet).
+  bool follows(const std::string& name);
+
   // Lookups in one directory before it is read as a whole.
   static constexpr int lookups_before_search = 32;
 
@@ -65,6 +78,7 @@ class FileDates {
   dos::FileSystem& fs_;
   std::unique_ptr<dos::ChangeWatcher> watcher_;
   std::unordered_map<std::string, Directory> directories_;
+  Changes changes_;
 };
 
 }  // namespace quern

@@ -111,15 +111,190 @@ std::unique_ptr<MakeView> view_of_store(const library::Store& store) {
   return view;
 }
 
-std::unique_ptr<MakeView> StoreLibraryReader::load(const std::string& file_name, bool with_links) {
+namespace {
+
+// Pairs the records of the store with the units of a view made before
+// from the same file. The main library's units must come in the same
+// order with the same names, each body's subunits likewise, and every
+// record must have its unit.
+class ViewUpdate {
+ public:
+  ViewUpdate(MakeView& view, ViewChanges& changes) : view_(view), changes_(changes) {}
+
+  bool pair(const library::Store& store) {
+    if (store.library_list().size() != 1 || !store.main_library()) return false;
+    const library::LoadedLibrary& library = *store.main_library();
+    const LibraryInfo* info = view_.library_by_index(0);
+    if (!info || info->file_name != library.library_file_name || info->archived != !library.object_archive.empty())
+      return false;
+    const std::vector<const Unit*>& units = view_.main_units();
+    if (size_t(library.unit_count) != units.size()) return false;
+    units_.reserve(view_.unit_count());
+    size_t next = 0;
+    bool same = true;
+    library.for_each_unit([&](const library::UnitEntry* entry) {
+      if (!same) return;
+      same = next < units.size() && units[next]->unit_name == entry->unit_name && pair(entry, units[next]);
+      ++next;
+    });
+    if (!same) return false;
+    for (size_t n = 0; n < paired_.size(); ++n) {
+      auto [entry, unit] = paired_[n];
+      if (!entry->body || !unit->body) continue;
+      const std::vector<library::UnitEntry*>& from = entry->body->subunits;
+      const std::vector<const Unit*>& to = unit->body->subunits;
+      if (from.size() != to.size()) return false;
+      for (size_t i = 0; i < from.size(); ++i)
+        if (!from[i] || !to[i] || from[i]->unit_name != to[i]->unit_name || !pair(from[i], to[i])) return false;
+    }
+    return paired_.size() == view_.unit_count();
+  }
+
+  // Takes in every record's fields; false when one names a record that
+  // has no unit.
+  bool update() {
+    for (auto [entry, unit] : paired_) {
+      Unit& u = view_.unit_to_update(*unit);
+      bool changed = false, graph = false;
+      if (entry->unit_library != 0 || !same_subunits(*entry, u)) return false;
+      assign(u.source_directory, entry->source_directory, changed);
+      assign(u.source_file, entry->source_file, changed);
+      assign(u.host_file_name, entry->host_file_name, changed);
+      assign(u.changed, entry->changed, changed);
+      assign(u.obsolete, entry->obsolete, changed);
+      assign(u.needs_body, entry->needs_body, changed);
+      assign(u.can_be_main, entry->can_be_main, changed);
+      if (!same_augments(u.object_augments, entry->object_augments)) {
+        u.object_augments = augment_texts(entry->object_augments);
+        changed = true;
+      }
+      if (!dependencies(u.dependencies, entry->dependencies, graph)) return false;
+      if (bool(entry->body) != bool(u.body)) {
+        graph = true;
+        if (entry->body) u.body.emplace();
+        else u.body.reset();
+      }
+      if (entry->body) {
+        const library::BodyEntry& from = *entry->body;
+        Body& body = *u.body;
+        assign(body.obsolete, from.obsolete, changed);
+        assign(body.source_directory, from.source_directory, changed);
+        assign(body.source_file, from.source_file, changed);
+        assign(body.changed, from.changed, changed);
+        if (!dependencies(body.dependencies, from.dependencies, graph)) return false;
+      }
+      if (changed || graph) changes_.units.push_back(unit);
+      changes_.graph = changes_.graph || graph;
+    }
+    return true;
+  }
+
+ private:
+  bool pair(const library::UnitEntry* entry, const Unit* unit) {
+    auto [slot, inserted] = units_.emplace(entry, unit);
+    if (!inserted) return slot->second == unit;
+    paired_.push_back({entry, unit});
+    return true;
+  }
+
+  // A body gained or lost in this load has no subunits to pair.
+  static bool same_subunits(const library::UnitEntry& entry, const Unit& unit) {
+    size_t from = entry.body ? entry.body->subunits.size() : 0;
+    size_t to = unit.body ? unit.body->subunits.size() : 0;
+    return from == to;
+  }
+
+  template <typename T, typename U>
+  static void assign(T& field, const U& value, bool& changed) {
+    if (field == value) return;
+    field = value;
+    changed = true;
+  }
+
+  static bool same_augments(const std::vector<std::string>& texts, const std::vector<library::AugmentItem>& items) {
+    if (texts.size() != items.size()) return false;
+    for (size_t i = 0; i < texts.size(); ++i)
+      if (texts[i] != items[i].augment_text) return false;
+    return true;
+  }
+
+  bool target_of(const library::Dependency& from, const Unit*& target) const {
+    target = nullptr;
+    if (!from.target) return true;
+    auto found = units_.find(from.target);
+    if (found == units_.end()) return false;
+    target = found->second;
+    return true;
+  }
+
+  // Takes in a dependency list; false when a target has no unit.
+  bool dependencies(std::vector<Dependency>& to, const std::vector<library::Dependency>& from, bool& graph) {
+    bool same = to.size() == from.size();
+    for (size_t i = 0; i < from.size(); ++i) {
+      const Unit* target;
+      if (!target_of(from[i], target)) return false;
+      same = same && to[i].dep_class == from[i].dep_class && to[i].target == target;
+    }
+    if (same) return true;
+    to.clear();
+    for (const library::Dependency& d : from) {
+      const Unit* target;
+      target_of(d, target);
+      to.push_back({d.dep_class, target});
+    }
+    graph = true;
+    return true;
+  }
+
+  MakeView& view_;
+  ViewChanges& changes_;
+  std::unordered_map<const library::UnitEntry*, const Unit*> units_;
+  std::vector<std::pair<const library::UnitEntry*, const Unit*>> paired_;
+};
+
+}  // namespace
+
+bool update_view(MakeView& view, const library::Store& store, ViewChanges& changes) {
+  changes = ViewChanges{.everything = false, .graph = false, .units = {}};
+  ViewUpdate update(view, changes);
+  if (!update.pair(store) || !update.update()) return false;
+  const library::LibraryHeader& header = store.main_header();
+  view.system_code = header.system_code;
+  view.aux_directory = header.aux_directory;
+  view.default_compiler = header.default_compiler;
+  view.link_augments = augment_texts(header.link_augments);
+  return true;
+}
+
+template <typename Use>
+auto StoreLibraryReader::with_store(const std::string& file_name, bool with_links, Use use) {
   try {
     library::Store store(fs_, env_, messages_);
     store.blocks().set_rollback_check(rollback_check_);
-    if (!store.open_library(file_name, {.links_recursive = true, .without_links = !with_links})) return nullptr;
-    return view_of_store(store);
+    bool opened = store.open_library(file_name, {.links_recursive = true, .without_links = !with_links});
+    return use(opened ? &store : nullptr);
   } catch (const library::StoreFatal& fatal) {
     throw QuernExit{fatal.exit_code};
   }
+}
+
+std::unique_ptr<MakeView> StoreLibraryReader::load(const std::string& file_name, bool with_links) {
+  return with_store(file_name, with_links, [](const library::Store* store) {
+    return store ? view_of_store(*store) : nullptr;
+  });
+}
+
+ViewChanges StoreLibraryReader::reload(const std::string& file_name, std::unique_ptr<MakeView>& view) {
+  return with_store(file_name, true, [&](const library::Store* store) {
+    ViewChanges changes;
+    if (!store) {
+      view.reset();
+    } else if (!view || !update_view(*view, *store, changes)) {
+      view = view_of_store(*store);
+      changes = {};
+    }
+    return changes;
+  });
 }
 
 }  // namespace quern

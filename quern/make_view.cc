@@ -26,6 +26,12 @@ const LibraryInfo* MakeView::library_by_index(int index) const {
   return found == libraries_.end() ? nullptr : &found->second;
 }
 
+bool MakeView::all_local() const {
+  for (const Unit& unit : units_)
+    if (unit.library_index != 0) return false;
+  return true;
+}
+
 Locality MakeView::locality(const Unit* unit) const {
   if (!unit || unit->library_index == 0) return Locality::local;
   const LibraryInfo* library = library_by_index(unit->library_index);

@@ -58,6 +58,16 @@ struct LibraryInfo {
 // Where a unit comes from, as the build decisions classify it.
 enum class Locality { local = 0, linked = 4, archived = 5 };
 
+// What a reload changed in a view kept from the pass before.
+struct ViewChanges {
+  // A new view: nothing known of the old one holds.
+  bool everything = true;
+  // Some unit's dependencies, body or subunits changed: the build graph.
+  bool graph = false;
+  // The units with a field changed (all of them when `everything`).
+  std::vector<const Unit*> units;
+};
+
 class MakeView {
  public:
   // Header fields of the main library.
@@ -71,6 +81,8 @@ class MakeView {
   // A unit record owned by the view; fill it, then register it.
   Unit& new_unit();
   size_t unit_count() const { return units_.size(); }
+  // A unit of this view, for updating it in place from a new load.
+  Unit& unit_to_update(const Unit& unit) { return const_cast<Unit&>(unit); }
   // Makes a library-level unit findable by name. Call for the main library
   // first in its name-table order, then for each linked library, newest
   // first; the first unit of a name wins.
@@ -81,6 +93,8 @@ class MakeView {
   // The main library's units in name-table order.
   const std::vector<const Unit*>& main_units() const { return main_units_; }
   const LibraryInfo* library_by_index(int index) const;
+  // Whether every unit is of the main library.
+  bool all_local() const;
   Locality locality(const Unit* unit) const;
   // The file name of the unit's library, "<<UNKNOWN>>" when unknown.
   std::string library_name_of(const Unit& unit) const;
