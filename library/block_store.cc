@@ -457,6 +457,23 @@ void BlockStore::release(std::string_view name) {
 }
 
 int32_t BlockStore::read_integer() {
+  Channel& c = *channels_.back();
+  // Most integers lie whole in the current block: read them from it at once.
+  if (c.position <= block_size - 5) {
+    const uint8_t* at = c.buffer.data() + c.position;
+    if (at[0] < 0x80) {
+      ++c.position;
+      return at[0];
+    }
+    // A length of 0 still takes the one value byte, as below.
+    int n = at[0] - 0x80;
+    if (n <= 4) {
+      uint32_t value = uint32_t(int32_t(int8_t(at[1])));
+      for (int i = 1; i < n; ++i) value = (value << 8) | at[i + 1];
+      c.position += 1 + (n > 0 ? n : 1);
+      return int32_t(value);
+    }
+  }
   uint8_t first = read_byte();
   if (first < 0x80) return first;
   int n = first - 0x80;
@@ -467,8 +484,14 @@ int32_t BlockStore::read_integer() {
 
 std::string BlockStore::read_string() {
   uint8_t length = read_byte();
+  Channel& c = *channels_.back();
+  if (c.position + length <= block_size) {
+    std::string text(reinterpret_cast<const char*>(c.buffer.data() + c.position), length);
+    c.position += length;
+    return text;
+  }
   std::string text(length, '\0');
-  for (char& c : text) c = char(read_byte());
+  for (char& ch : text) ch = char(read_byte());
   return text;
 }
 

@@ -40,6 +40,33 @@ TEST(IntegerEncoding, WritesAndReadsEveryWidth) {
   }
 }
 
+// An integer or string reads the same wherever it lies in its block,
+// across a block's end too; forms no writer makes read as they always did.
+TEST(IntegerEncoding, ReadsTheSameAtEveryPlaceInABlock) {
+  struct Case {
+    const char* bytes;
+    int32_t value;
+  } cases[] = {{"7F", 127},      {"81 FF", -1},    {"82 00 C8", 200}, {"84 7F 7F 80 80", 0x7F7F8080},
+               {"80 05", 5},     {"80 FF", -1},    {"85 01 02 03 04 05", 0x02030405}};
+  for (const Case& c : cases) {
+    for (int offset : {0, 1, block_size - 7, block_size - 6, block_size - 5, block_size - 4, block_size - 3,
+                       block_size - 2, block_size - 1}) {
+      dos::FakeFileSystem fs;
+      dos::FakeEnvironment env;
+      Messages messages("test", std::cout);
+      std::string text = std::string(size_t(offset), '\0') + unhex(c.bytes) + std::string("\x03" "abc" "\x07");
+      fs.put("x", text);
+      BlockStore blocks(fs, env, messages);
+      ASSERT_TRUE(blocks.open_block_reader("x"));
+      for (int i = 0; i < offset; ++i) ASSERT_EQ(blocks.read_integer(), 0);
+      EXPECT_EQ(blocks.read_integer(), c.value) << c.bytes << " at " << offset;
+      EXPECT_EQ(blocks.read_string(), "abc") << c.bytes << " at " << offset;
+      EXPECT_EQ(blocks.read_integer(), 7) << c.bytes << " at " << offset;
+      blocks.close_block_reader();
+    }
+  }
+}
+
 TEST(StringEncoding, EmptyIsOneByteAndLongestRoundTrips) {
   std::string out;
   encode_string(out, "");

@@ -129,7 +129,9 @@ class ViewUpdate {
       return false;
     const std::vector<const Unit*>& units = view_.main_units();
     if (size_t(library.unit_count) != units.size()) return false;
-    units_.reserve(view_.unit_count());
+    // The main library's units are numbered 1..n in table order: their
+    // pairs are found by ordinal, the others (subunits) by record.
+    by_ordinal_.assign(units.size() + 1, {nullptr, nullptr});
     size_t next = 0;
     bool same = true;
     library.for_each_unit([&](const library::UnitEntry* entry) {
@@ -191,10 +193,22 @@ class ViewUpdate {
 
  private:
   bool pair(const library::UnitEntry* entry, const Unit* unit) {
-    auto [slot, inserted] = units_.emplace(entry, unit);
-    if (!inserted) return slot->second == unit;
+    if (const Unit* paired = unit_of(entry)) return paired == unit;
+    size_t ordinal = size_t(entry->ordinal);
+    if (ordinal < by_ordinal_.size() && !by_ordinal_[ordinal].first)
+      by_ordinal_[ordinal] = {entry, unit};
+    else
+      units_.emplace(entry, unit);
     paired_.push_back({entry, unit});
     return true;
+  }
+
+  // The unit paired with a record, or null.
+  const Unit* unit_of(const library::UnitEntry* entry) const {
+    size_t ordinal = size_t(entry->ordinal);
+    if (ordinal < by_ordinal_.size() && by_ordinal_[ordinal].first == entry) return by_ordinal_[ordinal].second;
+    auto found = units_.find(entry);
+    return found == units_.end() ? nullptr : found->second;
   }
 
   // A body gained or lost in this load has no subunits to pair.
@@ -221,10 +235,8 @@ class ViewUpdate {
   bool target_of(const library::Dependency& from, const Unit*& target) const {
     target = nullptr;
     if (!from.target) return true;
-    auto found = units_.find(from.target);
-    if (found == units_.end()) return false;
-    target = found->second;
-    return true;
+    target = unit_of(from.target);
+    return target != nullptr;
   }
 
   // Takes in a dependency list; false when a target has no unit.
@@ -248,6 +260,7 @@ class ViewUpdate {
 
   MakeView& view_;
   ViewChanges& changes_;
+  std::vector<std::pair<const library::UnitEntry*, const Unit*>> by_ordinal_;
   std::unordered_map<const library::UnitEntry*, const Unit*> units_;
   std::vector<std::pair<const library::UnitEntry*, const Unit*>> paired_;
 };
