@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "dos/process.h"
@@ -92,7 +94,7 @@ struct Tree {
     return dos::testing::run(program_path("quern"), arguments, options);
   }
   // Runs quern in this process, in the tree's directory.
-  std::string quern_here(bool keep_file_dates) {
+  std::string quern_here(bool keep_shortcuts, const Words& arguments = {"main"}) {
     dos::FileSystem& fs = dos::host_file_system();
     std::string home = fs.current_directory();
     EXPECT_EQ(fs.change_directory(dir.path()), dos::DosError::none);
@@ -102,8 +104,9 @@ struct Tree {
     StoreLibraryReader reader(fs, env, messages);
     std::istringstream in;
     Host host{fs, env, dos::host_process_runner(), reader, out, in};
-    host.keep_file_dates = keep_file_dates;
-    int code = run_quern({"main"}, host);
+    host.keep_file_dates = keep_shortcuts;
+    host.keep_pass_results = keep_shortcuts;
+    int code = run_quern(arguments, host);
     fs.change_directory(home);
     EXPECT_EQ(code, 2) << out.str();
     return out.str();
@@ -111,7 +114,8 @@ struct Tree {
   void touch(const std::string& file) { dir.write(file, *dir.read(file) + "-- touched\n"); }
   // The library as listed, without the dates of entering and changing.
   std::string listing() {
-    RunOutput listed = dos::testing::run(program_path("tallo"), {"-l", dir.file("ada.lib")});
+    RunOutput listed = dos::testing::run(program_path("tallo"), {"-l", "-L", dir.file("ada.lib")});
+    EXPECT_EQ(listed.out.find("cannot read"), std::string::npos) << listed.out;
     std::istringstream lines(listed.out);
     std::string line, kept;
     while (std::getline(lines, line))
@@ -133,26 +137,67 @@ Words lines_of(const std::string& text) {
 // compiles that entered the units.
 void wait_for_the_next_date() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
 
-TEST(QuernScale, DatesKeptAcrossPassesGiveTheSameCommandsAsReadingThemAgain) {
-  Project project(30, 7);
-  Tree kept(project), read_again(project);
+// A compiler that changes the project mid-build: after its first compile
+// of a body it enters a new unit x and adds a with clause for it to the
+// body of the last package and of the main procedure (the library gains a
+// unit, the graph changes); after compiling the main procedure it edits
+// the first body it has not compiled, whose place in the order the make
+// has long passed.
+std::string mid_build_compiler(const TempDir& dir, int units) {
+  std::string ada = program_path("ada");
+  std::string last_body = "u" + std::to_string(units - 1) + ".adb";
+  std::string script = "#!/bin/sh\n\"" + ada + "\" \"$@\" || exit $?\n" +
+                       "for last; do :; done\n"
+                       "echo \"$last\" >> compiled.log\n"
+                       "if [ \"$last\" = main.adb ] && [ ! -e late-edit ]; then\n"
+                       "  : > late-edit\n"
+                       "  for f in $(ls *.adb | sort); do\n"
+                       "    [ $f = main.adb ] || grep -qx $f compiled.log || { echo '-- edited' >> $f; break; }\n"
+                       "  done\n"
+                       "fi\n"
+                       "case \"$last\" in *.adb) ;; *) exit 0 ;; esac\n"
+                       "[ -e mid-build ] && exit 0\n"
+                       ": > mid-build\n"
+                       "printf 'package x is\\nend x;\\n' > x.ads\n"
+                       "\"" + ada + "\" x.ads > /dev/null || exit 1\n"
+                       "{ echo 'with x;'; cat " + last_body + "; } > new.adb && mv new.adb " + last_body + "\n";
+  dir.write("mid-build-ada", script);
+  EXPECT_EQ(::chmod(dir.file("mid-build-ada").c_str(), 0755), 0);
+  return dir.file("mid-build-ada");
+}
+
+// Everything kept from pass to pass (file dates, the view, the build
+// order, the walk) gives the commands and the library of a make that reads
+// and builds everything again on every pass.
+TEST(QuernScale, WhatPassesKeepGivesTheCommandsAndLibraryOfPassesMadeAfresh) {
+  constexpr int units = 30;
+  Project project(units, 7);
+  Tree kept(project), afresh(project);
+  TempDir tools;
+  std::string compiler = mid_build_compiler(tools, units);
   std::mt19937 random(11);
   auto any = [&](const std::vector<std::string>& files) { return files[random() % files.size()]; };
-  const std::vector<std::vector<std::string>> touches{
-      {any(project.specs), any(project.bodies), any(project.subunits)},
-      {"u0.ads", any(project.subunits), any(project.bodies)},
+  struct Round {
+    std::vector<std::string> touched;
+    Words arguments;
   };
-  for (const auto& files : touches) {
+  const std::vector<Round> rounds{
+      {{any(project.specs), any(project.bodies), any(project.subunits)}, {"main"}},
+      {{"u0.ads", any(project.subunits), any(project.bodies)}, {"main"}},
+      {{"u0.ads"}, {"-c", compiler, "main"}},
+  };
+  for (const Round& round : rounds) {
     wait_for_the_next_date();
-    for (const std::string& file : files) {
+    for (const std::string& file : round.touched) {
       kept.touch(file);
-      read_again.touch(file);
+      afresh.touch(file);
     }
-    std::string with_dates_kept = kept.quern_here(true);
-    EXPECT_EQ(with_dates_kept, read_again.quern_here(false)) << files[0];
-    EXPECT_GT(lines_of(with_dates_kept).size(), files.size()) << with_dates_kept;
-    EXPECT_EQ(kept.listing(), read_again.listing());
+    std::string with_shortcuts = kept.quern_here(true, round.arguments);
+    EXPECT_EQ(with_shortcuts, afresh.quern_here(false, round.arguments)) << round.touched[0];
+    EXPECT_GT(lines_of(with_shortcuts).size(), round.touched.size()) << with_shortcuts;
+    EXPECT_EQ(kept.listing(), afresh.listing());
   }
+  EXPECT_NE(kept.listing().find("Package x\n"), std::string::npos);
 }
 
 // Several compiles at once, each waiting for the library in turn, end with
