@@ -310,7 +310,7 @@ int Editor::build_binding_list(const std::string* apropos) {
     w->mark_line = kNoLine;
     w->flags |= WIN_HARD;
   }
-  list->modes |= MODE_VIEW;
+  list->modes |= kModeView;
   list->flags &= static_cast<uint8_t>(~BUF_CHANGED);
   mark_all_mode_lines();
   message_erase();
@@ -510,7 +510,7 @@ int cmd_newline(Editor& e, bool, int n) {
   if (n < 0) return FALSE;
   EditBuffer& b = buf(e);
   EditWindow& w = win(e);
-  if (n == 1 && (b.modes & MODE_CMODE) && w.dot_line != b.header()) {
+  if (n == 1 && (b.modes & kModeCMode) && w.dot_line != b.header()) {
     if (e.in_view()) return e.refuse_in_view();
     std::string blanks;
     for (size_t i = 0; i < w.dot_offset && blanks.size() < 127; ++i) {
@@ -524,7 +524,7 @@ int cmd_newline(Editor& e, bool, int n) {
       if (!e.linsert(1, c)) return FALSE;
     return brace ? cmd_handle_tab(e, false, 1) : TRUE;
   }
-  if ((b.modes & MODE_WRAP) && e.fill_column > 0 && !(b.modes & MODE_VIEW) &&
+  if ((b.modes & kModeWrap) && e.fill_column > 0 && !(b.modes & kModeView) &&
       e.column_of(b, w.dot_line, w.dot_offset) > e.fill_column)
     e.run_key(KEY_META | KEY_SPEC | 'W', false, 1);
   return split_lines(e, n);

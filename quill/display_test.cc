@@ -19,7 +19,7 @@ TEST(QuillDisplay, ModeLineOfAFreshBuffer) {
   const std::string expected = "==Quill-BRISA 3.8l () == main ==";
   EXPECT_EQ(h.row(23), expected + std::string(80 - expected.size(), '='));
   h.type("x");
-  h.editor.current_buffer->modes |= MODE_WRAP | MODE_CRYPT;
+  h.editor.current_buffer->modes |= kModeWrap | kModeCrypt;
   h.editor.current_buffer->file_name = "a.txt";
   h.editor.mark_all_mode_lines();
   h.editor.update_screen(true);

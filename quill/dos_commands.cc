@@ -107,7 +107,7 @@ int cmd_help(Editor& e, bool, int) {
   } else if (e.find_file(*found) == FALSE) {
     return FALSE;
   }
-  e.current_buffer->modes |= MODE_VIEW;
+  e.current_buffer->modes |= kModeView;
   e.current_buffer->flags |= BUF_INVISIBLE;
   e.mark_all_mode_lines();
   return TRUE;
@@ -158,7 +158,7 @@ int cmd_pipe_command(Editor& e, bool, int) {
   if (!readable(e.files(), output)) return FALSE;
   if (e.split_current_window(false, 1) != TRUE) return FALSE;
   if (e.find_file(output) == FALSE) return FALSE;
-  e.current_buffer->modes |= MODE_VIEW;
+  e.current_buffer->modes |= kModeView;
   e.mark_all_mode_lines();
   e.files().remove(output);
   return TRUE;

@@ -61,7 +61,7 @@ TEST_F(QuillShell, PipeCommandShowsTheOutputInAViewWindowAndDeletesTheFile) {
   EXPECT_EQ(h.processes.calls[0].program, "dir >>'command'");
   EXPECT_EQ(e.window_list.size(), 2u);
   EXPECT_EQ(e.current_buffer->name, "command");
-  EXPECT_TRUE(e.current_buffer->modes & MODE_VIEW);
+  EXPECT_TRUE(e.current_buffer->modes & kModeView);
   EXPECT_EQ(h.text(), "out one\nout two\n");
   EXPECT_FALSE(h.fs.contents("command"));
   EXPECT_TRUE(h.pauses.empty());
@@ -123,7 +123,7 @@ TEST_F(QuillShell, FilterBufferRefusals) {
   h.type("<C-x>#sort<Enter>");
   EXPECT_EQ(h.message(), "[Cannot write filter file]");
   EXPECT_EQ(e.current_buffer->file_name, "list.txt");
-  e.current_buffer->modes |= MODE_VIEW;
+  e.current_buffer->modes |= kModeView;
   h.type("<C-x>#");
   EXPECT_EQ(h.message(), "[Key illegal in VIEW mode]");
   EXPECT_TRUE(h.processes.calls.empty());
@@ -139,7 +139,7 @@ TEST_F(QuillShell, HelpOpensTheHelpFileOnceInAViewWindow) {
   EXPECT_EQ(e.window_list.size(), 2u);
   EXPECT_EQ(e.current_buffer->name, "quill.hlp");
   EXPECT_EQ(e.current_buffer->flags & BUF_INVISIBLE, BUF_INVISIBLE);
-  EXPECT_TRUE(e.current_buffer->modes & MODE_VIEW);
+  EXPECT_TRUE(e.current_buffer->modes & kModeView);
   EXPECT_EQ(h.text(), "Keys\n");
   // The buffer is reused even when the file is gone.
   h.fs.remove("/docs/quill.hlp");

@@ -22,94 +22,15 @@
 #include "dos/screen.h"
 #include "dos/text.h"
 #include "dos/utf8.h"
+#include "quill/buffer.h"
 #include "quill/cipher.h"
+#include "quill/command.h"
 #include "quill/keycode.h"
 #include "quill/line_store.h"
 #include "quill/search.h"
+#include "quill/window.h"
 
 namespace quill {
-
-// Command results.
-enum CommandResult : int { FALSE = 0, TRUE = 1, ABORT = 2 };
-
-// A line is named by the position of its first byte in its buffer's store.
-using LinePos = size_t;
-constexpr LinePos kNoLine = static_cast<LinePos>(-1);
-
-// Buffer flags.
-constexpr uint8_t BUF_INVISIBLE = 1;
-constexpr uint8_t BUF_CHANGED = 2;
-
-// Mode bits, in the order of kModeNames and the letters "WCSEVOMYA".
-constexpr uint16_t MODE_WRAP = 0x001, MODE_CMODE = 0x002, MODE_SPELL = 0x004, MODE_EXACT = 0x008,
-                   MODE_VIEW = 0x010, MODE_OVER = 0x020, MODE_MAGIC = 0x040, MODE_CRYPT = 0x080,
-                   MODE_ASAVE = 0x100;
-constexpr int kModeCount = 9;
-extern const std::array<const char*, kModeCount> kModeNames;
-
-// Window redisplay flags.
-constexpr uint8_t WIN_FORCE = 0x01, WIN_MOVE = 0x02, WIN_EDIT = 0x04, WIN_HARD = 0x08,
-                  WIN_MODE = 0x10, WIN_COLOR = 0x20;
-
-// Command flags.
-constexpr uint8_t CF_COLUMN = 1, CF_KILL = 2;
-
-// Longest texts the fixed fields hold.
-constexpr size_t kFileNameMax = 79;
-constexpr size_t kBufferNameMax = 15;
-
-extern const std::array<const char*, 8> kColorNames;
-
-struct EditBuffer {
-  LinePos dot_line = 0;
-  size_t dot_offset = 0;
-  LinePos mark_line = kNoLine;
-  size_t mark_offset = 0;
-  bool active = true;
-  int window_count = 0;
-  uint8_t flags = 0;
-  uint16_t modes = 0;
-  std::string file_name;
-  std::string name;
-  std::string crypt_key;
-  // The line end the file was read with; new files get CR LF.
-  dos::LineEnd line_end = dos::LineEnd::crlf;
-  LineStore text;
-
-  LinePos header() const { return text.size(); }
-  size_t line_length(LinePos line) const { return line == header() ? 0 : text.find_newline(line) - line; }
-  LinePos next_line(LinePos line) const { return line == header() ? 0 : text.find_newline(line) + 1; }
-  LinePos prev_line(LinePos line) const {
-    if (line == 0) return header();
-    return text.line_start_before(line - 1);
-  }
-  LinePos first_line() const { return 0; }
-  std::string line_text(LinePos line) const { return text.copy(line, line_length(line)); }
-};
-
-struct EditWindow {
-  EditBuffer* buffer = nullptr;
-  LinePos top_line = 0;
-  LinePos dot_line = 0;
-  size_t dot_offset = 0;
-  LinePos mark_line = kNoLine;
-  size_t mark_offset = 0;
-  int top_row = 0;
-  int rows = 0;
-  int force_row = 0;
-  uint8_t flags = 0;
-  uint8_t fg_color = 7;
-  uint8_t bg_color = 0;
-};
-
-class Editor;
-using Command = int (*)(Editor&, bool f, int n);
-
-struct CommandName {
-  const char* name;
-  Command command;
-};
-extern const std::array<CommandName, 165> kCommandNames;
 
 // What the keyboard macro is doing: get_char plays its keys back, or
 // records the keys it reads.
@@ -122,7 +43,7 @@ struct KeyBinding {
 constexpr size_t kBindingSlots = 256;
 
 // One row of the virtual screen.
-constexpr uint8_t ROW_CHANGED = 0x01, ROW_EXTENDED = 0x02, ROW_COLOR = 0x10;
+enum RowFlag : uint8_t { ROW_CHANGED = 0x01, ROW_EXTENDED = 0x02, ROW_COLOR = 0x10 };
 struct ScreenRow {
   uint8_t flags = ROW_CHANGED;
   uint8_t fg = 7, bg = 0;
@@ -219,7 +140,7 @@ class Editor {
 
   int refuse_in_view();
   int refuse_restricted();
-  bool in_view() const { return current_buffer->modes & MODE_VIEW; }
+  bool in_view() const { return current_buffer->modes & kModeView; }
   void buffer_touched(uint8_t flag);
   int linsert(long n, char c);
   // Inserts text holding no line end at dot, as linsert does.

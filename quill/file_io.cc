@@ -58,7 +58,7 @@ int Editor::set_encryption_key() {
 int Editor::prepare_crypt() {
   crypt_active = false;
   EditBuffer& b = *current_buffer;
-  if (!(b.modes & MODE_CRYPT)) return TRUE;
+  if (!(b.modes & kModeCrypt)) return TRUE;
   if (b.crypt_key.empty()) {
     const int status = set_encryption_key();
     if (status != TRUE) return status;
@@ -93,7 +93,7 @@ int Editor::read_file_into(const std::string& name) {
   status = clear_buffer(b);
   if (status != TRUE) return status;
   b.flags &= static_cast<uint8_t>(~(BUF_INVISIBLE | BUF_CHANGED));
-  if (name.size() > 1 && (name.ends_with(".c") || name.ends_with(".h"))) b.modes |= MODE_CMODE;
+  if (name.size() > 1 && (name.ends_with(".c") || name.ends_with(".h"))) b.modes |= kModeCMode;
   // A longer name (from the command line) is kept whole: cut short it
   // would name another file.
   b.file_name = name;
@@ -306,7 +306,7 @@ void Editor::save_on_hang_up() {
   for (const auto& buffer : buffer_list) {
     EditBuffer& b = *buffer;
     if ((b.flags & BUF_INVISIBLE) || !(b.flags & BUF_CHANGED) || b.file_name.empty()) continue;
-    if ((b.modes & MODE_CRYPT) && b.crypt_key.empty()) continue;
+    if ((b.modes & kModeCrypt) && b.crypt_key.empty()) continue;
     current_buffer = &b;
     try {
       if (prepare_crypt() != TRUE) continue;
@@ -411,7 +411,7 @@ int cmd_view_file(Editor& e, bool, int) {
   if (status != TRUE) return status;
   status = e.find_file(name);
   if (status != FALSE) {
-    e.current_buffer->modes |= MODE_VIEW;
+    e.current_buffer->modes |= kModeView;
     e.mark_all_mode_lines();
   }
   return status;
@@ -439,7 +439,7 @@ int cmd_change_file_name(Editor& e, bool, int) {
   b.file_name = name;
   for (auto& w : e.window_list)
     if (w->buffer == &b) w->flags |= WIN_MODE;
-  b.modes &= static_cast<uint16_t>(~MODE_VIEW);
+  b.modes &= static_cast<uint16_t>(~kModeView);
   return TRUE;
 }
 

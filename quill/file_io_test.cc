@@ -98,7 +98,7 @@ TEST_F(QuillFiles, BinaryBytesSurviveARoundTrip) {
 TEST_F(QuillFiles, CAndHFilesGetCMode) {
   h.fs.put("x.c", "int x;\n");
   h.type("<C-x><C-f>x.c<Enter>");
-  EXPECT_TRUE(e.current_buffer->modes & MODE_CMODE);
+  EXPECT_TRUE(e.current_buffer->modes & kModeCMode);
   EXPECT_EQ(e.current_buffer->name, "x.c");
   EXPECT_NE(h.row(23).find("(CMODE)"), std::string::npos);
 }

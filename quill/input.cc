@@ -279,8 +279,8 @@ int Editor::run_key(uint16_t key, bool f, int n) {
   }
   EditWindow& w = *current_window;
   EditBuffer& b = *current_buffer;
-  if (key == ' ' && (b.modes & MODE_WRAP) && fill_column > 0 && n >= 0 &&
-      column_of(b, w.dot_line, w.dot_offset) > fill_column && !(b.modes & MODE_VIEW))
+  if (key == ' ' && (b.modes & kModeWrap) && fill_column > 0 && n >= 0 &&
+      column_of(b, w.dot_line, w.dot_offset) > fill_column && !(b.modes & kModeView))
     run_key(KEY_META | KEY_SPEC | 'W', false, 1);
   if ((key >= 32 && key <= 126) || (key >= 128 && key <= 254)) {
     if (n <= 0) {
@@ -289,11 +289,11 @@ int Editor::run_key(uint16_t key, bool f, int n) {
     }
     this_flags = 0;
     const std::string text = typed_character(key);
-    if ((b.modes & MODE_OVER) && w.dot_offset < b.line_length(w.dot_line) &&
+    if ((b.modes & kModeOver) && w.dot_offset < b.line_length(w.dot_line) &&
         (b.text.at(w.dot_line + w.dot_offset) != '\t' || w.dot_offset % 8 == 7))
       delete_chars(static_cast<long long>(char_at(b, w.dot_line, w.dot_offset).length), false);
     int result;
-    if ((b.modes & MODE_CMODE) && (key == '}' || key == '#')) {
+    if ((b.modes & kModeCMode) && (key == '}' || key == '#')) {
       result = insert_c_character(*this, static_cast<char>(key), n);
     } else if (text.size() == 1) {
       result = linsert(n, static_cast<char>(key));
@@ -301,8 +301,8 @@ int Editor::run_key(uint16_t key, bool f, int n) {
       result = TRUE;
       for (int i = 0; i < n && result == TRUE; ++i) result = insert_run(text);
     }
-    if ((b.modes & MODE_CMODE) && (key == '}' || key == ')' || key == ']')) show_matching_fence(*this, static_cast<char>(key));
-    if ((b.modes & MODE_ASAVE) && --acount <= 0) {
+    if ((b.modes & kModeCMode) && (key == '}' || key == ')' || key == ']')) show_matching_fence(*this, static_cast<char>(key));
+    if ((b.modes & kModeAsave) && --acount <= 0) {
       update_screen(false);
       save_file();
       acount = asave;

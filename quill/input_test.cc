@@ -101,7 +101,7 @@ TEST(QuillKeys, AbortKeyStopsAnEndlessMacro) {
 
 TEST(QuillKeys, WrapHookRunsBeforeASpacePastTheFillColumn) {
   EditorHarness h;
-  h.editor.current_buffer->modes |= MODE_WRAP;
+  h.editor.current_buffer->modes |= kModeWrap;
   h.type("<Esc>10<C-x>fhello world again more");
   EXPECT_EQ(h.text(), "hello\nworld\nagain more\n");
 }
@@ -205,7 +205,7 @@ TEST(QuillBindings, DescribeBindingsListsEveryCommand) {
   h.type("<Esc>xdescribe-bindings<Enter>");
   const std::string& list = h.text();
   EXPECT_EQ(h.editor.current_buffer->name, "Binding list");
-  EXPECT_TRUE(h.editor.current_buffer->modes & MODE_VIEW);
+  EXPECT_TRUE(h.editor.current_buffer->modes & kModeView);
   EXPECT_EQ(list.substr(0, 57), "abort-command            ^G\nadd-mode                 ^XM\n");
   // Commands without a key have a line of their own; further keys of one
   // command get a line of 25 blanks.
@@ -229,12 +229,12 @@ namespace {
 TEST(QuillSelfInsert, OverwriteAndAutoSaveModes) {
   EditorHarness h;
   h.type("abc<Tab>d<C-a>");
-  h.editor.current_buffer->modes |= MODE_OVER;
+  h.editor.current_buffer->modes |= kModeOver;
   // Over text the typed character replaces the one at dot; a tab is kept
   // unless dot stands on its last column (offset mod 8 = 7).
   h.type("XYZW");
   EXPECT_EQ(h.text(), "XYZW\td\n");
-  h.editor.current_buffer->modes = MODE_ASAVE;
+  h.editor.current_buffer->modes = kModeAsave;
   h.editor.current_buffer->file_name = "auto.txt";
   h.editor.acount = 2;
   h.type("12");
@@ -244,7 +244,7 @@ TEST(QuillSelfInsert, OverwriteAndAutoSaveModes) {
 
 TEST(QuillSelfInsert, CModeRules) {
   EditorHarness h;
-  h.editor.current_buffer->modes |= MODE_CMODE;
+  h.editor.current_buffer->modes |= kModeCMode;
   // "{" then newline indents one tab; "}" after blanks goes back a stop;
   // "#" after blanks goes to column 0.
   h.type("if (x) {<Enter>a();<Enter>}<Enter>    #define X");

@@ -430,11 +430,11 @@ int run_directive(Editor& e, std::string_view line) {
     if (m.skip_depth > 0) --m.skip_depth;
     return TRUE;
   }
-  if (letters == "re") return executing ? RETURN_FROM_BUFFER : TRUE;
+  if (letters == "re") return executing ? static_cast<int>(kReturnFromBuffer) : TRUE;
   if (letters == "go") {
     if (!executing) return TRUE;
     m.goto_label = std::string(skip_blanks(m.command_rest).substr(0, kTokenMax));
-    return GOTO_LABEL;
+    return kGotoLabel;
   }
   if (letters == "fo") {
     const std::string rest = m.command_rest;
@@ -675,9 +675,9 @@ int run_buffer(Editor& e, EditBuffer& b) {
     if (!buffer_exists(e, &b)) {
       // The lines ran deleted their own buffer: nothing is left to run.
       m.skip_depth = 0;
-      return status == RETURN_FROM_BUFFER || status == GOTO_LABEL ? TRUE : status;
+      return status == kReturnFromBuffer || status == kGotoLabel ? TRUE : status;
     }
-    if (status == GOTO_LABEL) {
+    if (status == kGotoLabel) {
       const std::string& label = m.goto_label;
       LinePos found = b.header();
       for (LinePos l = b.first_line(); l < b.header(); l = b.next_line(l)) {
@@ -694,7 +694,7 @@ int run_buffer(Editor& e, EditBuffer& b) {
       say(e, "%No such label");
       status = FALSE;
     }
-    if (status == RETURN_FROM_BUFFER) break;
+    if (status == kReturnFromBuffer) break;
     if (status != TRUE) {
       for (auto& w : e.window_list) {
         if (w->buffer != &b) continue;
@@ -725,7 +725,7 @@ int run_file(Editor& e, const std::string& name) {
   if (e.find_buffer(buffer_name, false, 0)) e.make_name_unique(buffer_name);
   EditBuffer* b = e.find_buffer(buffer_name, true, 0);
   if (!b) return FALSE;
-  b->modes = MODE_VIEW;
+  b->modes = kModeView;
   EditBuffer* const current = e.current_buffer;
   e.current_buffer = b;
   int status;

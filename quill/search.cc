@@ -51,7 +51,7 @@ bool build_class(Editor& e, const std::string& p, size_t& i, PatternElement& m) 
 bool closure_allowed(const std::vector<PatternElement>& elements) {
   if (elements.empty()) return false;
   const PatternElement& last = elements.back();
-  if (last.type & PatternElement::closure) return false;
+  if (last.type & PatternElement::kClosure) return false;
   if (last.kind() == PatternElement::line_start || last.kind() == PatternElement::line_end) return false;
   return !(last.kind() == PatternElement::literal && last.c == '\n');
 }
@@ -109,7 +109,7 @@ int Editor::prepare_pattern() {
       m.type = PatternElement::any;
       s.pattern_is_magic = true;
     } else if (c == '*' && closure_allowed(elements)) {
-      elements.back().type |= PatternElement::closure;
+      elements.back().type |= PatternElement::kClosure;
       s.pattern_is_magic = true;
       continue;
     } else if (c == '\\' && i + 1 < p.size()) {
@@ -136,7 +136,7 @@ int Editor::read_pattern(std::string_view prompt, std::string& pattern, bool is_
     if (is_search) {
       search.match_length = static_cast<long long>(pattern.size());
       search.reversed_pattern = reversed(pattern);
-      if (current_buffer->modes & MODE_MAGIC) {
+      if (current_buffer->modes & kModeMagic) {
         status = prepare_pattern();
       } else {
         search.prepared.clear();
@@ -165,8 +165,8 @@ bool Editor::scan(bool reverse, bool leave_at_end) {
   SearchState& s = search;
   EditWindow& w = *current_window;
   const EditBuffer& b = *current_buffer;
-  const bool magic = (b.modes & MODE_MAGIC) && s.pattern_is_magic && !s.prepared.empty();
-  const bool exact = b.modes & MODE_EXACT;
+  const bool magic = (b.modes & kModeMagic) && s.pattern_is_magic && !s.prepared.empty();
+  const bool exact = b.modes & kModeExact;
   std::vector<PatternElement> elements = magic ? (reverse ? s.prepared_reversed : s.prepared)
                                                : literal_elements(reverse ? s.reversed_pattern : s.search_pattern);
   const CompiledPattern& pattern = compiled(s.compiled[reverse], std::move(elements), exact);
@@ -199,7 +199,7 @@ int Editor::search_command(bool reverse, int n, bool prompt) {
       message_write("No pattern set");
       return FALSE;
     }
-    if ((current_buffer->modes & MODE_MAGIC) && search.prepared.empty() && prepare_pattern() != TRUE) return FALSE;
+    if ((current_buffer->modes & kModeMagic) && search.prepared.empty() && prepare_pattern() != TRUE) return FALSE;
   }
   while (n-- > 0) {
     if (!scan(reverse, !reverse)) {
@@ -450,7 +450,7 @@ int Editor::incremental_search(int n) {
         beep();
       } else {
         const EditBuffer& b = *current_buffer;
-        const bool exact = b.modes & MODE_EXACT;
+        const bool exact = b.modes & kModeExact;
         const size_t dot = w.dot_line + w.dot_offset;
         bool extended = false;
         if (n > 0) {
@@ -481,9 +481,9 @@ int run_incremental(Editor& e, int n) {
   const size_t offset = w.dot_offset;
   // Incremental search matches literally whatever the buffer's modes.
   const uint16_t modes = e.current_buffer->modes;
-  e.current_buffer->modes &= static_cast<uint16_t>(~MODE_MAGIC);
+  e.current_buffer->modes &= static_cast<uint16_t>(~kModeMagic);
   const int status = e.incremental_search(n);
-  e.current_buffer->modes = static_cast<uint16_t>((e.current_buffer->modes & ~MODE_MAGIC) | (modes & MODE_MAGIC));
+  e.current_buffer->modes = static_cast<uint16_t>((e.current_buffer->modes & ~kModeMagic) | (modes & kModeMagic));
   if (status != TRUE) {
     w.dot_line = line;
     w.dot_offset = offset;

@@ -23,21 +23,21 @@ struct Case {
 TEST(QuillSearch, PatternsAndModes) {
   const Case cases[] = {
       {0, "xx Abc\n", "<C-s>a<Esc>", "xx A|bc\n"},
-      {MODE_EXACT, "xx Abc a\n", "<C-s>a<Esc>", "xx Abc a|\n"},
-      {MODE_MAGIC, "xx Bq\n", "<C-s>[a-c]q<Esc>", "xx Bq|\n"},
-      {MODE_MAGIC | MODE_EXACT, "xx Bq bq\n", "<C-s>[a-c]q<Esc>", "xx Bq bq|\n"},
-      {MODE_MAGIC, "a^b\nb\n", "<C-s>a^b<Esc>", "a^b|\nb\n"},
-      {MODE_MAGIC, "ab\nxb\n", "<C-s>^xb<Esc>", "ab\nxb|\n"},
-      {MODE_MAGIC, "a$b\nab\n", "<C-s>a$b<Esc>", "a$b|\nab\n"},
-      {MODE_MAGIC, "za\nb\n", "<C-s>a$<Esc>", "za|\nb\n"},
-      {MODE_MAGIC, "a*b *x\n", "<C-s>*x<Esc>", "a*b *x|\n"},
-      {MODE_MAGIC, "qqq\n", "<C-s>x*<Esc>", "|qqq\n"},
-      {MODE_MAGIC, "a1b2b\na3b\n", "<C-s>a.*b<Esc>", "a1b2b|\na3b\n"},
-      {MODE_MAGIC, "a1\nb\n", "<C-s>a.*b<Esc>", "Not found"},
-      {MODE_MAGIC, "x[]\n", "<C-s>[]<Esc>", "%No characters in character class"},
-      {MODE_MAGIC, "x[\n", "<C-s>[ab<Esc>", "%Character class not ended"},
-      {MODE_MAGIC, "ab.c\n", "<C-s>\\.<Esc>", "ab.|c\n"},
-      {MODE_MAGIC, "axc bc\n", "<C-s>[^x]c<Esc>", "axc bc|\n"},
+      {kModeExact, "xx Abc a\n", "<C-s>a<Esc>", "xx Abc a|\n"},
+      {kModeMagic, "xx Bq\n", "<C-s>[a-c]q<Esc>", "xx Bq|\n"},
+      {kModeMagic | kModeExact, "xx Bq bq\n", "<C-s>[a-c]q<Esc>", "xx Bq bq|\n"},
+      {kModeMagic, "a^b\nb\n", "<C-s>a^b<Esc>", "a^b|\nb\n"},
+      {kModeMagic, "ab\nxb\n", "<C-s>^xb<Esc>", "ab\nxb|\n"},
+      {kModeMagic, "a$b\nab\n", "<C-s>a$b<Esc>", "a$b|\nab\n"},
+      {kModeMagic, "za\nb\n", "<C-s>a$<Esc>", "za|\nb\n"},
+      {kModeMagic, "a*b *x\n", "<C-s>*x<Esc>", "a*b *x|\n"},
+      {kModeMagic, "qqq\n", "<C-s>x*<Esc>", "|qqq\n"},
+      {kModeMagic, "a1b2b\na3b\n", "<C-s>a.*b<Esc>", "a1b2b|\na3b\n"},
+      {kModeMagic, "a1\nb\n", "<C-s>a.*b<Esc>", "Not found"},
+      {kModeMagic, "x[]\n", "<C-s>[]<Esc>", "%No characters in character class"},
+      {kModeMagic, "x[\n", "<C-s>[ab<Esc>", "%Character class not ended"},
+      {kModeMagic, "ab.c\n", "<C-s>\\.<Esc>", "ab.|c\n"},
+      {kModeMagic, "axc bc\n", "<C-s>[^x]c<Esc>", "axc bc|\n"},
       {0, "one\ntwo\n", "<C-s>e<C-q><C-j>t<Esc>", "one\nt|wo\n"},
       {0, "abc\n", "<C-s>zz<Esc>", "Not found"},
       {0, "abc abc\n", "<Esc>><C-r>bc<Esc>", "abc a|bc\n"},
@@ -101,7 +101,7 @@ TEST(QuillReplace, NewlinePatternStopsOnTheLastLine) {
   EXPECT_EQ(h.message(), "2 substitutions");
   // An empty match is replaced once per position, not for ever.
   EditorHarness empty;
-  empty.editor.current_buffer->modes = MODE_MAGIC;
+  empty.editor.current_buffer->modes = kModeMagic;
   empty.editor.current_buffer->text.insert(0, "ab\n");
   empty.type("<Esc>rq*<Esc>-<Esc>");
   EXPECT_EQ(empty.text(), "-a-b\n");

@@ -87,9 +87,9 @@ void apply_command_line(Editor& e, const std::vector<std::string>& args) {
     if (!b) continue;
     b->file_name = arg;
     b->active = false;
-    if (view) b->modes |= MODE_VIEW;
+    if (view) b->modes |= kModeView;
     if (!key.empty()) {
-      b->modes |= MODE_CRYPT;
+      b->modes |= kModeCrypt;
       b->crypt_key = key;
     }
     if (!first) first = b;

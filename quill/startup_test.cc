@@ -9,7 +9,7 @@ namespace {
 
 std::vector<std::string> names(const Editor& e) {
   std::vector<std::string> out;
-  for (auto& b : e.buffer_list) out.push_back(b->name + (b->modes & MODE_VIEW ? "(v)" : ""));
+  for (auto& b : e.buffer_list) out.push_back(b->name + (b->modes & kModeView ? "(v)" : ""));
   return out;
 }
 

@@ -107,7 +107,7 @@ TEST_F(QuillTextEdit, BuffersListInNameOrderAndDisplayedOnesStay) {
 
 TEST_F(QuillTextEdit, ViewModeRefusesEveryChange) {
   h.type("text");
-  e.current_buffer->modes |= MODE_VIEW;
+  e.current_buffer->modes |= kModeView;
   h.type("x<C-d><C-k><Enter><C-y>");
   EXPECT_EQ(h.text(), "text\n");
   EXPECT_EQ(h.message(), "[Key illegal in VIEW mode]");
