@@ -2,8 +2,8 @@
 // argument flag f and the count n and returns TRUE, FALSE or ABORT.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <span>
 
 namespace quill {
 
@@ -20,6 +20,8 @@ struct CommandName {
   const char* name;
   Command command;
 };
-extern const std::array<CommandName, 165> kCommandNames;
+// Every command with its name, in the fixed order that completion and the
+// binding lists follow.
+extern const std::span<const CommandName> kCommandNames;
 
 }  // namespace quill

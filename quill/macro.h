@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "quill/editor.h"
+#include "quill/buffer.h"
+#include "quill/command.h"
 
 namespace quill {
 

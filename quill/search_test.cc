@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "quill/commands.h"
+#include "quill/editor.h"
+#include "quill/search.h"
 #include "quill/editor_harness.h"
+#include "quill/windows.h"
 
 namespace quill {
 namespace {
 
 std::string text_with_dot(const EditorHarness& h) {
   std::string text = h.text();
-  text.insert(h.editor.current_window->dot_line + h.editor.current_window->dot_offset, "|");
+  text.insert(h.editor.windows.current().dot_line + h.editor.windows.current().dot_offset, "|");
   return text;
 }
 
@@ -44,8 +47,8 @@ TEST(QuillSearch, PatternsAndModes) {
   };
   for (const Case& c : cases) {
     EditorHarness h;
-    h.editor.current_buffer->text.insert(0, c.text);
-    h.editor.current_buffer->modes = c.modes;
+    h.editor.windows.current_buffer().text.insert(0, c.text);
+    h.editor.windows.current_buffer().modes = c.modes;
     h.type(c.keys);
     const std::string got = std::string(c.expected).find('\n') == std::string::npos ? h.message() : text_with_dot(h);
     EXPECT_EQ(got, c.expected) << c.text << " / " << c.keys;
@@ -56,7 +59,7 @@ TEST(QuillSearch, PatternMemoryAndPrompt) {
   EditorHarness h;
   h.type("<C-s><Esc>");
   EXPECT_EQ(h.message(), "");  // an empty first pattern: FALSE, nothing found
-  h.editor.current_buffer->text.insert(0, "ab ab ab\n");
+  h.editor.windows.current_buffer().text.insert(0, "ab ab ab\n");
   h.type("<C-s>ab<Esc><C-s><Esc>");
   EXPECT_EQ(text_with_dot(h), "ab ab| ab\n");
   h.type("<A-s>");  // hunt-forward
@@ -76,18 +79,18 @@ TEST(QuillSearch, PatternMemoryAndPrompt) {
 
 TEST(QuillReplace, ReplaceAndQuery) {
   EditorHarness h;
-  h.editor.current_buffer->text.insert(0, "cat cat cat\n");
+  h.editor.windows.current_buffer().text.insert(0, "cat cat cat\n");
   h.type("<Esc>rcat<Esc>dog<Esc>");
   EXPECT_EQ(h.text(), "dog dog dog\n");
   EXPECT_EQ(h.message(), "3 substitutions");
   // Query: yes; undo it and say no; yes; no; then all the rest.
   EditorHarness q;
-  q.editor.current_buffer->text.insert(0, "a a a a\n");
+  q.editor.windows.current_buffer().text.insert(0, "a a a a\n");
   q.type("<Esc><C-r>a<Esc>b<Esc>yunyn!");
   EXPECT_EQ(q.text(), "a b a b\n");
   EXPECT_EQ(q.message(), "2 substitutions");
   EditorHarness stop;
-  stop.editor.current_buffer->text.insert(0, "a a\n");
+  stop.editor.windows.current_buffer().text.insert(0, "a a\n");
   stop.type("<Esc><C-r>a<Esc>b<Esc>y.");
   EXPECT_EQ(stop.message(), "Aborted!");
   EXPECT_EQ(text_with_dot(stop), "|b a\n");
@@ -95,20 +98,20 @@ TEST(QuillReplace, ReplaceAndQuery) {
 
 TEST(QuillReplace, NewlinePatternStopsOnTheLastLine) {
   EditorHarness h;
-  h.editor.current_buffer->text.insert(0, "abc\nabc\n");
+  h.editor.windows.current_buffer().text.insert(0, "abc\nabc\n");
   h.type("<Esc>rabc<C-q><C-j><Esc>X<Esc>");
   EXPECT_EQ(h.text(), "XX\n");
   EXPECT_EQ(h.message(), "2 substitutions");
   // An empty match is replaced once per position, not for ever.
   EditorHarness empty;
-  empty.editor.current_buffer->modes = kModeMagic;
-  empty.editor.current_buffer->text.insert(0, "ab\n");
+  empty.editor.windows.current_buffer().modes = kModeMagic;
+  empty.editor.windows.current_buffer().text.insert(0, "ab\n");
   empty.type("<Esc>rq*<Esc>-<Esc>");
   EXPECT_EQ(empty.text(), "-a-b\n");
   // From the end of the buffer nothing lies ahead: the scan does not go
   // round to the start.
   EditorHarness end;
-  end.editor.current_buffer->text.insert(0, "b\n");
+  end.editor.windows.current_buffer().text.insert(0, "b\n");
   end.type("<Esc>><Esc>rb<Esc>c<Esc>");
   EXPECT_EQ(end.text(), "b\n");
   EXPECT_EQ(end.message(), "0 substitutions");
@@ -116,7 +119,7 @@ TEST(QuillReplace, NewlinePatternStopsOnTheLastLine) {
 
 TEST(QuillIncrementalSearch, ExtendsDeletesAndEnds) {
   EditorHarness h;
-  h.editor.current_buffer->text.insert(0, "one two three two\n");
+  h.editor.windows.current_buffer().text.insert(0, "one two three two\n");
   h.type("<C-x>stw<Esc>");
   EXPECT_EQ(text_with_dot(h), "one tw|o three two\n");
   EXPECT_EQ(h.editor.search.search_pattern, "tw");
@@ -124,7 +127,7 @@ TEST(QuillIncrementalSearch, ExtendsDeletesAndEnds) {
   EXPECT_EQ(text_with_dot(h), "one two three tw|o\n");
   // A letter then DEL: dot and the old pattern come back.
   EditorHarness d;
-  d.editor.current_buffer->text.insert(0, "xyz\n");
+  d.editor.windows.current_buffer().text.insert(0, "xyz\n");
   d.editor.search.search_pattern = "old";
   d.type("<C-x>sy<BS><Esc>");
   EXPECT_EQ(text_with_dot(d), "|xyz\n");
