@@ -179,9 +179,13 @@ int cmd_redraw_display(Editor& e, bool f, int n) {
 
 int cmd_update_screen(Editor& e, bool, int) { return e.display.update(true); }
 
-int cmd_change_screen_size(Editor& e, bool f, int n) { return e.display.change_size(f ? n : e.display.layout().row_limit + 1); }
+int cmd_change_screen_size(Editor& e, bool f, int n) {
+  return e.display.change_size(f ? n : e.display.layout().row_limit + 1);
+}
 
-int cmd_change_screen_width(Editor& e, bool f, int n) { return e.display.change_width(f ? n : e.display.layout().col_limit); }
+int cmd_change_screen_width(Editor& e, bool f, int n) {
+  return e.display.change_width(f ? n : e.display.layout().col_limit);
+}
 
 // ---- keys, bindings, macros ----
 
@@ -659,7 +663,7 @@ int cmd_copy_region(Editor& e, bool, int) {
   return e.text.kill_append_text(first) && e.text.kill_append_text(second) ? TRUE : FALSE;
 }
 
-int cmd_yank(Editor& e, bool f, int n) { return e.text.yank(n); }
+int cmd_yank(Editor& e, bool, int n) { return e.text.yank(n); }
 
 // ---- modes and messages ----
 

@@ -21,19 +21,13 @@ uint8_t attribute_of(uint8_t fg, uint8_t bg) {
 
 }  // namespace
 
-Display::Display(dos::Screen& screen, Windows& windows, const Text& text, MessageLine& messages,
-                 PendingInput& input)
-    : screen_(screen), windows_(windows), text_(text), messages_(messages), input_(input) {
+Display::Display(dos::Screen& screen, ScreenLayout& layout, Windows& windows, const Text& text,
+                 MessageLine& messages, PendingInput& input)
+    : screen_(screen), windows_(windows), text_(text), messages_(messages), input_(input), layout_(layout) {
   vscreen_.resize(layout_.row_limit + 1);
   for (auto& row : vscreen_) {
     row.text.assign(layout_.col_limit, ' ');
     row.unicode.assign(layout_.col_limit, 0);
-  }
-  layout_.last_row = std::min(screen.rows(), layout_.row_limit + 1) - 1;
-  layout_.cols = std::min(screen.cols(), layout_.col_limit);
-  if (layout_.cols < layout_.col_limit) {
-    layout_.margin = layout_.cols / 10;
-    layout_.scroll_size = layout_.cols - 2 * layout_.margin;
   }
 }
 
@@ -131,7 +125,8 @@ void Display::write_row(int row) {
   r.bg = r.requested_bg;
   dos::CellGrid& grid = screen_.grid();
   const uint8_t attribute = attribute_of(r.fg, r.bg);
-  for (int c = 0; c < layout_.cols; ++c) grid.put(row, c, dos::Cell{static_cast<uint8_t>(r.text[c]), attribute, r.unicode[c]});
+  for (int c = 0; c < layout_.cols; ++c)
+    grid.put(row, c, dos::Cell{static_cast<uint8_t>(r.text[c]), attribute, r.unicode[c]});
   if (grid.cols() > layout_.cols) grid.fill(row, layout_.cols, row, grid.cols() - 1, dos::Cell{});
   r.flags &= static_cast<uint8_t>(~(ROW_CHANGED | ROW_COLOR));
 }

@@ -45,7 +45,9 @@ class PendingInput {
 
 class Display {
  public:
-  Display(dos::Screen& screen, Windows& windows, const Text& text, MessageLine& messages, PendingInput& input);
+  // The display keeps `layout` as the screen's size changes.
+  Display(dos::Screen& screen, ScreenLayout& layout, Windows& windows, const Text& text, MessageLine& messages,
+          PendingInput& input);
 
   const ScreenLayout& layout() const { return layout_; }
   // Brings the screen up to date; unless `force`, not while keys are
@@ -85,7 +87,7 @@ class Display {
   const Text& text_;
   MessageLine& messages_;
   PendingInput& input_;
-  ScreenLayout layout_;
+  ScreenLayout& layout_;
   std::vector<ScreenRow> vscreen_;
   bool garbled_ = true;
   int cursor_row_ = 0, cursor_col_ = 0, left_bound_ = 0;

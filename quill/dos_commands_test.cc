@@ -87,7 +87,8 @@ TEST_F(QuillShell, PipeCommandReplacesAnEarlierCommandBuffer) {
   h.type("<C-x>@a<Enter><C-x>@b<Enter>");
   EXPECT_EQ(h.processes.calls.size(), 2u);
   EXPECT_EQ(e.windows.list().size(), 2u);
-  for (const auto& w : e.windows.list()) EXPECT_EQ(w->buffer->name, w.get() == &e.windows.current() ? "command" : "main");
+  for (const auto& w : e.windows.list())
+    EXPECT_EQ(w->buffer->name, w.get() == &e.windows.current() ? "command" : "main");
   EXPECT_EQ(e.windows.current_buffer().name, "command");
   EXPECT_EQ(h.text(), "b\n");
 }

@@ -15,6 +15,7 @@
 #include "quill/macro_language.h"
 #include "quill/message_line.h"
 #include "quill/prompt.h"
+#include "quill/screen_layout.h"
 #include "quill/search.h"
 #include "quill/text.h"
 #include "quill/windows.h"
@@ -31,24 +32,25 @@ int grow_argument(int n, int digit) { return std::min(kArgumentMax, n * 10 + dig
 
 }  // namespace
 
-// The parts in the order they are built: each gets the parts it works
-// with, the message line before it is built (it needs the display's
-// layout), the display before it is built (the keyboard updates it).
+// The parts in the order they are built, each after the parts it works
+// with, but for the display: the keyboard, built before it, updates it.
 struct Editor::Parts {
   Parts(dos::Screen& screen, dos::KeySource& keys, const dos::Charset& charset)
-      : windows(messages),
+      : layout(layout_for(screen.rows(), screen.cols())),
+        messages(screen, layout, charset),
+        windows(messages),
         text(windows, messages, charset),
         bindings(messages),
         keyboard(keys, charset, bindings, display),
-        display(screen, windows, text, messages, keyboard),
-        messages(screen, display.layout(), charset) {}
+        display(screen, layout, windows, text, messages, keyboard) {}
 
+  ScreenLayout layout;
+  MessageLine messages;
   Windows windows;
   Text text;
   Bindings bindings;
   Keyboard keyboard;
   Display display;
-  MessageLine messages;
   MacroLanguage macro_language;
   SearchState search;
   Cipher cipher;
@@ -209,7 +211,8 @@ int Editor::run_key(uint16_t key, bool f, int n) {
       result = TRUE;
       for (int i = 0; i < n && result == TRUE; ++i) result = text.insert_run(typed);
     }
-    if ((b.modes & kModeCMode) && (key == '}' || key == ')' || key == ']')) show_matching_fence(*this, static_cast<char>(key));
+    if ((b.modes & kModeCMode) && (key == '}' || key == ')' || key == ']'))
+      show_matching_fence(*this, static_cast<char>(key));
     if ((b.modes & kModeAsave) && --acount <= 0) {
       display.update(false);
       save_file(*this);

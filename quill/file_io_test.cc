@@ -54,7 +54,9 @@ TEST_F(QuillFiles, UneditedFilesWriteBackTheSameBytes) {
   h.type("<C-x><C-f>lf.txt<Enter>");
   EXPECT_EQ(h.message(), "[Read 3 lines]");
   // A 600-character line stays one line.
-  EXPECT_EQ(e.windows.current_buffer().line_length(e.windows.current_buffer().next_line(e.windows.current_buffer().next_line(0))), 600u);
+  EXPECT_EQ(e.windows.current_buffer().line_length(
+                e.windows.current_buffer().next_line(e.windows.current_buffer().next_line(0))),
+            600u);
   h.type("<C-x><C-w>lf2.txt<Enter><C-x><C-f>crlf.txt<Enter><C-x><C-w>crlf2.txt<Enter>");
   EXPECT_EQ(saved("lf2.txt"), lf);
   EXPECT_EQ(saved("crlf2.txt"), crlf);

@@ -89,10 +89,6 @@ struct DepthScope {
   MacroLanguage& m;
 };
 
-bool buffer_exists(const Editor& e, const EditBuffer* b) {
-  return std::any_of(e.text.buffers().begin(), e.text.buffers().end(), [&](const auto& p) { return p.get() == b; });
-}
-
 void say(Editor& e, std::string_view text) { e.messages.write("%s", {text}); }
 
 std::string macro_buffer_name(int n) {
@@ -679,7 +675,7 @@ int run_buffer(Editor& e, EditBuffer& b) {
       status = abort_command(e);
     else if (!command.empty() && command[0] != ';')
       status = run_command_line(e, command);
-    if (!buffer_exists(e, &b)) {
+    if (!e.text.contains(&b)) {
       // The lines ran deleted their own buffer: nothing is left to run.
       m.skip_depth = 0;
       return status == kReturnFromBuffer || status == kGotoLabel ? TRUE : status;
@@ -744,7 +740,7 @@ int run_file(Editor& e, const std::string& name) {
   }
   e.windows.set_current_buffer(*current);
   if (status == TRUE) status = run_buffer(e, *b);
-  if (buffer_exists(e, b) && b->window_count == 0) e.destroy_buffer(*b);
+  if (e.text.contains(b) && b->window_count == 0) e.destroy_buffer(*b);
   return status;
 }
 

@@ -16,4 +16,8 @@ struct ScreenLayout {
   int scroll_size = 64;
 };
 
+// The layout on a screen of the given size: as much of it as the limits
+// allow, with a narrower screen's shift margin.
+ScreenLayout layout_for(int screen_rows, int screen_cols);
+
 }  // namespace quill

@@ -208,7 +208,8 @@ int search_command(Editor& e, bool reverse, int n, bool prompt) {
       e.messages.write("No pattern set");
       return FALSE;
     }
-    if ((e.windows.current_buffer().modes & kModeMagic) && e.search.prepared.empty() && prepare_pattern(e) != TRUE) return FALSE;
+    if ((e.windows.current_buffer().modes & kModeMagic) && e.search.prepared.empty() && prepare_pattern(e) != TRUE)
+      return FALSE;
   }
   while (n-- > 0) {
     if (!scan(e, reverse, !reverse)) {
@@ -358,7 +359,8 @@ int cmd_query_replace_string(Editor& e, bool f, int n) { return replace_command(
 
 int incremental_search(Editor& e, int n) {
   SearchState& s = e.search;
-  const int meta_raw = (e.keyboard.meta_key & KEY_CTRL) ? ((e.keyboard.meta_key & 0xFF) ^ 0x40) : (e.keyboard.meta_key & 0xFF);
+  const uint16_t meta = e.keyboard.meta_key;
+  const int meta_raw = (meta & KEY_CTRL) ? ((meta & 0xFF) ^ 0x40) : (meta & 0xFF);
   std::vector<int> keys;  // every key of this e.search, for replays
   size_t replay = 0;
   bool replaying = false;
@@ -492,7 +494,8 @@ int run_incremental(Editor& e, int n) {
   const uint16_t modes = e.windows.current_buffer().modes;
   e.windows.current_buffer().modes &= static_cast<uint16_t>(~kModeMagic);
   const int status = incremental_search(e, n);
-  e.windows.current_buffer().modes = static_cast<uint16_t>((e.windows.current_buffer().modes & ~kModeMagic) | (modes & kModeMagic));
+  EditBuffer& b = e.windows.current_buffer();
+  b.modes = static_cast<uint16_t>((b.modes & ~kModeMagic) | (modes & kModeMagic));
   if (status != TRUE) {
     w.dot_line = line;
     w.dot_offset = offset;

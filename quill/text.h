@@ -53,15 +53,12 @@ class Text {
   int insert_run(std::string_view run);
   int insert_newline();
   int delete_chars(long long n, bool to_kill);
-  int join_next_line();
-  void line_free(EditBuffer& buffer, LinePos line);
   int yank(int n);
   void out_of_memory(size_t bytes);
 
   // ---- the kill buffer ----
   const std::string& kill_text() const { return kill_; }
   void kill_clear();
-  bool kill_append(char c);
   bool kill_append_text(std::string_view text);
 
   // ---- characters ----
@@ -82,6 +79,12 @@ class Text {
   int soft_tab_size = 0;
 
  private:
+  // Joins the dot line and the next; at the last line an empty line is
+  // freed instead.
+  int join_next_line();
+  void line_free(EditBuffer& buffer, LinePos line);
+  bool kill_append(char c);
+
   Windows& windows_;
   MessageLine& messages_;
   const dos::Charset& charset_;
