@@ -6,6 +6,7 @@
 #include "quill/columns.h"
 #include "quill/command.h"
 #include "quill/message_line.h"
+#include "quill/pending_input.h"
 #include "quill/text.h"
 #include "quill/windows.h"
 

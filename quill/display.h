@@ -15,6 +15,7 @@
 namespace quill {
 
 class MessageLine;
+class PendingInput;
 class Text;
 class Windows;
 
@@ -29,18 +30,6 @@ struct ScreenRow {
   // Per column, a character shown in place of the byte in `text` (0: the
   // byte's CP437 glyph); used in the UTF-8 text mode.
   std::vector<char32_t> unicode;
-};
-
-// What the update asks of the keyboard: keys typed ahead will change the
-// screen again, so the update stops early, and a playing macro shows
-// nothing until it ends.
-class PendingInput {
- public:
-  virtual bool type_ahead() = 0;
-  virtual bool playing_macro() const = 0;
-
- protected:
-  ~PendingInput() = default;
 };
 
 class Display {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "quill/commands.h"
+#include "quill/display.h"
 #include "quill/editor.h"
 #include "quill/editor_harness.h"
 #include "quill/message_line.h"

@@ -11,7 +11,6 @@
 #include "dos/keys.h"
 #include "dos/process.h"
 #include "dos/screen.h"
-#include "quill/display.h"
 #include "quill/editor.h"
 #include "quill/windows.h"
 
@@ -19,11 +18,7 @@ namespace quill {
 
 class EditorHarness {
  public:
-  explicit EditorHarness(int rows = 25, int cols = 80) : screen(rows, cols), editor(screen, keys, fs, env, processes) {
-    editor.pause_on_terminal = [this](std::string_view prompt) { pauses.emplace_back(prompt); };
-    editor.start();
-    editor.display.update(true);
-  }
+  explicit EditorHarness(int rows = 25, int cols = 80);
   // Feeds keys and runs commands until they are used up (or the editor
   // leaves); the screen then shows the state after the last command.
   void type(std::string_view script) {
@@ -38,7 +33,7 @@ class EditorHarness {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
-  std::string message() const { return row(editor.display.layout().last_row); }
+  std::string message() const;
   // The whole current buffer, lines joined with '\n' after each.
   std::string text() const {
     const LineStore& t = editor.windows.current_buffer().text;

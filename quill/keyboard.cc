@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "quill/bindings.h"
+#include "quill/display.h"
+#include "quill/keycode.h"
 
 namespace quill {
 

@@ -11,12 +11,13 @@
 
 #include "dos/keys.h"
 #include "dos/utf8.h"
-#include "quill/display.h"
 #include "quill/keycode.h"
+#include "quill/pending_input.h"
 
 namespace quill {
 
 class Bindings;
+class Display;
 
 // What the keyboard macro is doing: get_char plays its keys back, or
 // records the keys it reads.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "quill/columns.h"
+#include "quill/screen_layout.h"
 
 namespace quill {
 
@@ -68,6 +69,8 @@ void place_cursor(dos::Screen& screen, int row, int col) {
   const int c = std::clamp(col, 0, screen.cols() - 1);
   if (screen.cursor_row() != r || screen.cursor_col() != c) screen.set_cursor(r, c);
 }
+
+void MessageLine::move_cursor() { place_cursor(screen_, layout_.last_row, column_); }
 
 void MessageLine::erase() {
   column_ = 0;

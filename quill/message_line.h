@@ -8,9 +8,10 @@
 
 #include "dos/screen.h"
 #include "dos/utf8.h"
-#include "quill/screen_layout.h"
 
 namespace quill {
+
+struct ScreenLayout;
 
 // An argument of a message: a number or a string.
 struct MessageArg {
@@ -60,7 +61,7 @@ class MessageLine {
   dos::Screen& screen_;
   const ScreenLayout& layout_;
   const dos::Charset& charset_;
-  void move_cursor() { place_cursor(screen_, layout_.last_row, column_); }
+  void move_cursor();
 
   bool present_ = false;
   int column_ = 0;
