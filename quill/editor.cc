@@ -71,13 +71,12 @@ Editor::Editor(dos::Screen& screen, dos::KeySource& keys, dos::FileSystem& files
       cipher(parts_->cipher),
       pause_on_terminal([](std::string_view prompt) { dos::wait_for_key_on_terminal(prompt); }),
       screen_(screen),
-      keys_(keys),
       files_(files),
       env_(env),
       processes_(processes) {
-  keys_.on_hang_up([this] { save_on_hang_up(*this); });
+  keys.on_hang_up([this] { save_on_hang_up(*this); });
   // Too small a terminal shows nothing, so only the abort key is taken.
-  keys_.keys_while_too_small([](dos::PcKey key) { return key == dos::PcKey::character(0x07); });
+  keys.keys_while_too_small([](dos::PcKey key) { return key == dos::PcKey::character(0x07); });
   bindings.install_defaults();
 }
 

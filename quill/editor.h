@@ -66,7 +66,6 @@ class Editor {
   int refuse_restricted();
 
   dos::Screen& screen() { return screen_; }
-  dos::KeySource& keys() { return keys_; }
   dos::FileSystem& files() { return files_; }
   dos::Environment& environment() { return env_; }
   dos::ProcessRunner& processes() { return processes_; }
@@ -109,7 +108,6 @@ class Editor {
 
  private:
   dos::Screen& screen_;
-  dos::KeySource& keys_;
   dos::FileSystem& files_;
   dos::Environment& env_;
   dos::ProcessRunner& processes_;
