@@ -11,8 +11,6 @@
 #include <sstream>
 #include <thread>
 
-#include <sys/stat.h>
-
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "dos/process.h"
@@ -162,7 +160,7 @@ std::string mid_build_compiler(const TempDir& dir, int units) {
                        "\"" + ada + "\" x.ads > /dev/null || exit 1\n"
                        "{ echo 'with x;'; cat " + last_body + "; } > new.adb && mv new.adb " + last_body + "\n";
   dir.write("mid-build-ada", script);
-  EXPECT_EQ(::chmod(dir.file("mid-build-ada").c_str(), 0755), 0);
+  dir.make_executable("mid-build-ada");
   return dir.file("mid-build-ada");
 }
 
