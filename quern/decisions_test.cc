@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "dos/files.h"
+#include "dos/testing.h"
 #include "quern/view_fixture.h"
 
 namespace quern {
@@ -314,6 +315,64 @@ TEST(Decisions, LinkTestSkipsArchivedUnits) {
   l.fs.put("archived.obj", "", at(2005, 1, 1));
   EXPECT_TRUE(l.up_to_date());
   EXPECT_EQ(l.out.str(), "");
+}
+
+}  // namespace
+}  // namespace quern
+
+namespace quern {
+namespace {
+
+// A walk that goes on from where the last one stopped still finds a part
+// before that place whose unit the reload changed, in the walk's order.
+TEST(WalkMemo, PartsBeforeWhereTheWalkStoppedAreCheckedWhenTheirUnitChanged) {
+  dos::testing::TempDir dir;
+  dos::FileSystem& fs = dos::host_file_system();
+  ViewFixture f;
+  Unit& p = f.spec("p");
+  f.body(p);
+  Unit& q = f.spec("q");
+  f.body(q);
+  Unit& main = f.main_procedure("main");
+  f.with(main.body->dependencies, p);
+  f.with(main.body->dependencies, q);
+  // Sources in a directory of their own, older than every stamp.
+  for (Unit* u : {&p, &q, &main}) {
+    u->source_directory = dir.path() + "/";
+    u->body->source_directory = u->source_directory;
+    u->changed = u->body->changed = {99999, 0, 0};
+    for (const std::string& file : {u->source_file, u->body->source_file}) {
+      dir.write(file, "");
+      dir.set_mtime(file, 946728000);  // 2000
+    }
+  }
+  std::ostringstream out;
+  Messages messages(out);
+  BuildOrder order(messages);
+  ASSERT_TRUE(order.build(&main));
+  FileDates dates(fs);
+  Decisions decisions(f.view(), dates, messages);
+  WalkMemo memo(decisions, order.order(), f.view(), dates);
+  auto next = [&](const std::vector<const Unit*>& changed) {
+    memo.take_in({.everything = false, .graph = false, .units = changed}, dates.take_changes());
+    std::string compiled;
+    decisions.compile_next(memo, [&](const std::string&, const std::string& file) {
+      compiled = file;
+      return true;
+    });
+    return compiled;
+  };
+  main.body->obsolete = true;
+  EXPECT_EQ(next({}), "main.adb");
+  main.body->obsolete = false;
+  q.body->obsolete = true;
+  p.obsolete = true;
+  EXPECT_EQ(next({&main, &q, &p}), "p.ads");
+  p.obsolete = false;
+  EXPECT_EQ(next({&p}), "q.adb");
+  q.body->obsolete = false;
+  EXPECT_EQ(next({&q}), "");
+  EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace
