@@ -222,6 +222,7 @@ class Adapter {
       if (!compiled) return 1;
       results.push_back(std::move(*compiled));
     }
+    check_stamps_before_locking();
     return enter(results);
   }
 
@@ -238,6 +239,9 @@ class Adapter {
       }
     } else {
       object_dir_ = store.main_header().aux_directory;
+      store.main_library()->for_each_unit([&](library::UnitEntry* u) {
+        if (stamps_may_mark(*u)) units_to_check_.push_back({u->host_file_name, u->needs_body && !u->body});
+      });
       std::set<std::string> seen;
       for (library::LoadedLibrary* lib : store.library_list()) {
         std::string base = lib->library_index == 0 ? "" : stored_directory(library::directory_part(lib->library_file_name));
@@ -640,31 +644,53 @@ class Adapter {
     return result;
   }
 
-  // GNAT's own rule: a unit is out of date when a source its compilation
-  // read no longer has the date recorded for it.
+  // The units whose stamps are checked after a compile: those compiled and
+  // not marked yet.
+  static bool stamps_may_mark(const library::UnitEntry& u) {
+    return !u.obsolete && !u.host_file_name.empty() && !(u.body && u.body->obsolete);
+  }
+
+  // The .ali of a unit's last compile, beside the objects; for a spec that
+  // waits for its body, the one of its check alone when there is none.
+  std::string ali_path(const std::string& objects, const std::string& host_file_name, bool checked_alone) {
+    std::string name = host_file_name + ".ali";
+    std::string beside = quern::join_path(objects, name);
+    if (!checked_alone || fs_.exists(beside)) return beside;
+    return quern::join_path(stored_directory(quern::join_path(objects, check_folder)), name);
+  }
+
+  // GNAT's own rule: a unit is current when every source its compilation
+  // read still has the date recorded for it. A current answer is kept: an
+  // .ali is only ever rewritten by a compile of the sources as they are,
+  // which leaves it current.
+  bool compiled_from_current_sources(const std::string& ali_name) {
+    if (current_alis_.contains(ali_name)) return true;
+    auto ali = read_ali(fs_, ali_name);
+    if (!ali) return false;
+    for (const AliSource& s : ali->sources) {
+      if (!sources_->directory_of(s.file)) continue;
+      auto t = sources_->time_of(s.file);
+      auto recorded = dos_time_of_stamp(s.stamp);
+      if (!t || !recorded || *recorded != *t) return false;
+    }
+    current_alis_.insert(ali_name);
+    return true;
+  }
+
+  // The .ali files of the units known before the compile are read before
+  // the library is locked (with them the source folders), so that the lock
+  // is held only for the units other compiles entered meanwhile and for
+  // the update itself.
+  void check_stamps_before_locking() {
+    for (const auto& [host_file_name, checked_alone] : units_to_check_)
+      compiled_from_current_sources(ali_path(object_dir_, host_file_name, checked_alone));
+  }
+
   void mark_obsolete_by_stamps() {
+    const std::string& objects = store_->main_header().aux_directory;
     lib().for_each_unit([&](library::UnitEntry* u) {
-      if (entered_.count(u) || u->obsolete || u->host_file_name.empty()) return;
-      if (u->body && u->body->obsolete) return;
-      const std::string& objects = store_->main_header().aux_directory;
-      std::string name = u->host_file_name + ".ali";
-      auto ali = read_ali(fs_, quern::join_path(objects, name));
-      // A spec that waits for its body was checked alone.
-      if (!ali && u->needs_body && !u->body)
-        ali = read_ali(fs_, quern::join_path(stored_directory(quern::join_path(objects, check_folder)), name));
-      bool out_of_date = !ali;
-      if (ali) {
-        for (const AliSource& s : ali->sources) {
-          if (!sources_->directory_of(s.file)) continue;
-          auto t = sources_->time_of(s.file);
-          auto recorded = dos_time_of_stamp(s.stamp);
-          if (!t || !recorded || *recorded != *t) {
-            out_of_date = true;
-            break;
-          }
-        }
-      }
-      if (!out_of_date) return;
+      if (entered_.count(u) || !stamps_may_mark(*u)) return;
+      if (compiled_from_current_sources(ali_path(objects, u->host_file_name, u->needs_body && !u->body))) return;
       if (u->body) u->body->obsolete = true;
       else u->obsolete = true;
     });
@@ -689,6 +715,8 @@ class Adapter {
   library::DateStamp now_;
   std::set<library::UnitEntry*> entered_;
   std::map<std::string, std::optional<dos::DosDateTime>> stamp_times_;
+  std::vector<std::pair<std::string, bool>> units_to_check_;  // host file name, checked alone
+  std::set<std::string> current_alis_;
 };
 
 }  // namespace

@@ -142,12 +142,10 @@ class Driver {
 
   // Compiles what the unit's program needs, one unit per pass with the
   // library reloaded after each, then links it. With several compiles at
-  // once, a pass plans what is out of date now and runs it, each compile
-  // as soon as what it depends on is compiled; the next pass plans what
-  // those compiles made out of date (dependents they marked obsolete,
-  // units they entered). Each such round must compile a source no round
-  // has compiled yet, so the rounds end; after them the passes go one
-  // compile at a time.
+  // once, they run first, for as long as the library shows something to
+  // start; then the passes go one compile at a time, and the first of them
+  // finds nothing left unless a compile entered something no plan could
+  // know.
   void make_unit(const std::string& name, std::unique_ptr<MakeView> view) {
     bool first_pass = true;
     bool parallel = settings_.jobs > 1 && !settings_.one_step;
@@ -155,21 +153,15 @@ class Driver {
     for (;;) {
       if (!view) view = load_or_fail();
       if (first_pass) tools_.derive_tools(settings_, view->default_compiler);
-      BuildOrder order(messages_);
-      if (!order.build(view->find_unit_anywhere(name), view->unit_count()))
-        fail(messages_, "can't find " + quoted(name) + " in library");
-      Decisions decisions(*view, dates_, messages_);
       first_pass = false;
       if (parallel) {
-        CompilePlan plan(decisions, order.order(), CompilePlan::Foresee::out_of_date_now);
-        parallel = plan.size() > 0 && !plan.plans_only(compiled_sources);
-        if (parallel) {
-          run_plan(plan, compiled_sources);
-          view.reset();
-          continue;
-        }
-        compiled_sources.clear();
+        parallel = false;
+        compile_in_parallel(name, std::move(view));
+        continue;
       }
+      BuildOrder order(messages_);
+      build_order(order, *view, name);
+      Decisions decisions(*view, dates_, messages_);
       if (commands_expected_ >= 0)
         expect_commands(CompilePlan(decisions, order.order(), CompilePlan::Foresee::obsolete_too).size());
       bool compiled = decisions.compile_next(
@@ -198,50 +190,75 @@ class Driver {
     }
   }
 
-  // Runs the planned compiles, up to `jobs` at once, each as soon as what
-  // it depends on is compiled. The compilers share the library: the
-  // library store locks it for each of them while it reads or updates it
-  // (waiting as KXLOCK says when that is set). A command's output is
-  // shown whole when it ends. After a failure nothing new starts; those
-  // running end and are shown, then the run ends as the one-by-one make
-  // does.
-  void run_plan(CompilePlan& plan, std::set<std::string>& compiled_sources) {
-    struct Running {
-      size_t compile;
-      Commands::StartedCompile started;
-    };
-    std::unordered_map<dos::StartedId, Running> running;
+  void build_order(BuildOrder& order, const MakeView& view, const std::string& name) {
+    if (!order.build(view.find_unit_anywhere(name), view.unit_count()))
+      fail(messages_, "can't find " + quoted(name) + " in library");
+  }
+
+  // Up to `jobs` compiles at once, each started as soon as what it depends
+  // on is compiled. Whenever a compile ends the library is read again and
+  // the plan made anew, so that what the compile entered (units it withs)
+  // or made out of date starts at once rather than after the others
+  // running, as a make that discovers its closure as it goes. A source
+  // starts once here: one still out of date after its compile, with what
+  // depends on it, is left to the passes after. The compilers share the
+  // library: the library store locks it for each of them while it reads
+  // or updates it (waiting as KXLOCK says when that is set). A command's
+  // output is shown whole when it ends, in the order they end. After a
+  // failure nothing new starts; those running end and are shown, then the
+  // run ends as the one-by-one make does.
+  void compile_in_parallel(const std::string& name, std::unique_ptr<MakeView> view) {
+    std::unordered_map<dos::StartedId, RunningCompile> running;
+    std::set<std::string> started_sources;
     std::optional<std::string> failure;
-    if (commands_expected_ >= 0) expect_commands(plan.size());
     for (;;) {
-      while (!failure && running.size() < size_t(settings_.jobs)) {
-        std::optional<size_t> next = plan.take_ready();
-        if (!next) break;
-        const Decisions::Part& part = plan.part(*next);
-        compiled_sources.insert(part.directory + '\0' + part.file);
-        Commands::StartedCompile started = commands_.start_compile(part.directory, part.file);
-        if (!started.id) {
-          commands_.show_ended_compile(started, nullptr);
-          failure = Decisions::failure_message(part);
-          break;
-        }
-        dos::StartedId id = *started.id;
-        running.emplace(id, Running{*next, std::move(started)});
+      if (!failure) {
+        if (!view) view = load_or_fail();
+        BuildOrder order(messages_);
+        build_order(order, *view, name);
+        Decisions decisions(*view, dates_, messages_);
+        CompilePlan plan(decisions, order.order(), CompilePlan::Foresee::out_of_date_now, started_sources);
+        if (commands_expected_ >= 0) expect_commands(plan.size());
+        failure = start_ready(plan, started_sources, running);
+        view.reset();
       }
       if (running.empty()) break;
       std::optional<dos::FinishedProgram> ended = host_.runner.wait_any();
       if (!ended) break;
       auto found = running.find(ended->id);
       if (found == running.end()) continue;
-      if (commands_.show_ended_compile(found->second.started, &*ended))
-        plan.finished(found->second.compile);
-      else if (!failure)
-        failure = Decisions::failure_message(plan.part(found->second.compile));
+      if (!commands_.show_ended_compile(found->second.started, &*ended) && !failure)
+        failure = found->second.failure_message;
       running.erase(found);
+      dates_.refresh();
     }
     host_.out.flush();
-    dates_.refresh();
     if (failure) fail(messages_, *failure);
+  }
+
+  struct RunningCompile {
+    Commands::StartedCompile started;
+    std::string failure_message;
+  };
+
+  // Starts the ready compiles of the plan while there are free slots; the
+  // failure message of one that could not start.
+  std::optional<std::string> start_ready(CompilePlan& plan, std::set<std::string>& started_sources,
+                                         std::unordered_map<dos::StartedId, RunningCompile>& running) {
+    while (running.size() < size_t(settings_.jobs)) {
+      std::optional<size_t> next = plan.take_ready();
+      if (!next) break;
+      const Decisions::Part& part = plan.part(*next);
+      started_sources.insert(part.directory + '\0' + part.file);
+      RunningCompile compile{commands_.start_compile(part.directory, part.file), Decisions::failure_message(part)};
+      if (!compile.started.id) {
+        commands_.show_ended_compile(compile.started, nullptr);
+        return compile.failure_message;
+      }
+      dos::StartedId id = *compile.started.id;
+      running.emplace(id, std::move(compile));
+    }
+    return std::nullopt;
   }
 
   void link_step(const std::string& name, const MakeView& view, const BuildOrder& order,
