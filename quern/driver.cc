@@ -241,14 +241,22 @@ class Driver {
     std::string failure_message;
   };
 
-  // Starts the ready compiles of the plan while there are free slots; the
-  // failure message of one that could not start.
+  // Starts the ready compiles of the plan while there are free slots, those
+  // ready since the latest plan first (in the walk's order among equals).
+  // The failure message of one that could not start.
   std::optional<std::string> start_ready(CompilePlan& plan, std::set<std::string>& started_sources,
                                          std::unordered_map<dos::StartedId, RunningCompile>& running) {
-    while (running.size() < size_t(settings_.jobs)) {
-      std::optional<size_t> next = plan.take_ready();
-      if (!next) break;
+    std::vector<std::pair<size_t, size_t>> ready;  // when first ready, part
+    while (std::optional<size_t> next = plan.take_ready()) {
       const Decisions::Part& part = plan.part(*next);
+      auto seen = ready_since_.emplace(part.directory + '\0' + part.file, plans_made_).first;
+      ready.emplace_back(seen->second, *next);
+    }
+    ++plans_made_;
+    std::stable_sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [since, next] : ready) {
+      if (running.size() >= size_t(settings_.jobs)) break;
+      const Decisions::Part& part = plan.part(next);
       started_sources.insert(part.directory + '\0' + part.file);
       RunningCompile compile{commands_.start_compile(part.directory, part.file), Decisions::failure_message(part)};
       if (!compile.started.id) {
@@ -293,6 +301,10 @@ class Driver {
   FileDates dates_;
   int commands_shown_ = 0;
   int commands_expected_ = -1;  // -1: no progress count
+  // Of several compiles at once: the number of plans made, and for each
+  // source the first plan in which it was ready to start.
+  size_t plans_made_ = 0;
+  std::unordered_map<std::string, size_t> ready_since_;
 };
 
 }  // namespace
