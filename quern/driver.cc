@@ -242,7 +242,8 @@ class Driver {
   };
 
   // Starts the ready compiles of the plan while there are free slots, those
-  // ready since the latest plan first (in the walk's order among equals).
+  // ready since the earliest plan first (in the walk's order among equals),
+  // as a make that compiles what it discovers in the order it discovers it.
   // The failure message of one that could not start.
   std::optional<std::string> start_ready(CompilePlan& plan, std::set<std::string>& started_sources,
                                          std::unordered_map<dos::StartedId, RunningCompile>& running) {
@@ -253,7 +254,7 @@ class Driver {
       ready.emplace_back(seen->second, *next);
     }
     ++plans_made_;
-    std::stable_sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [since, next] : ready) {
       if (running.size() >= size_t(settings_.jobs)) break;
       const Decisions::Part& part = plan.part(next);
