@@ -145,7 +145,7 @@ class Driver {
   // once, they run first, for as long as the library shows something to
   // start; then the passes go one compile at a time, and the first of them
   // finds nothing left unless a compile entered something no plan could
-  // know.
+  // know. A source is compiled once in a make, however its compiles ran.
   void make_unit(const std::string& name, std::unique_ptr<MakeView> view) {
     bool first_pass = true;
     bool parallel = settings_.jobs > 1 && !settings_.one_step;
@@ -156,7 +156,7 @@ class Driver {
       first_pass = false;
       if (parallel) {
         parallel = false;
-        compile_in_parallel(name, std::move(view));
+        compiled_sources = compile_in_parallel(name, std::move(view));
         continue;
       }
       BuildOrder order(messages_);
@@ -206,8 +206,8 @@ class Driver {
   // or updates it (waiting as KXLOCK says when that is set). A command's
   // output is shown whole when it ends, in the order they end. After a
   // failure nothing new starts; those running end and are shown, then the
-  // run ends as the one-by-one make does.
-  void compile_in_parallel(const std::string& name, std::unique_ptr<MakeView> view) {
+  // run ends as the one-by-one make does. The sources compiled.
+  std::set<std::string> compile_in_parallel(const std::string& name, std::unique_ptr<MakeView> view) {
     std::unordered_map<dos::StartedId, RunningCompile> running;
     std::set<std::string> started_sources;
     std::optional<std::string> failure;
@@ -234,6 +234,7 @@ class Driver {
     }
     host_.out.flush();
     if (failure) fail(messages_, *failure);
+    return started_sources;
   }
 
   struct RunningCompile {
