@@ -227,9 +227,9 @@ class InotifyWatcher : public ChangeWatcher {
       if (!translated) return false;
       host_directory = *translated;
     }
-    constexpr uint32_t events = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+    constexpr uint32_t kEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
                                 IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-    int wd = ::inotify_add_watch(fd_, host_directory.c_str(), events);
+    int wd = ::inotify_add_watch(fd_, host_directory.c_str(), kEvents);
     if (wd < 0) return false;
     // Two spellings of one directory share its watch.
     std::vector<std::string>& names = directories_[wd];

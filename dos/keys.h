@@ -29,15 +29,29 @@ struct PcKey {
 
 // Scan codes of the extended keys.
 namespace scan {
-constexpr uint8_t home = 0x47, up = 0x48, page_up = 0x49, left = 0x4B, right = 0x4D,
-                  end = 0x4F, down = 0x50, page_down = 0x51, insert = 0x52, del = 0x53;
-constexpr uint8_t f1 = 0x3B;        // F1-F10: 0x3B-0x44
-constexpr uint8_t shift_f1 = 0x54;  // Shift-F1-F10: 0x54-0x5D
-constexpr uint8_t ctrl_f1 = 0x5E;   // Ctrl-F1-F10: 0x5E-0x67
-constexpr uint8_t alt_f1 = 0x68;    // Alt-F1-F10: 0x68-0x71
-constexpr uint8_t ctrl_left = 0x73, ctrl_right = 0x74, ctrl_end = 0x75, ctrl_page_down = 0x76,
-                  ctrl_home = 0x77, ctrl_page_up = 0x84;
-constexpr uint8_t shift_tab = 0x0F;
+enum ScanCode : uint8_t {
+  home = 0x47,
+  up = 0x48,
+  page_up = 0x49,
+  left = 0x4B,
+  right = 0x4D,
+  end = 0x4F,
+  down = 0x50,
+  page_down = 0x51,
+  insert = 0x52,
+  del = 0x53,
+  f1 = 0x3B,        // F1-F10: 0x3B-0x44
+  shift_f1 = 0x54,  // Shift-F1-F10: 0x54-0x5D
+  ctrl_f1 = 0x5E,   // Ctrl-F1-F10: 0x5E-0x67
+  alt_f1 = 0x68,    // Alt-F1-F10: 0x68-0x71
+  ctrl_left = 0x73,
+  ctrl_right = 0x74,
+  ctrl_end = 0x75,
+  ctrl_page_down = 0x76,
+  ctrl_home = 0x77,
+  ctrl_page_up = 0x84,
+  shift_tab = 0x0F,
+};
 // Alt+letter: the scan code of the letter's key.
 uint8_t alt_letter(char letter);  // 'a'-'z' -> 0x1E.. (QWERTY key codes); 0 otherwise
 uint8_t alt_digit(char digit);    // '1'-'9','0' -> 0x78-0x81; 0 otherwise

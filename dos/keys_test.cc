@@ -1,5 +1,7 @@
 #include "dos/keys.h"
 
+#include <initializer_list>
+
 #include <gtest/gtest.h>
 
 namespace dos {
@@ -139,7 +141,7 @@ TEST(ScanCodes, AltLettersAndDigits) {
   EXPECT_EQ(scan::alt_digit('a'), 0);
   for (char c : std::string_view("abcdefghijklmnopqrstuvwxyz")) EXPECT_EQ(scan::alt_key_character(scan::alt_letter(c)), c);
   for (char c : std::string_view("0123456789")) EXPECT_EQ(scan::alt_key_character(scan::alt_digit(c)), c);
-  for (uint8_t code : {uint8_t{0}, scan::up, scan::f1, uint8_t{0x1A}, uint8_t{0x2B}, uint8_t{0x33}, uint8_t{0x82}})
+  for (uint8_t code : std::initializer_list<uint8_t>{0, scan::up, scan::f1, 0x1A, 0x2B, 0x33, 0x82})
     EXPECT_EQ(scan::alt_key_character(code), 0) << int(code);
 }
 

@@ -17,10 +17,7 @@ namespace dos {
 // PC attribute: bits 0-3 foreground, 4-6 background, 7 blink; bit 3 is
 // intensity. Colours are in CGA order (1 blue, 2 green, 4 red).
 namespace attr {
-constexpr uint8_t normal = 0x07;
-constexpr uint8_t reverse = 0x70;
-constexpr uint8_t bright = 0x08;
-constexpr uint8_t blink = 0x80;
+enum Attribute : uint8_t { normal = 0x07, reverse = 0x70, bright = 0x08, blink = 0x80 };
 constexpr uint8_t make(uint8_t foreground, uint8_t background) {
   return static_cast<uint8_t>((background & 0x0F) << 4 | (foreground & 0x0F));
 }

@@ -24,7 +24,7 @@ ClashIndex::ClashIndex(const std::vector<UnitNames>& current_units) : current_(c
 
 void ClashIndex::build(Index& index, std::string_view UnitNames::*name) {
   index.first.reserve(current_.size());
-  index.next.assign(current_.size(), none);
+  index.next.assign(current_.size(), kNone);
   // From the last unit back, so that every chain runs in ascending position.
   for (size_t position = current_.size(); position-- > 0;) {
     auto [slot, added] = index.first.try_emplace(current_[position].*name, position);
@@ -37,7 +37,7 @@ void ClashIndex::build(Index& index, std::string_view UnitNames::*name) {
 
 size_t ClashIndex::Index::first_of(std::string_view name) const {
   auto found = first.find(name);
-  return found == first.end() ? none : found->second;
+  return found == first.end() ? kNone : found->second;
 }
 
 namespace {
@@ -62,7 +62,7 @@ std::vector<Clash> ClashIndex::clashes(const std::vector<UnitNames>& linked_unit
     // of the names, in table order, each once.
     for (;;) {
       const size_t current = std::min({at[0], at[1], at[2]});
-      if (current == none) break;
+      if (current == kNone) break;
       found.push_back({linked, current, first_equal_name(unit, current_[current])});
       for (int k = 0; k < 3; ++k)
         if (at[k] == current) at[k] = indexes[k]->next[current];

@@ -44,7 +44,7 @@ class ClashIndex {
  private:
   // The current units sharing one name, as a chain through `next` in
   // ascending position; `none` ends a chain.
-  static constexpr size_t none = SIZE_MAX;
+  static constexpr size_t kNone = SIZE_MAX;
   struct Index {
     std::unordered_map<std::string_view, size_t> first;
     std::vector<size_t> next;

@@ -15,8 +15,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const char* const lib1 = "..\\lib1\\ada.lib";
-const char* const lib2 = "..\\lib2\\ada.lib";
+const char* const kLib1 = "..\\lib1\\ada.lib";
+const char* const kLib2 = "..\\lib2\\ada.lib";
 
 class JoramRun : public ::testing::Test {
  protected:
@@ -60,7 +60,7 @@ class JoramRun : public ::testing::Test {
 
 TEST_F(JoramRun, AddsTheLinkAndWritesTheCurrentLibrary) {
   put("ada.lib", library::testing::StoredLibrary().unit("main"));
-  put(lib1, library::testing::StoredLibrary().unit("util"));
+  put(kLib1, library::testing::StoredLibrary().unit("util"));
   EXPECT_EQ(joram({"..\\LIB1\\Ada.Lib"}), 0);
   EXPECT_EQ(output(), "");
   EXPECT_THAT(links_of("ada.lib"), ElementsAre("..\\lib1\\ada.lib"));
@@ -73,16 +73,16 @@ TEST_F(JoramRun, AddsTheLinkAndWritesTheCurrentLibrary) {
   }
 
   // Linking it again keeps one link, after checking it again.
-  EXPECT_EQ(joram({lib1}), 0);
+  EXPECT_EQ(joram({kLib1}), 0);
   EXPECT_THAT(links_of("ada.lib"), ElementsAre("..\\lib1\\ada.lib"));
 }
 
 TEST_F(JoramRun, FirstNameGivenEndsUpFirstAndOtherLibraryNameIsUsed) {
   put("cur.lib", library::testing::StoredLibrary().unit("main"));
-  put(lib1, library::testing::StoredLibrary().unit("one"));
-  put(lib2, library::testing::StoredLibrary().unit("two"));
-  EXPECT_EQ(joram({"-L", "cur.lib", lib1, lib2}), 0);
-  EXPECT_THAT(links_of("cur.lib"), ElementsAre(lib1, lib2));
+  put(kLib1, library::testing::StoredLibrary().unit("one"));
+  put(kLib2, library::testing::StoredLibrary().unit("two"));
+  EXPECT_EQ(joram({"-L", "cur.lib", kLib1, kLib2}), 0);
+  EXPECT_THAT(links_of("cur.lib"), ElementsAre(kLib1, kLib2));
   EXPECT_FALSE(fs.exists("ada.lib"));
 }
 
@@ -98,11 +98,11 @@ TEST_F(JoramRun, ClashesAreReportedForEveryPairAndNothingIsWritten) {
   deeper.units[0].file_name = "common.o";
   linked.link("..\\lib2\\", "ada.lib");
   put("ada.lib", current);
-  put(lib1, linked);
-  put(lib2, deeper);
+  put(kLib1, linked);
+  put(kLib2, deeper);
   const std::string before = bytes("ada.lib");
 
-  EXPECT_EQ(joram({lib1}), 1);
+  EXPECT_EQ(joram({kLib1}), 1);
   // The most recently loaded library (the deeper one) is checked first;
   // units come in table order ("theirs" hashes to chain 13, "shared" to 29).
   EXPECT_EQ(output(),
@@ -123,9 +123,9 @@ TEST_F(JoramRun, ClashesAreReportedForEveryPairAndNothingIsWritten) {
 
 TEST_F(JoramRun, LinkBackToTheCurrentLibraryIsRecursive) {
   put("ada.lib", library::testing::StoredLibrary().unit("main"));
-  put(lib1, library::testing::StoredLibrary().unit("util").link("", "ada.lib"));
+  put(kLib1, library::testing::StoredLibrary().unit("util").link("", "ada.lib"));
   const std::string before = bytes("ada.lib");
-  EXPECT_EQ(joram({lib1}), 1);
+  EXPECT_EQ(joram({kLib1}), 1);
   EXPECT_EQ(output(), "joram: link is recursive\n");
   EXPECT_EQ(bytes("ada.lib"), before);
 }
@@ -136,13 +136,13 @@ TEST_F(JoramRun, IncompatibleLibraryIsSkippedAndStopsLaterWrites) {
   library::testing::StoredLibrary other_system;
   other_system.system_code = 0;
   put("ada.lib", library::testing::StoredLibrary().unit("main"));
-  put(lib1, library::testing::StoredLibrary().unit("one"));
+  put(kLib1, library::testing::StoredLibrary().unit("one"));
   put("m.lib", other_machine);
   put("s.lib", other_system);
   const std::string before = bytes("ada.lib");
   // Handled last to first: both bad ones are reported, the good one is
   // checked but not written after them.
-  EXPECT_EQ(joram({lib1, "m.lib", "s.lib"}), 1);
+  EXPECT_EQ(joram({kLib1, "m.lib", "s.lib"}), 1);
   EXPECT_EQ(output(),
             "joram: current library not compatible with \"s.lib\"\n"
             "joram: current library not compatible with \"m.lib\"\n");
@@ -150,13 +150,13 @@ TEST_F(JoramRun, IncompatibleLibraryIsSkippedAndStopsLaterWrites) {
 }
 
 TEST_F(JoramRun, UnreadableLibrariesEndTheRun) {
-  put(lib1, library::testing::StoredLibrary().unit("one"));
-  EXPECT_EQ(joram({lib1}), 1);
+  put(kLib1, library::testing::StoredLibrary().unit("one"));
+  EXPECT_EQ(joram({kLib1}), 1);
   EXPECT_EQ(output(), "joram: cannot read program library \"ada.lib\"\n");
 
   put("ada.lib", library::testing::StoredLibrary().unit("main"));
-  EXPECT_EQ(joram({"nope.lib", lib1}), 1);
-  EXPECT_THAT(links_of("ada.lib"), ElementsAre(lib1));  // the last name was handled first
+  EXPECT_EQ(joram({"nope.lib", kLib1}), 1);
+  EXPECT_THAT(links_of("ada.lib"), ElementsAre(kLib1));  // the last name was handled first
   EXPECT_EQ(output(), "joram: cannot read program library \"nope.lib\"\n");
 
   EXPECT_EQ(joram({}), 1);
@@ -168,9 +168,9 @@ TEST_F(JoramRun, NotWrittenWhileAnExistingLinkIsMissing) {
   current.unit("main").link("..\\gone\\", "ada.lib");
   current.units[0].nonlocal_dependencies = {{"lost", "..\\gone\\ada.lib"}};
   put("ada.lib", current);
-  put(lib1, library::testing::StoredLibrary().unit("one"));
+  put(kLib1, library::testing::StoredLibrary().unit("one"));
   const std::string before = bytes("ada.lib");
-  EXPECT_EQ(joram({lib1}), 1);
+  EXPECT_EQ(joram({kLib1}), 1);
   EXPECT_EQ(output(),
             "joram: missing library \"..\\gone\\ada.lib\"\n"
             "joram: missing non-local dependency \"lost\"\n");
@@ -180,31 +180,31 @@ TEST_F(JoramRun, NotWrittenWhileAnExistingLinkIsMissing) {
 TEST_F(JoramRun, RelinkMovesTheLinkAndItsReferences) {
   library::testing::StoredLibrary current;
   current.unit("main").link("..\\lib1\\", "ada.lib");
-  current.units[0].nonlocal_dependencies = {{"util", lib1}};
+  current.units[0].nonlocal_dependencies = {{"util", kLib1}};
   put("ada.lib", current);
-  put(lib1, library::testing::StoredLibrary().unit("util"));
-  put(lib2, library::testing::StoredLibrary().unit("util"));
-  EXPECT_EQ(joram({"-r", lib1, "..\\LIB2\\ada.lib"}), 0);
+  put(kLib1, library::testing::StoredLibrary().unit("util"));
+  put(kLib2, library::testing::StoredLibrary().unit("util"));
+  EXPECT_EQ(joram({"-r", kLib1, "..\\LIB2\\ada.lib"}), 0);
   EXPECT_EQ(output(), "");
-  EXPECT_THAT(links_of("ada.lib"), ElementsAre(lib2));
+  EXPECT_THAT(links_of("ada.lib"), ElementsAre(kLib2));
   EXPECT_THAT(nonlocal_references("ada.lib"), ElementsAre("util in ..\\lib2\\ada.lib"));
 }
 
 TEST_F(JoramRun, RelinkRemovesOnlyALinkNothingDependsOn) {
   library::testing::StoredLibrary current;
   current.unit("main").link("..\\lib1\\", "ada.lib").link("..\\lib2\\", "ada.lib");
-  current.units[0].nonlocal_dependencies = {{"util", lib1}};
+  current.units[0].nonlocal_dependencies = {{"util", kLib1}};
   put("ada.lib", current);
-  put(lib1, library::testing::StoredLibrary().unit("util"));
-  put(lib2, library::testing::StoredLibrary().unit("other"));
+  put(kLib1, library::testing::StoredLibrary().unit("util"));
+  put(kLib2, library::testing::StoredLibrary().unit("other"));
   const std::string before = bytes("ada.lib");
 
-  EXPECT_EQ(joram({"-r", lib1}), 1);
+  EXPECT_EQ(joram({"-r", kLib1}), 1);
   EXPECT_EQ(output(), "joram: missing non-local dependency \"util\"\n");
   EXPECT_EQ(bytes("ada.lib"), before);
 
-  EXPECT_EQ(joram({"-r", lib2}), 0);
-  EXPECT_THAT(links_of("ada.lib"), ElementsAre(lib1));
+  EXPECT_EQ(joram({"-r", kLib2}), 0);
+  EXPECT_THAT(links_of("ada.lib"), ElementsAre(kLib1));
 }
 
 TEST_F(JoramRun, RelinkRefusals) {
@@ -213,7 +213,7 @@ TEST_F(JoramRun, RelinkRefusals) {
   library::testing::StoredLibrary other_machine;
   other_machine.machine_code = 14;
   put("ada.lib", current);
-  put(lib1, library::testing::StoredLibrary().unit("util"));
+  put(kLib1, library::testing::StoredLibrary().unit("util"));
   put("bad.lib", other_machine);
   fs.put("text.lib", "not a library at all");
   const std::string before = bytes("ada.lib");
@@ -224,9 +224,9 @@ TEST_F(JoramRun, RelinkRefusals) {
   for (const Case& c : std::vector<Case>{
            {{"-r", "..\\lib9\\ada.lib"}, "joram: link not found: ..\\lib9\\ada.lib\n"},
            {{"-r", "%s.lib"}, "joram: link not found: %s.lib\n"},
-           {{"-r", lib1, "missing.lib"}, ""},
-           {{"-r", lib1, "text.lib"}, "joram: \"text.lib\" is not a library\n"},
-           {{"-r", lib1, "bad.lib"}, "joram: current library not compatible with \"bad.lib\"\n"},
+           {{"-r", kLib1, "missing.lib"}, ""},
+           {{"-r", kLib1, "text.lib"}, "joram: \"text.lib\" is not a library\n"},
+           {{"-r", kLib1, "bad.lib"}, "joram: current library not compatible with \"bad.lib\"\n"},
            {{"-r", "a", "b", "c"}, "joram: Too many arguments for -r\n"},
            {{"-r"}, "joram: Missing link name\n"},
        }) {
@@ -238,9 +238,9 @@ TEST_F(JoramRun, RelinkRefusals) {
 
 TEST_F(JoramRun, OptionReportsMakeTheRunFailWithoutWriting) {
   put("ada.lib", library::testing::StoredLibrary().unit("main"));
-  put(lib1, library::testing::StoredLibrary().unit("one"));
+  put(kLib1, library::testing::StoredLibrary().unit("one"));
   const std::string before = bytes("ada.lib");
-  EXPECT_EQ(joram({"-q", lib1}), 1);
+  EXPECT_EQ(joram({"-q", kLib1}), 1);
   EXPECT_EQ(output(), "joram: illegal option \"q\"\n");
   EXPECT_EQ(bytes("ada.lib"), before);
 }

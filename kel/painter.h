@@ -13,7 +13,7 @@ namespace kel {
 
 // Terminal attributes, summed.
 namespace look {
-constexpr int normal = 0, bold = 1, underline = 2, blink = 4, reverse = 8;
+enum Look : int { normal = 0, bold = 1, underline = 2, blink = 4, reverse = 8 };
 }
 
 // The escape sequences for an attribute sum; `in_frame` tells the frame

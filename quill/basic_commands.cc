@@ -3,17 +3,29 @@
 #include <algorithm>
 #include <cctype>
 
+#include "quill/bindings.h"
+#include "quill/columns.h"
 #include "quill/commands.h"
+#include "quill/display.h"
+#include "quill/editor.h"
+#include "quill/file_io.h"
+#include "quill/keyboard.h"
+#include "quill/keycode.h"
+#include "quill/macro_language.h"
+#include "quill/message_line.h"
+#include "quill/prompt.h"
+#include "quill/text.h"
+#include "quill/windows.h"
 
 namespace quill {
 
 namespace {
 
-EditWindow& win(Editor& e) { return *e.current_window; }
-EditBuffer& buf(Editor& e) { return *e.current_buffer; }
+EditWindow& win(Editor& e) { return e.windows.current(); }
+EditBuffer& buf(Editor& e) { return e.windows.current_buffer(); }
 
 void start_kill(Editor& e) {
-  if (!(e.last_flags & CF_KILL)) e.kill_clear();
+  if (!(e.last_flags & CF_KILL)) e.text.kill_clear();
   e.this_flags |= CF_KILL;
 }
 
@@ -26,9 +38,9 @@ void set_dot(Editor& e, LinePos line, size_t offset, uint8_t flag) {
 }  // namespace
 
 bool get_region(Editor& e, Region& region) {
-  EditWindow& w = *e.current_window;
+  EditWindow& w = e.windows.current();
   if (w.mark_line == kNoLine) {
-    e.message_write("No mark set in this window");
+    e.messages.write("No mark set in this window");
     return false;
   }
   // A position's byte index counts every character before it, a line end
@@ -47,7 +59,7 @@ namespace {
 
 int split_lines(Editor& e, int n) {
   while (n-- > 0)
-    if (!e.insert_newline()) return FALSE;
+    if (!e.text.insert_newline()) return FALSE;
   return TRUE;
 }
 
@@ -64,7 +76,7 @@ int mode_command(Editor& e, bool global, bool add) {
   std::string prompt = global ? "Global mode to " : "Mode to ";
   prompt += add ? "add: " : "delete: ";
   std::string reply;
-  const int status = e.prompt_reply(prompt, reply, 128);
+  const int status = prompt_reply(e, prompt, reply, 128);
   if (status != TRUE) return status;
   const bool foreground = std::isupper(static_cast<unsigned char>(reply[0]));
   for (char& c : reply) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -72,27 +84,27 @@ int mode_command(Editor& e, bool global, bool add) {
     if (reply != kColorNames[i]) continue;
     const auto colour = static_cast<uint8_t>(i);
     if (global) {
-      (foreground ? e.global_fg : e.global_bg) = colour;
+      (foreground ? e.windows.default_fg : e.windows.default_bg) = colour;
     } else {
       (foreground ? win(e).fg_color : win(e).bg_color) = colour;
     }
     win(e).flags |= WIN_COLOR | WIN_HARD;
-    e.message_erase();
+    e.messages.erase();
     return TRUE;
   }
   for (int i = 0; i < kModeCount; ++i) {
     if (reply != kModeNames[i]) continue;
-    uint16_t& modes = global ? e.global_modes : buf(e).modes;
+    uint16_t& modes = global ? e.text.global_modes : buf(e).modes;
     if (add) {
       modes |= static_cast<uint16_t>(1u << i);
     } else {
       modes &= static_cast<uint16_t>(~(1u << i));
     }
-    if (!global) e.mark_all_mode_lines();
-    e.message_erase();
+    if (!global) e.windows.mark_all_mode_lines();
+    e.messages.erase();
     return TRUE;
   }
-  e.message_write("No such mode!");
+  e.messages.write("No such mode!");
   return FALSE;
 }
 
@@ -104,29 +116,29 @@ bool is_prefix_command(Command c) {
 
 int insert_c_character(Editor& e, char c, int n) {
   EditBuffer& b = buf(e);
-  if (!at_line_start_blanks_only(e)) return e.linsert(n, c);
+  if (!at_line_start_blanks_only(e)) return e.text.linsert(n, c);
   if (c == '#') {
     while (win(e).dot_offset > 0) {
       --win(e).dot_offset;
-      if (!e.delete_chars(1, false)) return FALSE;
+      if (!e.text.delete_chars(1, false)) return FALSE;
     }
-    return e.linsert(1, c);
+    return e.text.linsert(1, c);
   }
-  const int spacing = e.soft_tab_size ? e.soft_tab_size : 8;
-  const int column = e.column_of(b, win(e).dot_line, win(e).dot_offset) - 1;
+  const int spacing = e.text.soft_tab_size ? e.text.soft_tab_size : 8;
+  const int column = e.text.column_of(b, win(e).dot_line, win(e).dot_offset) - 1;
   const int target = column - column % spacing;
-  while (win(e).dot_offset > 0 && e.column_of(b, win(e).dot_line, win(e).dot_offset) > target) {
+  while (win(e).dot_offset > 0 && e.text.column_of(b, win(e).dot_line, win(e).dot_offset) > target) {
     --win(e).dot_offset;
-    if (!e.delete_chars(1, false)) return FALSE;
+    if (!e.text.delete_chars(1, false)) return FALSE;
   }
-  return e.linsert(n, c);
+  return e.text.linsert(n, c);
 }
 
 void show_matching_fence(Editor& e, char close) {
   const char open = close == ')' ? '(' : close == '}' ? '{' : '[';
   EditWindow& w = win(e);
   EditBuffer& b = buf(e);
-  e.update_screen(false);
+  e.display.update(false);
   const LinePos saved_line = w.dot_line;
   const size_t saved_offset = w.dot_offset;
   if (!cmd_backward_character(e, false, 1)) return;
@@ -142,7 +154,7 @@ void show_matching_fence(Editor& e, char close) {
     }
   }
   if (found)
-    for (int i = 0; i < e.pause; ++i) e.update_screen(false);
+    for (int i = 0; i < e.display.pause; ++i) e.display.update(false);
   w.dot_line = saved_line;
   w.dot_offset = saved_offset;
 }
@@ -154,7 +166,7 @@ int cmd_clear_and_redraw(Editor& e, bool f, int) {
     win(e).force_row = 0;
     win(e).flags |= WIN_FORCE;
   } else {
-    e.screen_garbled = true;
+    e.display.garble();
   }
   return TRUE;
 }
@@ -165,135 +177,131 @@ int cmd_redraw_display(Editor& e, bool f, int n) {
   return TRUE;
 }
 
-int cmd_update_screen(Editor& e, bool, int) { return e.update_screen(true); }
+int cmd_update_screen(Editor& e, bool, int) { return e.display.update(true); }
 
-int cmd_change_screen_size(Editor& e, bool f, int n) { return e.change_screen_size(f ? n : e.row_limit + 1); }
+int cmd_change_screen_size(Editor& e, bool f, int n) {
+  return e.display.change_size(f ? n : e.display.layout().row_limit + 1);
+}
 
-int cmd_change_screen_width(Editor& e, bool f, int n) { return e.change_screen_width(f ? n : e.col_limit); }
+int cmd_change_screen_width(Editor& e, bool f, int n) {
+  return e.display.change_width(f ? n : e.display.layout().col_limit);
+}
 
 // ---- keys, bindings, macros ----
 
-int cmd_abort_command(Editor& e, bool, int) { return e.abort_command(); }
+int cmd_abort_command(Editor& e, bool, int) { return abort_command(e); }
 int cmd_nop(Editor&, bool, int) { return FALSE; }
 int cmd_meta_prefix(Editor&, bool, int) { return FALSE; }
 int cmd_ctlx_prefix(Editor&, bool, int) { return FALSE; }
 int cmd_universal_argument(Editor&, bool, int) { return FALSE; }
 
 int cmd_begin_macro(Editor& e, bool, int) {
-  if (e.macro_state != MacroState::stopped) {
-    e.message_write("%%Macro already active");
+  if (e.keyboard.macro_state() != MacroState::stopped) {
+    e.messages.write("%%Macro already active");
     return FALSE;
   }
-  e.message_write("[Start macro]");
-  e.macro_keys.clear();
-  e.macro_state = MacroState::recording;
+  e.messages.write("[Start macro]");
+  e.keyboard.start_recording();
   return TRUE;
 }
 
 int cmd_end_macro(Editor& e, bool, int) {
-  if (e.macro_state == MacroState::stopped) {
-    e.message_write("%%Macro not active");
+  if (e.keyboard.macro_state() == MacroState::stopped) {
+    e.messages.write("%%Macro not active");
     return FALSE;
   }
-  if (e.macro_state == MacroState::recording) {
-    e.message_write("[End macro]");
-    e.macro_state = MacroState::stopped;
+  if (e.keyboard.macro_state() == MacroState::recording) {
+    e.messages.write("[End macro]");
+    e.keyboard.end_recording();
   }
   return TRUE;
 }
 
 int cmd_execute_macro(Editor& e, bool, int n) {
-  if (e.macro_state != MacroState::stopped) {
-    e.message_write("%%Macro already active");
+  if (e.keyboard.macro_state() != MacroState::stopped) {
+    e.messages.write("%%Macro already active");
     return FALSE;
   }
   if (n <= 0) return TRUE;
-  e.macro_repeat = n;
-  e.macro_play = 0;
-  e.macro_state = MacroState::playing;
+  e.keyboard.play_macro(n);
   return TRUE;
 }
 
 int cmd_bind_to_key(Editor& e, bool, int) {
-  e.message_write(": bind-to-key ");
-  const Command command = e.read_command_name();
+  e.messages.write(": bind-to-key ");
+  const Command command = read_command_name(e);
   if (!command) {
-    e.message_write("[No such function]");
+    e.messages.write("[No such function]");
     return FALSE;
   }
-  if (e.echo_messages) e.message_put(" ");
+  if (e.messages.echo_messages) e.messages.put(" ");
   const bool prefix = is_prefix_command(command);
-  uint16_t key = prefix && !e.macro_language.executing_line ? e.read_key() : e.read_command_key();
+  uint16_t key = prefix && !e.macro_language.executing_line ? e.keyboard.read_key() : e.read_command_key();
   if (prefix) {
-    for (size_t i = 0; i < e.bindings.size();) {
-      if (e.bindings[i].command == command) {
-        e.unbind_key(e.bindings[i].key);
+    for (size_t i = 0; i < e.bindings.list().size();) {
+      if (e.bindings.list()[i].command == command) {
+        e.bindings.unbind(e.bindings.list()[i].key);
       } else {
         ++i;
       }
     }
   }
-  if (e.echo_messages) e.message_put(key_to_text(key));
-  if (command == cmd_meta_prefix) e.meta_key = key;
-  if (command == cmd_ctlx_prefix) e.ctlx_key = key;
-  if (command == cmd_universal_argument) e.repeat_key = key;
-  if (command == cmd_abort_command) e.abort_key = key;
-  return e.bind_key(key, command);
+  if (e.messages.echo_messages) e.messages.put(key_to_text(key));
+  if (command == cmd_meta_prefix) e.keyboard.meta_key = key;
+  if (command == cmd_ctlx_prefix) e.keyboard.ctlx_key = key;
+  if (command == cmd_universal_argument) e.keyboard.repeat_key = key;
+  if (command == cmd_abort_command) e.keyboard.abort_key = key;
+  return e.bindings.bind(key, command);
 }
 
 int cmd_unbind_key(Editor& e, bool, int) {
-  e.message_write(": unbind-key ");
+  e.messages.write(": unbind-key ");
   const uint16_t key = e.read_command_key();
-  if (e.echo_messages) e.message_put(key_to_text(key));
-  if (!e.unbind_key(key)) {
-    e.message_write("[Key not bound]");
+  if (e.messages.echo_messages) e.messages.put(key_to_text(key));
+  if (!e.bindings.unbind(key)) {
+    e.messages.write("[Key not bound]");
     return FALSE;
   }
   return TRUE;
 }
 
 int cmd_describe_key(Editor& e, bool, int) {
-  e.message_write(": describe-key ");
+  e.messages.write(": describe-key ");
   const uint16_t key = e.read_command_key();
-  if (e.echo_messages) e.message_put(key_to_text(key) + " ");
-  const Command command = e.binding_of(key);
+  if (e.messages.echo_messages) e.messages.put(key_to_text(key) + " ");
+  const Command command = e.bindings.binding_of(key);
   if (!command) {
-    e.message_put("Not Bound");
-  } else if (const char* name = Editor::name_of(command)) {
-    e.message_put(name);
+    e.messages.put("Not Bound");
+  } else if (const char* name = name_of(command)) {
+    e.messages.put(name);
   } else {
-    e.message_put("[Bad binding]");
+    e.messages.put("[Bad binding]");
   }
   return TRUE;
 }
 
-int cmd_describe_bindings(Editor& e, bool, int) { return e.build_binding_list(nullptr); }
+namespace {
 
-int cmd_apropos(Editor& e, bool, int) {
-  std::string text;
-  const int status = e.prompt_reply("Apropos string: ", text, 128);
-  if (status != TRUE) return status;
-  return e.build_binding_list(&text);
-}
-
-int Editor::build_binding_list(const std::string* apropos) {
-  if (!split_current_window(false, 1)) return FALSE;
-  EditBuffer* list = find_buffer("Binding list", true, 0);
-  if (!list || clear_buffer(*list) != TRUE) {
-    message_write("Can not display binding list");
+// Fills the "Binding list" buffer with every command and its keys, or
+// those whose name holds `apropos`, and shows it in a window of its own.
+int build_binding_list(Editor& e, const std::string* apropos) {
+  if (!e.windows.split_current(false, 1)) return FALSE;
+  EditBuffer* list = e.text.find_buffer("Binding list", true, 0);
+  if (!list || e.clear_buffer(*list) != TRUE) {
+    e.messages.write("Can not display binding list");
     return FALSE;
   }
-  message_write("[Building binding list]");
-  detach_window(*current_window);
-  current_buffer = list;
-  attach_window(*current_window, *list);
+  e.messages.write("[Building binding list]");
+  e.windows.detach(e.windows.current());
+  e.windows.set_current_buffer(*list);
+  e.windows.attach(e.windows.current(), *list);
   list->modes = 0;
   std::string text;
   for (const CommandName& entry : kCommandNames) {
     const std::string_view name = entry.name;
     if (apropos && name.find(*apropos) == std::string_view::npos) continue;
     bool any = false;
-    for (const KeyBinding& binding : bindings) {
+    for (const KeyBinding& binding : e.bindings.list()) {
       if (binding.command != entry.command) continue;
       std::string head = any ? std::string() : std::string(name);
       head.resize(std::max<size_t>(head.size(), 25), ' ');
@@ -303,25 +311,36 @@ int Editor::build_binding_list(const std::string* apropos) {
     if (!any) text += std::string(name) + '\n';
   }
   list->text.insert(0, text);
-  for (auto& w : window_list) {
+  for (auto& w : e.windows.list()) {
     if (w->buffer != list) continue;
     w->top_line = w->dot_line = 0;
     w->dot_offset = 0;
     w->mark_line = kNoLine;
     w->flags |= WIN_HARD;
   }
-  list->modes |= MODE_VIEW;
+  list->modes |= kModeView;
   list->flags &= static_cast<uint8_t>(~BUF_CHANGED);
-  mark_all_mode_lines();
-  message_erase();
+  e.windows.mark_all_mode_lines();
+  e.messages.erase();
   return TRUE;
 }
 
+}  // namespace
+
+int cmd_describe_bindings(Editor& e, bool, int) { return build_binding_list(e, nullptr); }
+
+int cmd_apropos(Editor& e, bool, int) {
+  std::string text;
+  const int status = prompt_reply(e, "Apropos string: ", text, 128);
+  if (status != TRUE) return status;
+  return build_binding_list(e, &text);
+}
+
 int cmd_execute_named_command(Editor& e, bool f, int n) {
-  e.message_write(": ");
-  const Command command = e.read_command_name();
+  e.messages.write(": ");
+  const Command command = read_command_name(e);
   if (!command) {
-    e.message_write("[No such function]");
+    e.messages.write("[No such function]");
     return FALSE;
   }
   return command(e, f, n);
@@ -341,7 +360,7 @@ int cmd_forward_character(Editor& e, bool f, int n) {
       w.dot_line = b.next_line(w.dot_line);
       w.dot_offset = 0;
     } else {
-      w.dot_offset += e.char_at(b, w.dot_line, w.dot_offset).length;
+      w.dot_offset += e.text.char_at(b, w.dot_line, w.dot_offset).length;
     }
     w.flags |= WIN_MOVE;
   }
@@ -359,7 +378,7 @@ int cmd_backward_character(Editor& e, bool f, int n) {
       w.dot_line = prev;
       w.dot_offset = b.line_length(prev);
     } else {
-      w.dot_offset = e.char_start_before(b, w.dot_line, w.dot_offset);
+      w.dot_offset = e.text.char_start_before(b, w.dot_line, w.dot_offset);
     }
     w.flags |= WIN_MOVE;
   }
@@ -383,11 +402,11 @@ int cmd_next_line(Editor& e, bool f, int n) {
   EditBuffer& b = buf(e);
   EditWindow& w = win(e);
   if (w.dot_line == b.header()) return FALSE;
-  if (!(e.last_flags & CF_COLUMN)) e.goal_column = e.column_of(b, w.dot_line, w.dot_offset);
+  if (!(e.last_flags & CF_COLUMN)) e.goal_column = e.text.column_of(b, w.dot_line, w.dot_offset);
   e.this_flags |= CF_COLUMN;
   LinePos line = w.dot_line;
   while (n-- > 0 && line != b.header()) line = b.next_line(line);
-  set_dot(e, line, e.offset_for_column(b, line, e.goal_column), WIN_MOVE);
+  set_dot(e, line, e.text.offset_for_column(b, line, e.goal_column), WIN_MOVE);
   return TRUE;
 }
 
@@ -396,11 +415,11 @@ int cmd_previous_line(Editor& e, bool f, int n) {
   EditBuffer& b = buf(e);
   EditWindow& w = win(e);
   if (b.prev_line(w.dot_line) == b.header()) return FALSE;
-  if (!(e.last_flags & CF_COLUMN)) e.goal_column = e.column_of(b, w.dot_line, w.dot_offset);
+  if (!(e.last_flags & CF_COLUMN)) e.goal_column = e.text.column_of(b, w.dot_line, w.dot_offset);
   e.this_flags |= CF_COLUMN;
   LinePos line = w.dot_line;
   while (n-- > 0 && b.prev_line(line) != b.header()) line = b.prev_line(line);
-  set_dot(e, line, e.offset_for_column(b, line, e.goal_column), WIN_MOVE);
+  set_dot(e, line, e.text.offset_for_column(b, line, e.goal_column), WIN_MOVE);
   return TRUE;
 }
 
@@ -453,9 +472,9 @@ int cmd_previous_page(Editor& e, bool f, int n) {
 int cmd_goto_line(Editor& e, bool f, int n) {
   if (!f) {
     std::string reply;
-    const int status = e.prompt_reply("Line to GOTO: ", reply, 16);
+    const int status = prompt_reply(e, "Line to GOTO: ", reply, 16);
     if (status != TRUE) {
-      e.message_write("[Aborted]");
+      e.messages.write("[Aborted]");
       return status;
     }
     n = std::atoi(reply.c_str());
@@ -471,14 +490,14 @@ int cmd_goto_line(Editor& e, bool f, int n) {
 int cmd_set_mark(Editor& e, bool, int) {
   win(e).mark_line = win(e).dot_line;
   win(e).mark_offset = win(e).dot_offset;
-  e.message_write("[Mark set]");
+  e.messages.write("[Mark set]");
   return TRUE;
 }
 
 int cmd_exchange_point_and_mark(Editor& e, bool, int) {
   EditWindow& w = win(e);
   if (w.mark_line == kNoLine) {
-    e.message_write("No mark in this window");
+    e.messages.write("No mark in this window");
     return FALSE;
   }
   std::swap(w.dot_line, w.mark_line);
@@ -497,9 +516,9 @@ int cmd_buffer_position(Editor& e, bool, int) {
   const int percent = total ? static_cast<int>(100 * before / total) : 0;
   const bool at_end = w.dot_offset == b.line_length(w.dot_line);
   const int ch = at_end ? 10 : static_cast<unsigned char>(b.text.at(w.dot_line + w.dot_offset));
-  e.message_write("Line %D/%D Col %d/%d Char %D/%D (%d%%) char = 0x%x",
-                  {line_number + 1, lines + 1, e.column_of(b, w.dot_line, w.dot_offset),
-                   e.column_of(b, w.dot_line, b.line_length(w.dot_line)), before, total, percent, ch});
+  e.messages.write("Line %D/%D Col %d/%d Char %D/%D (%d%%) char = 0x%x",
+                  {line_number + 1, lines + 1, e.text.column_of(b, w.dot_line, w.dot_offset),
+                   e.text.column_of(b, w.dot_line, b.line_length(w.dot_line)), before, total, percent, ch});
   e.this_flags &= static_cast<uint8_t>(~CF_COLUMN);
   return TRUE;
 }
@@ -510,8 +529,8 @@ int cmd_newline(Editor& e, bool, int n) {
   if (n < 0) return FALSE;
   EditBuffer& b = buf(e);
   EditWindow& w = win(e);
-  if (n == 1 && (b.modes & MODE_CMODE) && w.dot_line != b.header()) {
-    if (e.in_view()) return e.refuse_in_view();
+  if (n == 1 && (b.modes & kModeCMode) && w.dot_line != b.header()) {
+    if (e.text.in_view()) return e.text.refuse_in_view();
     std::string blanks;
     for (size_t i = 0; i < w.dot_offset && blanks.size() < 127; ++i) {
       const char c = b.text.at(w.dot_line + i);
@@ -519,13 +538,13 @@ int cmd_newline(Editor& e, bool, int n) {
       blanks += c;
     }
     const bool brace = w.dot_offset > 0 && b.text.at(w.dot_line + w.dot_offset - 1) == '{';
-    if (!e.insert_newline()) return FALSE;
+    if (!e.text.insert_newline()) return FALSE;
     for (char c : blanks)
-      if (!e.linsert(1, c)) return FALSE;
+      if (!e.text.linsert(1, c)) return FALSE;
     return brace ? cmd_handle_tab(e, false, 1) : TRUE;
   }
-  if ((b.modes & MODE_WRAP) && e.fill_column > 0 && !(b.modes & MODE_VIEW) &&
-      e.column_of(b, w.dot_line, w.dot_offset) > e.fill_column)
+  if ((b.modes & kModeWrap) && e.text.fill_column > 0 && !(b.modes & kModeView) &&
+      e.text.column_of(b, w.dot_line, w.dot_offset) > e.text.fill_column)
     e.run_key(KEY_META | KEY_SPEC | 'W', false, 1);
   return split_lines(e, n);
 }
@@ -548,57 +567,57 @@ int cmd_newline_and_indent(Editor& e, bool, int n) {
       if (c != ' ' && c != '\t') break;
       column = advance_column(column, static_cast<unsigned char>(c));
     }
-    if (!e.insert_newline()) return FALSE;
-    if (column / 8 && !e.linsert(column / 8, '\t')) return FALSE;
-    if (column % 8 && !e.linsert(column % 8, ' ')) return FALSE;
+    if (!e.text.insert_newline()) return FALSE;
+    if (column / 8 && !e.text.linsert(column / 8, '\t')) return FALSE;
+    if (column % 8 && !e.text.linsert(column % 8, ' ')) return FALSE;
   }
   return TRUE;
 }
 
 int cmd_insert_space(Editor& e, bool, int n) {
   if (n < 0) return FALSE;
-  if (!e.linsert(n, ' ')) return FALSE;
+  if (!e.text.linsert(n, ' ')) return FALSE;
   return cmd_backward_character(e, false, n);
 }
 
 int cmd_quote_character(Editor& e, bool, int n) {
-  const int c = e.get_char();
+  const int c = e.keyboard.get_char();
   if (n < 0) return FALSE;
   if (n == 0) return TRUE;
   if (c == '\n') return split_lines(e, n);
-  return e.linsert(n, static_cast<char>(c));
+  return e.text.linsert(n, static_cast<char>(c));
 }
 
 int cmd_handle_tab(Editor& e, bool f, int n) {
   if (n < 0) return FALSE;
   if (f && n != 1) {
-    e.soft_tab_size = n;
+    e.text.soft_tab_size = n;
     return TRUE;
   }
-  if (e.soft_tab_size == 0) return e.linsert(1, '\t');
-  const int column = e.column_of(buf(e), win(e).dot_line, win(e).dot_offset);
-  return e.linsert(e.soft_tab_size - column % e.soft_tab_size, ' ');
+  if (e.text.soft_tab_size == 0) return e.text.linsert(1, '\t');
+  const int column = e.text.column_of(buf(e), win(e).dot_line, win(e).dot_offset);
+  return e.text.linsert(e.text.soft_tab_size - column % e.text.soft_tab_size, ' ');
 }
 
 int cmd_delete_previous_character(Editor& e, bool f, int n);
 
 int cmd_delete_next_character(Editor& e, bool f, int n) {
   if (n < 0) return cmd_delete_previous_character(e, f, -n);
-  if (e.in_view()) return e.refuse_in_view();
+  if (e.text.in_view()) return e.text.refuse_in_view();
   if (f) start_kill(e);
-  return e.delete_chars(e.bytes_for_chars(n), f);
+  return e.text.delete_chars(e.text.bytes_for_chars(n), f);
 }
 
 int cmd_delete_previous_character(Editor& e, bool f, int n) {
   if (n < 0) return cmd_delete_next_character(e, f, -n);
-  if (e.in_view()) return e.refuse_in_view();
+  if (e.text.in_view()) return e.text.refuse_in_view();
   if (!cmd_backward_character(e, false, n)) return FALSE;
   if (f) start_kill(e);
-  return e.delete_chars(e.bytes_for_chars(n), f);
+  return e.text.delete_chars(e.text.bytes_for_chars(n), f);
 }
 
 int cmd_kill_to_end_of_line(Editor& e, bool f, int n) {
-  if (e.in_view()) return e.refuse_in_view();
+  if (e.text.in_view()) return e.text.refuse_in_view();
   EditBuffer& b = buf(e);
   EditWindow& w = win(e);
   start_kill(e);
@@ -620,19 +639,19 @@ int cmd_kill_to_end_of_line(Editor& e, bool f, int n) {
       line = b.next_line(line);
     }
   } else {
-    e.message_write("neg kill");
+    e.messages.write("neg kill");
     return FALSE;
   }
-  return e.delete_chars(count, true);
+  return e.text.delete_chars(count, true);
 }
 
 int cmd_kill_region(Editor& e, bool, int) {
-  if (e.in_view()) return e.refuse_in_view();
+  if (e.text.in_view()) return e.text.refuse_in_view();
   Region region;
   if (!get_region(e, region)) return FALSE;
   start_kill(e);
   set_dot(e, region.line, region.offset, WIN_MOVE);
-  return e.delete_chars(region.size, true);
+  return e.text.delete_chars(region.size, true);
 }
 
 int cmd_copy_region(Editor& e, bool, int) {
@@ -641,10 +660,10 @@ int cmd_copy_region(Editor& e, bool, int) {
   start_kill(e);
   const EditBuffer& b = buf(e);
   auto [first, second] = b.text.pieces(region.line + region.offset, static_cast<size_t>(region.size));
-  return e.kill_append_text(first) && e.kill_append_text(second) ? TRUE : FALSE;
+  return e.text.kill_append_text(first) && e.text.kill_append_text(second) ? TRUE : FALSE;
 }
 
-int cmd_yank(Editor& e, bool f, int n) { return e.yank(f, n); }
+int cmd_yank(Editor& e, bool, int n) { return e.text.yank(n); }
 
 // ---- modes and messages ----
 
@@ -660,56 +679,56 @@ int cmd_unmark_buffer(Editor& e, bool, int) {
 }
 
 int cmd_set_fill_column(Editor& e, bool f, int n) {
-  e.fill_column = f ? n : 1;
-  e.message_write("[Fill column is %d]", {e.fill_column});
+  e.text.fill_column = f ? n : 1;
+  e.messages.write("[Fill column is %d]", {e.text.fill_column});
   return TRUE;
 }
 
 int cmd_clear_message_line(Editor& e, bool, int) {
-  const bool saved = e.echo_messages;
-  e.echo_messages = true;
-  e.message_erase();
-  e.echo_messages = saved;
+  const bool saved = e.messages.echo_messages;
+  e.messages.echo_messages = true;
+  e.messages.erase();
+  e.messages.echo_messages = saved;
   return TRUE;
 }
 
 int cmd_write_message(Editor& e, bool, int) {
   std::string reply;
-  const int status = e.prompt_reply("Message to write: ", reply, 128);
+  const int status = prompt_reply(e, "Message to write: ", reply, 128);
   if (status != TRUE) return status;
   std::string doubled;
   for (char c : reply) {
     doubled += c;
     if (c == '%') doubled += '%';
   }
-  e.message_force(doubled);
+  e.messages.force(doubled);
   return TRUE;
 }
 
 // ---- leaving ----
 
 int cmd_exit_brisa(Editor& e, bool f, int) {
-  if (!f && e.any_changed_buffer()) {
-    const int answer = e.prompt_yes_no("Modified buffers exist. Leave anyway");
+  if (!f && e.text.any_changed_buffer()) {
+    const int answer = prompt_yes_no(e, "Modified buffers exist. Leave anyway");
     if (answer != TRUE) {
-      e.message_erase();
+      e.messages.erase();
       return answer;
     }
   }
-  e.screen_tidy();
+  e.display.tidy();
   e.exit_status = 0;
   return TRUE;
 }
 
 int cmd_quick_exit(Editor& e, bool f, int n) {
-  for (size_t i = 0; i < e.buffer_list.size(); ++i) {
-    EditBuffer& b = *e.buffer_list[i];
+  for (size_t i = 0; i < e.text.buffers().size(); ++i) {
+    EditBuffer& b = *e.text.buffers()[i];
     if ((b.flags & BUF_INVISIBLE) || !(b.flags & BUF_CHANGED)) continue;
-    EditBuffer* saved = e.current_buffer;
-    e.current_buffer = &b;
-    e.message_write("[Saving %s]\n", {b.file_name});
-    const int status = e.save_file();
-    e.current_buffer = saved;
+    EditBuffer* saved = &e.windows.current_buffer();
+    e.windows.set_current_buffer(b);
+    e.messages.write("[Saving %s]\n", {b.file_name});
+    const int status = save_file(e);
+    e.windows.set_current_buffer(*saved);
     if (status != TRUE) return status;
   }
   return cmd_exit_brisa(e, f, n);
@@ -720,8 +739,8 @@ int cmd_quick_exit(Editor& e, bool f, int n) {
 namespace quill {
 
 int cmd_wrap_word(Editor& e, bool, int) {
-  EditBuffer& b = *e.current_buffer;
-  EditWindow& w = *e.current_window;
+  EditBuffer& b = e.windows.current_buffer();
+  EditWindow& w = e.windows.current();
   if (!cmd_backward_character(e, false, 1)) return FALSE;
   int count = 0;
   for (;;) {
@@ -732,10 +751,10 @@ int cmd_wrap_word(Editor& e, bool, int) {
     if (!cmd_backward_character(e, false, 1)) return FALSE;
     if (w.dot_offset == 0) {
       cmd_end_of_line(e, false, 1);
-      return e.insert_newline();
+      return e.text.insert_newline();
     }
   }
-  if (!e.delete_chars(1, false) || !e.insert_newline()) return FALSE;
+  if (!e.text.delete_chars(1, false) || !e.text.insert_newline()) return FALSE;
   return cmd_forward_character(e, false, count);
 }
 

@@ -1,5 +1,6 @@
 // The command table (names in their fixed order, which completion and the
 // binding lists follow) and the default key bindings.
+#include "quill/bindings.h"
 #include "quill/commands.h"
 
 namespace quill {
@@ -161,9 +162,7 @@ const DefaultBinding kDefaultBindings[] = {
     {0x0A43, "nop"},
 };
 
-}  // namespace
-
-const std::array<CommandName, 165> kCommandNames = {{
+const CommandName kCommandTable[] = {
     {"abort-command", cmd_abort_command},
     {"add-mode", cmd_add_mode},
     {"add-global-mode", cmd_add_global_mode},
@@ -329,12 +328,16 @@ const std::array<CommandName, 165> kCommandNames = {{
     {"write-file", cmd_write_file},
     {"write-message", cmd_write_message},
     {"yank", cmd_yank},
-}};
+};
 
-void Editor::install_default_bindings() {
-  bindings.clear();
-  for (const DefaultBinding& d : kDefaultBindings) bindings.push_back({d.key, find_command_by_name(d.command)});
-  reindex_bindings();
+}  // namespace
+
+const std::span<const CommandName> kCommandNames = kCommandTable;
+
+void Bindings::install_defaults() {
+  bindings_.clear();
+  for (const DefaultBinding& d : kDefaultBindings) bindings_.push_back({d.key, find_command_by_name(d.command)});
+  reindex();
 }
 
 }  // namespace quill

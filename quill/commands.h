@@ -2,7 +2,8 @@
 // and returns TRUE, FALSE or ABORT.
 #pragma once
 
-#include "quill/editor.h"
+#include "quill/buffer.h"
+#include "quill/command.h"
 
 namespace quill {
 

@@ -1,10 +1,14 @@
-// The virtual screen and the display update: rows are rebuilt from the
-// windows whose flags say they are stale, and only changed rows are copied
-// into the screen's cell grid; the screen sends only the changed cells.
+#include "quill/display.h"
+
 #include <algorithm>
 
 #include "dos/cp437.h"
-#include "quill/editor.h"
+#include "quill/columns.h"
+#include "quill/command.h"
+#include "quill/message_line.h"
+#include "quill/pending_input.h"
+#include "quill/text.h"
+#include "quill/windows.h"
 
 namespace quill {
 
@@ -16,94 +20,47 @@ uint8_t attribute_of(uint8_t fg, uint8_t bg) {
   return static_cast<uint8_t>(kColorMap[bg & 7] << 4 | kColorMap[fg & 7]);
 }
 
-void append_number(std::string& out, long long value, int base) {
-  if (value < 0) {
-    out += '-';
-    value = -value;
-  }
-  char digits[32];
-  int count = 0;
-  unsigned long long v = static_cast<unsigned long long>(value);
-  do {
-    digits[count++] = "0123456789ABCDEF"[v % base];
-    v /= base;
-  } while (v);
-  while (count) out += digits[--count];
-}
-
 }  // namespace
 
-std::string format_message(std::string_view format, std::initializer_list<MessageArg> args) {
-  std::string out;
-  auto arg = args.begin();
-  auto next_number = [&]() -> long long { return arg == args.end() ? 0 : (arg++)->number; };
-  for (size_t i = 0; i < format.size(); ++i) {
-    const char c = format[i];
-    if (c != '%' || i + 1 == format.size()) {
-      out += c;
-      continue;
-    }
-    const char spec = format[++i];
-    switch (spec) {
-      case 'd': append_number(out, static_cast<int16_t>(next_number()), 10); break;
-      case 'o': append_number(out, static_cast<int16_t>(next_number()), 8); break;
-      case 'x': append_number(out, static_cast<int16_t>(next_number()), 16); break;
-      case 'D': append_number(out, next_number(), 10); break;
-      case 's':
-        if (arg != args.end()) out += (arg++)->text;
-        break;
-      case 'f': {
-        const int value = static_cast<int16_t>(next_number());
-        const int whole = value / 100;
-        const int part = std::abs(value % 100);
-        if (value < 0 && whole == 0) out += '-';
-        append_number(out, whole, 10);
-        out += '.';
-        out += static_cast<char>('0' + part / 10);
-        out += static_cast<char>('0' + part % 10);
-        break;
-      }
-      default: out += spec;
-    }
+Display::Display(dos::Screen& screen, ScreenLayout& layout, Windows& windows, const Text& text,
+                 MessageLine& messages, PendingInput& input)
+    : screen_(screen), windows_(windows), text_(text), messages_(messages), input_(input), layout_(layout) {
+  vscreen_.resize(layout_.row_limit + 1);
+  for (auto& row : vscreen_) {
+    row.text.assign(layout_.col_limit, ' ');
+    row.unicode.assign(layout_.col_limit, 0);
   }
-  return out;
 }
 
-void Editor::flush() { screen_.update(); }
+void Display::move_cursor(int row, int col) { place_cursor(screen_, row, col); }
 
-void Editor::move_cursor(int row, int col) {
-  const int r = std::clamp(row, 0, screen_.rows() - 1);
-  const int c = std::clamp(col, 0, screen_.cols() - 1);
-  if (screen_.cursor_row() != r || screen_.cursor_col() != c) screen_.set_cursor(r, c);
-}
-
-void Editor::set_virtual(int row, int column, char ch, char32_t unicode) {
+void Display::set_virtual(int row, int column, char ch, char32_t unicode) {
   ScreenRow& r = vscreen_[row];
   r.text[column] = ch;
   r.unicode[column] = unicode;
 }
 
-void Editor::put_dollar(int row, int column) {
+void Display::put_dollar(int row, int column) {
   ScreenRow& r = vscreen_[row];
   // The "$" over either half of a wide character blanks its other half.
   if (r.unicode[column] == dos::kWideContinuation && column > 0) {
     set_virtual(row, column - 1, ' ');
-  } else if (r.unicode[column] && column + 1 < cols && r.unicode[column + 1] == dos::kWideContinuation) {
+  } else if (r.unicode[column] && column + 1 < layout_.cols && r.unicode[column + 1] == dos::kWideContinuation) {
     set_virtual(row, column + 1, ' ');
   }
   set_virtual(row, column, '$');
 }
 
-void Editor::put_virtual(int row, int& column, int tab_offset, unsigned char c) {
+void Display::put_virtual(int row, int& column, int tab_offset, unsigned char c) {
   if (c == '\t') {
     do {
       put_virtual(row, column, tab_offset, ' ');
     } while ((column + tab_offset) % 8 != 0);
     return;
   }
-  if (column >= cols) {
+  if (column >= layout_.cols) {
     ++column;
-    put_dollar(row, cols - 1);
+    put_dollar(row, layout_.cols - 1);
     return;
   }
   if (c < 32 || c == 127) {
@@ -115,7 +72,7 @@ void Editor::put_virtual(int row, int& column, int tab_offset, unsigned char c) 
   ++column;
 }
 
-void Editor::put_virtual_char(int row, int& column, int tab_offset, dos::TextChar c) {
+void Display::put_virtual_char(int row, int& column, int tab_offset, dos::TextChar c) {
   if (!c.valid || c.code < 0x80) {
     put_virtual(row, column, tab_offset, static_cast<unsigned char>(c.code));
     return;
@@ -124,9 +81,9 @@ void Editor::put_virtual_char(int row, int& column, int tab_offset, dos::TextCha
   const auto shown_as = static_cast<char>(dos::unicode_to_cp437(c.code).value_or('?'));
   // A character that does not end before the right edge is the "$" of a
   // line that goes on.
-  if (column + width > cols) {
+  if (column + width > layout_.cols) {
     column += width;
-    put_dollar(row, cols - 1);
+    put_dollar(row, layout_.cols - 1);
     return;
   }
   if (column >= 0) set_virtual(row, column, shown_as, c.code);
@@ -136,45 +93,46 @@ void Editor::put_virtual_char(int row, int& column, int tab_offset, dos::TextCha
   column += width;
 }
 
-void Editor::draw_line_row(int row, const EditBuffer& b, LinePos line, int start_column, const EditWindow& w) {
+void Display::draw_line_row(int row, const EditBuffer& b, LinePos line, int start_column, const EditWindow& w) {
   ScreenRow& r = vscreen_[row];
   int column = start_column;
   const int tab_offset = -start_column;
   const size_t length = b.line_length(line);
   // Past the right edge only the "$" shows, so the rest of a long line is
   // never looked at.
-  for (size_t i = 0; i < length && column <= cols;) {
-    const dos::TextChar c = char_at(b, line, i);
+  for (size_t i = 0; i < length && column <= layout_.cols;) {
+    const dos::TextChar c = text_.char_at(b, line, i);
     put_virtual_char(row, column, tab_offset, c);
     i += c.length;
   }
-  for (int c = std::max(column, 0); c < cols; ++c) set_virtual(row, c, ' ');
+  for (int c = std::max(column, 0); c < layout_.cols; ++c) set_virtual(row, c, ' ');
   r.requested_fg = w.fg_color;
   r.requested_bg = w.bg_color;
   r.flags |= ROW_CHANGED;
 }
 
-void Editor::blank_row(int row, const EditWindow& w) {
+void Display::blank_row(int row, const EditWindow& w) {
   ScreenRow& r = vscreen_[row];
-  std::fill(r.text.begin(), r.text.begin() + cols, ' ');
-  std::fill(r.unicode.begin(), r.unicode.begin() + cols, 0);
+  std::fill(r.text.begin(), r.text.begin() + layout_.cols, ' ');
+  std::fill(r.unicode.begin(), r.unicode.begin() + layout_.cols, 0);
   r.requested_fg = w.fg_color;
   r.requested_bg = w.bg_color;
   r.flags |= ROW_CHANGED;
 }
 
-void Editor::write_row(int row) {
+void Display::write_row(int row) {
   ScreenRow& r = vscreen_[row];
   r.fg = r.requested_fg;
   r.bg = r.requested_bg;
   dos::CellGrid& grid = screen_.grid();
   const uint8_t attribute = attribute_of(r.fg, r.bg);
-  for (int c = 0; c < cols; ++c) grid.put(row, c, dos::Cell{static_cast<uint8_t>(r.text[c]), attribute, r.unicode[c]});
-  if (grid.cols() > cols) grid.fill(row, cols, row, grid.cols() - 1, dos::Cell{});
+  for (int c = 0; c < layout_.cols; ++c)
+    grid.put(row, c, dos::Cell{static_cast<uint8_t>(r.text[c]), attribute, r.unicode[c]});
+  if (grid.cols() > layout_.cols) grid.fill(row, layout_.cols, row, grid.cols() - 1, dos::Cell{});
   r.flags &= static_cast<uint8_t>(~(ROW_CHANGED | ROW_COLOR));
 }
 
-void Editor::frame_window(EditWindow& w) {
+void Display::frame_window(EditWindow& w) {
   const EditBuffer& b = *w.buffer;
   if (!(w.flags & WIN_FORCE)) {
     LinePos l = w.top_line;
@@ -208,11 +166,11 @@ void Editor::frame_window(EditWindow& w) {
   w.flags &= static_cast<uint8_t>(~WIN_FORCE);
 }
 
-void Editor::draw_mode_line(EditWindow& w) {
+void Display::draw_mode_line(EditWindow& w) {
   const int row = w.top_row + w.rows;
-  if (row < 0 || row >= last_row) return;
+  if (row < 0 || row >= layout_.last_row) return;
   const EditBuffer& b = *w.buffer;
-  const char fill = &w == current_window ? '=' : ' ';
+  const char fill = &w == &windows_.current() ? '=' : ' ';
   std::string line;
   line += fill;
   line += (b.flags & BUF_CHANGED) ? '*' : fill;
@@ -237,19 +195,19 @@ void Editor::draw_mode_line(EditWindow& w) {
     line += b.file_name;
     line += ' ';
   }
-  if (static_cast<int>(line.size()) < cols) line.append(cols - line.size(), fill);
+  if (static_cast<int>(line.size()) < layout_.cols) line.append(layout_.cols - line.size(), fill);
   ScreenRow& r = vscreen_[row];
-  std::copy_n(line.begin(), cols, r.text.begin());
-  std::fill(r.unicode.begin(), r.unicode.begin() + cols, 0);
+  std::copy_n(line.begin(), layout_.cols, r.text.begin());
+  std::fill(r.unicode.begin(), r.unicode.begin() + layout_.cols, 0);
   r.requested_fg = 0;
   r.requested_bg = 7;
   r.flags |= ROW_CHANGED;
 }
 
-int Editor::update_screen(bool force) {
-  if (!force && (type_ahead() || macro_state == MacroState::playing)) return TRUE;
-  if (screen_.take_resize()) screen_garbled = true;
-  for (auto& wp : window_list) {
+int Display::update(bool force) {
+  if (!force && (input_.type_ahead() || input_.playing_macro())) return TRUE;
+  if (screen_.take_resize()) garbled_ = true;
+  for (auto& wp : windows_.list()) {
     EditWindow& w = *wp;
     if (!w.flags) continue;
     frame_window(w);
@@ -279,20 +237,20 @@ int Editor::update_screen(bool force) {
     w.force_row = 0;
   }
 
-  EditWindow& cw = *current_window;
-  cursor_row = cw.top_row + std::max(0, rows_to(cw, cw.dot_line, cw.rows));
-  cursor_col = column_of(*cw.buffer, cw.dot_line, cw.dot_offset);
-  const bool shifted = cursor_col >= cols - 1;
+  EditWindow& cw = windows_.current();
+  cursor_row_ = cw.top_row + std::max(0, rows_to(cw, cw.dot_line, cw.rows));
+  cursor_col_ = text_.column_of(*cw.buffer, cw.dot_line, cw.dot_offset);
+  const bool shifted = cursor_col_ >= layout_.cols - 1;
   if (shifted) {
-    const int r = ((cursor_col - cols) % scroll_size) + margin;
-    left_bound = cursor_col - r + 1;
-    draw_line_row(cursor_row, *cw.buffer, cw.dot_line, -left_bound, cw);
-    put_dollar(cursor_row, 0);
-    vscreen_[cursor_row].flags |= ROW_EXTENDED | ROW_CHANGED;
+    const int r = ((cursor_col_ - layout_.cols) % layout_.scroll_size) + layout_.margin;
+    left_bound_ = cursor_col_ - r + 1;
+    draw_line_row(cursor_row_, *cw.buffer, cw.dot_line, -left_bound_, cw);
+    put_dollar(cursor_row_, 0);
+    vscreen_[cursor_row_].flags |= ROW_EXTENDED | ROW_CHANGED;
   } else {
-    left_bound = 0;
+    left_bound_ = 0;
   }
-  for (auto& wp : window_list) {
+  for (auto& wp : windows_.list()) {
     EditWindow& w = *wp;
     LinePos l = w.top_line;
     for (int i = 0; i < w.rows; ++i) {
@@ -310,116 +268,55 @@ int Editor::update_screen(bool force) {
     }
   }
 
-  if (screen_garbled) {
-    for (int row = 0; row < last_row; ++row) vscreen_[row].flags |= ROW_CHANGED;
+  if (garbled_) {
+    for (int row = 0; row < layout_.last_row; ++row) vscreen_[row].flags |= ROW_CHANGED;
     // The message line is not the text's: a full redraw keeps a message
     // shown before it, such as the first file's "[Read N lines]".
     dos::CellGrid& grid = screen_.grid();
     std::vector<dos::Cell> message;
-    if (message_present)
-      for (int col = 0; col < grid.cols(); ++col) message.push_back(grid.at(last_row, col));
-    grid.clear(attribute_of(global_fg, global_bg));
-    for (int col = 0; col < static_cast<int>(message.size()); ++col) grid.put(last_row, col, message[col]);
+    if (messages_.present())
+      for (int col = 0; col < grid.cols(); ++col) message.push_back(grid.at(layout_.last_row, col));
+    grid.clear(attribute_of(windows_.default_fg, windows_.default_bg));
+    for (int col = 0; col < static_cast<int>(message.size()); ++col) grid.put(layout_.last_row, col, message[col]);
     screen_.invalidate();
-    screen_garbled = false;
-    if (!message_present) message_col_ = 0;
+    garbled_ = false;
+    messages_.screen_cleared();
   }
-  for (int row = 0; row < last_row; ++row) {
+  for (int row = 0; row < layout_.last_row; ++row) {
     if (!(vscreen_[row].flags & ROW_CHANGED)) continue;
-    if (!force && type_ahead()) break;
+    if (!force && input_.type_ahead()) break;
     write_row(row);
   }
-  move_cursor(cursor_row, cursor_col - left_bound);
+  move_cursor(cursor_row_, cursor_col_ - left_bound_);
   flush();
   return TRUE;
 }
 
-void Editor::message_erase() {
-  move_cursor(last_row, 0);
-  message_col_ = 0;
-  if (!echo_messages) return;
-  dos::CellGrid& grid = screen_.grid();
-  grid.fill(last_row, 0, last_row, grid.cols() - 1, dos::Cell{});
-  flush();
-  message_present = false;
-}
-
-void Editor::message_write(std::string_view format, std::initializer_list<MessageArg> args) {
-  if (!echo_messages) {
-    move_cursor(last_row, 0);
-    message_col_ = 0;
-    return;
-  }
-  std::string text = format_message(format, args);
-  // A line feed ends what the message line can show.
-  text.resize(std::min(text.size(), text.find('\n')));
-  dos::CellGrid& grid = screen_.grid();
-  grid.fill(last_row, 0, last_row, grid.cols() - 1, dos::Cell{});
-  const int cells = grid.write_text(last_row, 0, text, dos::attr::normal, charset, cols);
-  message_col_ = charset == dos::Charset::utf8 ? cells : static_cast<int>(text.size());
-  move_cursor(last_row, message_col_);
-  flush();
-  message_present = true;
-}
-
-void Editor::message_force(std::string_view format, std::initializer_list<MessageArg> args) {
-  const bool saved = echo_messages;
-  echo_messages = true;
-  message_write(format, args);
-  echo_messages = saved;
-}
-
-void Editor::message_put(std::string_view text) {
-  dos::CellGrid& grid = screen_.grid();
-  for (size_t i = 0; i < text.size();) {
-    const dos::TextChar c = dos::text_char_at(text, i, charset);
-    i += c.length;
-    const int cells = c.valid && c.code >= 0x80 ? advance_column(0, c) : 1;
-    if (message_col_ + cells <= cols) grid.put_char(last_row, message_col_, c.code, c.valid, dos::attr::normal);
-    message_col_ += cells;
-  }
-  move_cursor(last_row, message_col_);
+void Display::tidy() {
+  messages_.erase();
+  move_cursor(layout_.last_row, 0);
   flush();
 }
 
-void Editor::message_backspace(int cells) {
-  dos::CellGrid& grid = screen_.grid();
-  for (int i = 0; i < cells && message_col_ > 0; ++i) {
-    --message_col_;
-    if (message_col_ < cols) grid.put(last_row, message_col_, dos::Cell{});
-  }
-  move_cursor(last_row, message_col_);
-  flush();
-}
-
-void Editor::screen_tidy() {
-  message_erase();
-  move_cursor(last_row, 0);
-  flush();
-}
-
-int Editor::change_screen_size(int n) {
-  if (n < 3 || n > row_limit + 1) {
-    message_write("%%Screen size out of range");
+int Display::change_size(int n) {
+  if (n < 3 || n > layout_.row_limit + 1) {
+    messages_.write("%%Screen size out of range");
     return FALSE;
   }
-  if (n - 1 == last_row) return TRUE;
+  if (n - 1 == layout_.last_row) return TRUE;
   if (n > screen_.rows() && !screen_.set_rows(n)) {
-    message_write("%%Screen size out of range");
+    messages_.write("%%Screen size out of range");
     return FALSE;
   }
-  if (n - 1 > last_row) {
-    EditWindow& last = *window_list.back();
+  if (n - 1 > layout_.last_row) {
+    EditWindow& last = *windows_.list().back();
     last.rows = n - last.top_row - 2;
     last.flags |= WIN_HARD | WIN_MODE;
   } else {
-    for (size_t i = 0; i < window_list.size();) {
-      EditWindow& w = *window_list[i];
+    for (size_t i = 0; i < windows_.list().size();) {
+      EditWindow& w = *windows_.list()[i];
       if (w.top_row > n - 2) {
-        detach_window(w);
-        const bool was_current = &w == current_window;
-        window_list.erase(window_list.begin() + static_cast<long>(i));
-        if (was_current) select_window(*window_list.front());
+        windows_.remove(w);
         continue;
       }
       if (w.top_row + w.rows - 1 >= n - 2) {
@@ -429,21 +326,21 @@ int Editor::change_screen_size(int n) {
       ++i;
     }
   }
-  last_row = n - 1;
-  screen_garbled = true;
+  layout_.last_row = n - 1;
+  garbled_ = true;
   return TRUE;
 }
 
-int Editor::change_screen_width(int n) {
-  if (n < 10 || n > col_limit || n > screen_.cols()) {
-    message_write("%%Screen width out of range");
+int Display::change_width(int n) {
+  if (n < 10 || n > layout_.col_limit || n > screen_.cols()) {
+    messages_.write("%%Screen width out of range");
     return FALSE;
   }
-  cols = n;
-  margin = n / 10;
-  scroll_size = n - 2 * margin;
-  for (auto& w : window_list) w->flags |= WIN_MOVE | WIN_HARD | WIN_MODE;
-  screen_garbled = true;
+  layout_.cols = n;
+  layout_.margin = n / 10;
+  layout_.scroll_size = n - 2 * layout_.margin;
+  for (auto& w : windows_.list()) w->flags |= WIN_MOVE | WIN_HARD | WIN_MODE;
+  garbled_ = true;
   return TRUE;
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "quill/commands.h"
+#include "quill/display.h"
+#include "quill/editor.h"
 #include "quill/editor_harness.h"
+#include "quill/message_line.h"
+#include "quill/windows.h"
 
 namespace quill {
 namespace {
@@ -15,14 +19,14 @@ TEST(QuillMessageFormat, Conversions) {
 
 TEST(QuillDisplay, ModeLineOfAFreshBuffer) {
   EditorHarness h;
-  h.editor.update_screen(true);
+  h.editor.display.update(true);
   const std::string expected = "==Quill-BRISA 3.8l () == main ==";
   EXPECT_EQ(h.row(23), expected + std::string(80 - expected.size(), '='));
   h.type("x");
-  h.editor.current_buffer->modes |= MODE_WRAP | MODE_CRYPT;
-  h.editor.current_buffer->file_name = "a.txt";
-  h.editor.mark_all_mode_lines();
-  h.editor.update_screen(true);
+  h.editor.windows.current_buffer().modes |= kModeWrap | kModeCrypt;
+  h.editor.windows.current_buffer().file_name = "a.txt";
+  h.editor.windows.mark_all_mode_lines();
+  h.editor.display.update(true);
   EXPECT_EQ(h.row(23).substr(0, 52), "=*Quill-BRISA 3.8l (WRAP CRYPT) == main == File: a.t");
   EXPECT_EQ(h.screen.attributes(23).substr(0, 2), "70");
 }
@@ -33,7 +37,7 @@ TEST(QuillDisplay, LongLinesShiftOnlyWithDotAndShowDollar) {
   // The line without dot is cut with "$" in the last column.
   EXPECT_EQ(h.row(0), std::string(79, 'a') + "$");
   // Dot at column 79: r = (-1 mod 64) + 8 = 7, so the shown line starts at 73.
-  EXPECT_EQ(h.editor.left_bound, 73);
+  EXPECT_EQ(h.editor.display.left_bound(), 73);
   EXPECT_EQ(h.row(1), "$" + std::string(5, 'b'));
   EXPECT_EQ(h.screen.cursor_col(), 6);
   // Back inside the screen the row is drawn whole again.
@@ -45,9 +49,9 @@ TEST(QuillDisplay, TabsInAShiftedLineKeepTheirStops) {
   EditorHarness h;
   // 78 characters, a tab (to column 80), then text: dot far right.
   h.type(std::string(78, 'x') + "<Tab>yz");
-  EXPECT_EQ(h.editor.cursor_col, 82);
+  EXPECT_EQ(h.editor.display.cursor_col(), 82);
   // left_bound = 82 - ((2 mod 64) + 8) + 1 = 73: columns 73.. of the line.
-  EXPECT_EQ(h.editor.left_bound, 73);
+  EXPECT_EQ(h.editor.display.left_bound(), 73);
   EXPECT_EQ(h.row(0), "$xxxx  yz");
 }
 
@@ -92,18 +96,18 @@ TEST(QuillDisplay, ScreenSizeAndWidthLimits) {
   EXPECT_EQ(h.message(), "%Screen width out of range");
   // Shrinking to 12 rows leaves one window of 10 text rows.
   h.type("<Esc>12<Esc><C-s>");
-  EXPECT_EQ(h.editor.last_row, 11);
-  EXPECT_EQ(h.editor.current_window->rows, 10);
+  EXPECT_EQ(h.editor.display.layout().last_row, 11);
+  EXPECT_EQ(h.editor.windows.current().rows, 10);
   EXPECT_EQ(h.row(10).substr(0, 8), "==Quill-");
   h.type("<Esc>40<Esc><C-t>x");
-  EXPECT_EQ(h.editor.margin, 4);
-  EXPECT_EQ(h.editor.scroll_size, 32);
+  EXPECT_EQ(h.editor.display.layout().margin, 4);
+  EXPECT_EQ(h.editor.display.layout().scroll_size, 32);
   EXPECT_EQ(h.row(10).size(), 40u);
 }
 
 TEST(QuillDisplay, MessagesOffStillReadInput) {
   EditorHarness h;
-  h.editor.echo_messages = false;
+  h.editor.messages.echo_messages = false;
   h.type("<C-x><C-w>out.txt<Enter>");
   EXPECT_EQ(h.message(), "");
   EXPECT_TRUE(h.fs.contents("out.txt").has_value());
@@ -129,13 +133,13 @@ namespace {
 TEST(QuillDisplay, ShrinkingTheScreenRemovesWindowsBelowIt) {
   EditorHarness h;
   h.type("text<C-x>2");
-  ASSERT_EQ(h.editor.window_list.size(), 2u);
-  EXPECT_EQ(h.editor.window_list[1]->top_row, 12);
+  ASSERT_EQ(h.editor.windows.list().size(), 2u);
+  EXPECT_EQ(h.editor.windows.list()[1]->top_row, 12);
   h.type("<C-x>o<Esc>10<Esc><C-s>");
-  ASSERT_EQ(h.editor.window_list.size(), 1u);
-  EXPECT_EQ(h.editor.current_window, h.editor.window_list[0].get());
-  EXPECT_EQ(h.editor.current_window->rows, 8);
-  EXPECT_EQ(h.editor.current_buffer->window_count, 1);
+  ASSERT_EQ(h.editor.windows.list().size(), 1u);
+  EXPECT_EQ(&h.editor.windows.current(), h.editor.windows.list()[0].get());
+  EXPECT_EQ(h.editor.windows.current().rows, 8);
+  EXPECT_EQ(h.editor.windows.current_buffer().window_count, 1);
   EXPECT_EQ(h.row(8).substr(0, 8), "=*Quill-");
   EXPECT_EQ(h.row(9), "");
 }

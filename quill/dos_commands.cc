@@ -7,6 +7,14 @@
 
 #include "dos/process.h"
 #include "quill/commands.h"
+#include "quill/display.h"
+#include "quill/editor.h"
+#include "quill/file_io.h"
+#include "quill/macro_language.h"
+#include "quill/message_line.h"
+#include "quill/prompt.h"
+#include "quill/text.h"
+#include "quill/windows.h"
 
 namespace quill {
 
@@ -38,17 +46,17 @@ std::string shell_word(dos::FileSystem& files, const std::string& name) {
 // again at once, so a message the command gives afterwards stays visible.
 template <typename Run>
 void with_screen_released(Editor& e, int cursor_row, Run run) {
-  e.move_cursor(cursor_row, 0);
-  e.flush();
+  e.display.move_cursor(cursor_row, 0);
+  e.display.flush();
   e.screen().suspend();
   run();
   e.screen().resume();
-  e.screen_garbled = true;
-  e.update_screen(true);
+  e.display.garble();
+  e.display.update(true);
 }
 
 int run_user_command(Editor& e, const std::string& command) {
-  with_screen_released(e, e.last_row - 1, [&] { e.processes().run_shell_command(command); });
+  with_screen_released(e, e.display.layout().last_row - 1, [&] { e.processes().run_shell_command(command); });
   return TRUE;
 }
 
@@ -92,39 +100,39 @@ std::optional<std::string> find_help_file(dos::FileSystem& files, const dos::Env
 }  // namespace
 
 int cmd_help(Editor& e, bool, int) {
-  EditBuffer* existing = e.find_buffer(kHelpFile, false, 0);
+  EditBuffer* existing = e.text.find_buffer(kHelpFile, false, 0);
   std::optional<std::string> found;
   if (!existing) {
     found = find_help_file(e.files(), e.environment());
     if (!found) {
-      e.message_write("[Help file is not online]");
+      e.messages.write("[Help file is not online]");
       return FALSE;
     }
   }
-  if (e.split_current_window(false, 1) != TRUE) return FALSE;
+  if (e.windows.split_current(false, 1) != TRUE) return FALSE;
   if (existing) {
     if (e.switch_buffer(*existing) != TRUE) return FALSE;
-  } else if (e.find_file(*found) == FALSE) {
+  } else if (find_file(e, *found) == FALSE) {
     return FALSE;
   }
-  e.current_buffer->modes |= MODE_VIEW;
-  e.current_buffer->flags |= BUF_INVISIBLE;
-  e.mark_all_mode_lines();
+  e.windows.current_buffer().modes |= kModeView;
+  e.windows.current_buffer().flags |= BUF_INVISIBLE;
+  e.windows.mark_all_mode_lines();
   return TRUE;
 }
 
 int cmd_i_shell(Editor& e, bool, int) {
   if (e.restricted_mode) return e.refuse_restricted();
-  with_screen_released(e, e.last_row, [&] { e.processes().run_interactive_shell(); });
+  with_screen_released(e, e.display.layout().last_row, [&] { e.processes().run_interactive_shell(); });
   return TRUE;
 }
 
 int cmd_shell_command(Editor& e, bool, int) {
   if (e.restricted_mode) return e.refuse_restricted();
   std::string line;
-  const int status = e.prompt_reply("!", line, kCommandReplySize);
+  const int status = prompt_reply(e, "!", line, kCommandReplySize);
   if (status != TRUE) return status;
-  with_screen_released(e, e.last_row - 1, [&] {
+  with_screen_released(e, e.display.layout().last_row - 1, [&] {
     e.processes().run_shell_command(line);
     // A command run from a macro line does not wait for the user.
     if (!e.macro_language.executing_line) e.pause_on_terminal("\r\n\n[End]");
@@ -136,16 +144,16 @@ int cmd_pipe_command(Editor& e, bool, int) {
   if (e.restricted_mode) return e.refuse_restricted();
   const std::string output = e.environment().get("TMP").value_or("command");
   std::string line;
-  const int status = e.prompt_reply("@", line, kCommandReplySize);
+  const int status = prompt_reply(e, "@", line, kCommandReplySize);
   if (status != TRUE) return status;
-  if (EditBuffer* old = e.find_buffer("command", false, 0)) {
+  if (EditBuffer* old = e.text.find_buffer("command", false, 0)) {
     if (old->window_count > 0) {
       // The window kept must not be one showing the old output, or the
       // buffer could never go (a second pipe from the output window).
-      if (e.current_buffer == old) {
-        for (auto& w : e.window_list) {
+      if (&e.windows.current_buffer() == old) {
+        for (auto& w : e.windows.list()) {
           if (w->buffer != old) {
-            e.select_window(*w);
+            e.windows.select(*w);
             break;
           }
         }
@@ -156,25 +164,25 @@ int cmd_pipe_command(Editor& e, bool, int) {
   }
   run_user_command(e, line + " >>" + shell_word(e.files(), output));
   if (!readable(e.files(), output)) return FALSE;
-  if (e.split_current_window(false, 1) != TRUE) return FALSE;
-  if (e.find_file(output) == FALSE) return FALSE;
-  e.current_buffer->modes |= MODE_VIEW;
-  e.mark_all_mode_lines();
+  if (e.windows.split_current(false, 1) != TRUE) return FALSE;
+  if (find_file(e, output) == FALSE) return FALSE;
+  e.windows.current_buffer().modes |= kModeView;
+  e.windows.mark_all_mode_lines();
   e.files().remove(output);
   return TRUE;
 }
 
 int cmd_filter_buffer(Editor& e, bool, int) {
   if (e.restricted_mode) return e.refuse_restricted();
-  if (e.in_view()) return e.refuse_in_view();
+  if (e.text.in_view()) return e.text.refuse_in_view();
   std::string line;
-  const int status = e.prompt_reply("#", line, kCommandReplySize);
+  const int status = prompt_reply(e, "#", line, kCommandReplySize);
   if (status != TRUE) return status;
-  EditBuffer& b = *e.current_buffer;
+  EditBuffer& b = e.windows.current_buffer();
   const std::string file_name = b.file_name;
   b.file_name = kFilterInput;
-  if (e.write_buffer_to(kFilterInput) != TRUE) {
-    e.message_write("[Cannot write filter file]");
+  if (write_buffer_to(e, kFilterInput) != TRUE) {
+    e.messages.write("[Cannot write filter file]");
     b.file_name = file_name;
     return FALSE;
   }
@@ -187,11 +195,11 @@ int cmd_filter_buffer(Editor& e, bool, int) {
   };
   // Without an output file the buffer keeps its text: reading a missing
   // file would leave it empty.
-  if (!readable(e.files(), kFilterOutput) || e.read_file_into(kFilterOutput) != TRUE) {
-    e.message_write("[Execution failed]");
+  if (!readable(e.files(), kFilterOutput) || read_file_into(e, kFilterOutput) != TRUE) {
+    e.messages.write("[Execution failed]");
     return finish(FALSE);
   }
-  e.buffer_touched(WIN_MODE);
+  e.text.touched(WIN_MODE);
   return finish(TRUE);
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "quill/editor.h"
 #include "quill/editor_harness.h"
+#include "quill/windows.h"
 
 namespace quill {
 namespace {
@@ -59,9 +61,9 @@ TEST_F(QuillShell, PipeCommandShowsTheOutputInAViewWindowAndDeletesTheFile) {
   h.type("<C-x>@dir<Enter>");
   ASSERT_EQ(h.processes.calls.size(), 1u);
   EXPECT_EQ(h.processes.calls[0].program, "dir >>'command'");
-  EXPECT_EQ(e.window_list.size(), 2u);
-  EXPECT_EQ(e.current_buffer->name, "command");
-  EXPECT_TRUE(e.current_buffer->modes & MODE_VIEW);
+  EXPECT_EQ(e.windows.list().size(), 2u);
+  EXPECT_EQ(e.windows.current_buffer().name, "command");
+  EXPECT_TRUE(e.windows.current_buffer().modes & kModeView);
   EXPECT_EQ(h.text(), "out one\nout two\n");
   EXPECT_FALSE(h.fs.contents("command"));
   EXPECT_TRUE(h.pauses.empty());
@@ -72,8 +74,8 @@ TEST_F(QuillShell, PipeCommandWritesToTmpQuotedAndFailsWithoutOutput) {
   h.type("<C-x>@dir<Enter>");
   ASSERT_EQ(h.processes.calls.size(), 1u);
   EXPECT_EQ(h.processes.calls[0].program, "dir >>'pipe out'");
-  EXPECT_EQ(e.window_list.size(), 1u);
-  EXPECT_EQ(e.current_buffer->name, "main");
+  EXPECT_EQ(e.windows.list().size(), 1u);
+  EXPECT_EQ(e.windows.current_buffer().name, "main");
 }
 
 TEST_F(QuillShell, PipeCommandReplacesAnEarlierCommandBuffer) {
@@ -84,9 +86,10 @@ TEST_F(QuillShell, PipeCommandReplacesAnEarlierCommandBuffer) {
   // The second pipe is run from the window showing the first output.
   h.type("<C-x>@a<Enter><C-x>@b<Enter>");
   EXPECT_EQ(h.processes.calls.size(), 2u);
-  EXPECT_EQ(e.window_list.size(), 2u);
-  for (const auto& w : e.window_list) EXPECT_EQ(w->buffer->name, w.get() == e.current_window ? "command" : "main");
-  EXPECT_EQ(e.current_buffer->name, "command");
+  EXPECT_EQ(e.windows.list().size(), 2u);
+  for (const auto& w : e.windows.list())
+    EXPECT_EQ(w->buffer->name, w.get() == &e.windows.current() ? "command" : "main");
+  EXPECT_EQ(e.windows.current_buffer().name, "command");
   EXPECT_EQ(h.text(), "b\n");
 }
 
@@ -101,8 +104,8 @@ TEST_F(QuillShell, FilterBufferReplacesTheTextWithTheFilterOutput) {
   ASSERT_EQ(h.processes.calls.size(), 1u);
   EXPECT_EQ(h.processes.calls[0].program, "sort <fltinp >fltout");
   EXPECT_EQ(h.text(), "fig\npear\n");
-  EXPECT_EQ(e.current_buffer->file_name, "list.txt");
-  EXPECT_TRUE(e.current_buffer->flags & BUF_CHANGED);
+  EXPECT_EQ(e.windows.current_buffer().file_name, "list.txt");
+  EXPECT_TRUE(e.windows.current_buffer().flags & BUF_CHANGED);
   EXPECT_FALSE(h.fs.contents("fltinp"));
   EXPECT_FALSE(h.fs.contents("fltout"));
   EXPECT_EQ(h.fs.contents("list.txt"), "pear\nfig\n");
@@ -113,7 +116,7 @@ TEST_F(QuillShell, FilterBufferWithoutOutputKeepsTheText) {
   h.type("<C-x>#nosuchfilter<Enter>");
   EXPECT_EQ(h.message(), "[Execution failed]");
   EXPECT_EQ(h.text(), "pear\nfig\n");
-  EXPECT_EQ(e.current_buffer->file_name, "list.txt");
+  EXPECT_EQ(e.windows.current_buffer().file_name, "list.txt");
   EXPECT_FALSE(h.fs.contents("fltinp"));
 }
 
@@ -122,8 +125,8 @@ TEST_F(QuillShell, FilterBufferRefusals) {
   h.fs.fail_nth(dos::FakeFileSystem::Operation::create, 1);
   h.type("<C-x>#sort<Enter>");
   EXPECT_EQ(h.message(), "[Cannot write filter file]");
-  EXPECT_EQ(e.current_buffer->file_name, "list.txt");
-  e.current_buffer->modes |= MODE_VIEW;
+  EXPECT_EQ(e.windows.current_buffer().file_name, "list.txt");
+  e.windows.current_buffer().modes |= kModeView;
   h.type("<C-x>#");
   EXPECT_EQ(h.message(), "[Key illegal in VIEW mode]");
   EXPECT_TRUE(h.processes.calls.empty());
@@ -132,20 +135,20 @@ TEST_F(QuillShell, FilterBufferRefusals) {
 TEST_F(QuillShell, HelpOpensTheHelpFileOnceInAViewWindow) {
   h.type("<Esc>?");
   EXPECT_EQ(h.message(), "[Help file is not online]");
-  EXPECT_EQ(e.window_list.size(), 1u);
+  EXPECT_EQ(e.windows.list().size(), 1u);
   h.env.set("PATH", "/docs");
   h.fs.put("/docs/quill.hlp", "Keys\n");
   h.type("<Esc>?");
-  EXPECT_EQ(e.window_list.size(), 2u);
-  EXPECT_EQ(e.current_buffer->name, "quill.hlp");
-  EXPECT_EQ(e.current_buffer->flags & BUF_INVISIBLE, BUF_INVISIBLE);
-  EXPECT_TRUE(e.current_buffer->modes & MODE_VIEW);
+  EXPECT_EQ(e.windows.list().size(), 2u);
+  EXPECT_EQ(e.windows.current_buffer().name, "quill.hlp");
+  EXPECT_EQ(e.windows.current_buffer().flags & BUF_INVISIBLE, BUF_INVISIBLE);
+  EXPECT_TRUE(e.windows.current_buffer().modes & kModeView);
   EXPECT_EQ(h.text(), "Keys\n");
   // The buffer is reused even when the file is gone.
   h.fs.remove("/docs/quill.hlp");
   h.type("<Esc>?");
-  EXPECT_EQ(e.window_list.size(), 3u);
-  EXPECT_EQ(e.current_buffer->name, "quill.hlp");
+  EXPECT_EQ(e.windows.list().size(), 3u);
+  EXPECT_EQ(e.windows.current_buffer().name, "quill.hlp");
 }
 
 TEST(QuillFindOnPath, TakesHomeThenPathThenTheBuiltInDirectories) {

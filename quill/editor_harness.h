@@ -12,16 +12,13 @@
 #include "dos/process.h"
 #include "dos/screen.h"
 #include "quill/editor.h"
+#include "quill/windows.h"
 
 namespace quill {
 
 class EditorHarness {
  public:
-  explicit EditorHarness(int rows = 25, int cols = 80) : screen(rows, cols), editor(screen, keys, fs, env, processes) {
-    editor.pause_on_terminal = [this](std::string_view prompt) { pauses.emplace_back(prompt); };
-    editor.start();
-    editor.update_screen(true);
-  }
+  explicit EditorHarness(int rows = 25, int cols = 80);
   // Feeds keys and runs commands until they are used up (or the editor
   // leaves); the screen then shows the state after the last command.
   void type(std::string_view script) {
@@ -36,10 +33,10 @@ class EditorHarness {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
-  std::string message() const { return row(editor.last_row); }
+  std::string message() const;
   // The whole current buffer, lines joined with '\n' after each.
   std::string text() const {
-    const LineStore& t = editor.current_buffer->text;
+    const LineStore& t = editor.windows.current_buffer().text;
     return t.copy(0, t.size());
   }
 

@@ -5,8 +5,14 @@
 #include <cstring>
 #include <new>
 
+#include "quill/cipher.h"
 #include "quill/commands.h"
+#include "quill/editor.h"
 #include "quill/file_text.h"
+#include "quill/message_line.h"
+#include "quill/prompt.h"
+#include "quill/text.h"
+#include "quill/windows.h"
 
 namespace quill {
 
@@ -36,39 +42,39 @@ void summary(Editor& e, const char* verb, long long lines, bool funny) {
   text += " %D line";
   if (lines > 1) text += 's';
   text += ']';
-  e.message_write(text, {lines});
+  e.messages.write(text, {lines});
 }
 
 }  // namespace
 
-int Editor::set_encryption_key() {
-  const bool saved = echo_input;
-  echo_input = false;
+int set_encryption_key(Editor& e) {
+  const bool saved = e.messages.echo_input;
+  e.messages.echo_input = false;
   std::string key;
-  const int status = prompt_reply("Encryption String: ", key, 127);
-  echo_input = saved;
+  const int status = prompt_reply(e, "Encryption String: ", key, 127);
+  e.messages.echo_input = saved;
   if (status != TRUE) return status;
-  cipher.reset();
-  cipher.run(key.data(), key.size());
-  current_buffer->crypt_key = key;
-  message_write(" ");
+  e.cipher.reset();
+  e.cipher.run(key.data(), key.size());
+  e.windows.current_buffer().crypt_key = key;
+  e.messages.write(" ");
   return TRUE;
 }
 
-int Editor::prepare_crypt() {
-  crypt_active = false;
-  EditBuffer& b = *current_buffer;
-  if (!(b.modes & MODE_CRYPT)) return TRUE;
+int prepare_crypt(Editor& e) {
+  e.crypt_active = false;
+  EditBuffer& b = e.windows.current_buffer();
+  if (!(b.modes & kModeCrypt)) return TRUE;
   if (b.crypt_key.empty()) {
-    const int status = set_encryption_key();
+    const int status = set_encryption_key(e);
     if (status != TRUE) return status;
   }
-  crypt_active = true;
+  e.crypt_active = true;
   std::string& key = b.crypt_key;
-  cipher.reset();
-  cipher.run(key.data(), key.size());
-  cipher.reset();
-  cipher.run(key.data(), key.size());
+  e.cipher.reset();
+  e.cipher.run(key.data(), key.size());
+  e.cipher.reset();
+  e.cipher.run(key.data(), key.size());
   return TRUE;
 }
 
@@ -86,57 +92,57 @@ static void decipher_lines(Cipher& cipher, char* data, const DecodedText& text) 
   }
 }
 
-int Editor::read_file_into(const std::string& name) {
-  int status = prepare_crypt();
+int read_file_into(Editor& e, const std::string& name) {
+  int status = prepare_crypt(e);
   if (status != TRUE) return status;
-  EditBuffer& b = *current_buffer;
-  status = clear_buffer(b);
+  EditBuffer& b = e.windows.current_buffer();
+  status = e.clear_buffer(b);
   if (status != TRUE) return status;
   b.flags &= static_cast<uint8_t>(~(BUF_INVISIBLE | BUF_CHANGED));
-  if (name.size() > 1 && (name.ends_with(".c") || name.ends_with(".h"))) b.modes |= MODE_CMODE;
+  if (name.size() > 1 && (name.ends_with(".c") || name.ends_with(".h"))) b.modes |= kModeCMode;
   // A longer name (from the command line) is kept whole: cut short it
   // would name another file.
   b.file_name = name;
   b.line_end = dos::LineEnd::crlf;
 
   bool ok = true;
-  auto file = files_.open(name, dos::Access::read);
+  auto file = e.files().open(name, dos::Access::read);
   if (!file) {
     // Only a missing file is a new one; a file that exists but cannot be
     // read must not look empty, or saving would overwrite it.
     const bool missing = file.error() == dos::DosError::file_not_found || file.error() == dos::DosError::path_not_found;
-    message_write(missing ? "[New file]" : "File read error");
+    e.messages.write(missing ? "[New file]" : "File read error");
     ok = false;
   } else {
-    message_write("[Reading file]");
+    e.messages.write("[Reading file]");
     auto size = (*file)->size();
     size_t capacity = size ? static_cast<size_t>(*size) : 0;
     try {
       char* area = b.text.load_area(capacity + 1);
       auto got = read_all(**file, area, capacity);
       if (!got) {
-        message_write("File read error");
+        e.messages.write("File read error");
         b.text.load_done(0);
         ok = false;
       } else {
         const DecodedText text = decode_file_text(area, *got);
-        if (crypt_active) decipher_lines(cipher, area, text);
+        if (e.crypt_active) decipher_lines(e.cipher, area, text);
         b.text.load_done(text.size);
         b.line_end = text.style;
         (*file)->close();
         file->reset();
-        summary(*this, "Read", text.lines, text.funny);
-        if (std::optional<std::string> copy = dos::emergency_copy_of(files_, name))
-          message_write("[Unsaved work of an ended session is in %s]", {*copy});
+        summary(e, "Read", text.lines, text.funny);
+        if (std::optional<std::string> copy = dos::emergency_copy_of(e.files(), name))
+          e.messages.write("[Unsaved work of an ended session is in %s]", {*copy});
       }
     } catch (const std::bad_alloc&) {
       b.text.clear();
-      out_of_memory(capacity);
+      e.text.out_of_memory(capacity);
       ok = false;
     }
     if (*file) (*file)->close();
   }
-  for_each_window_on(&b, [&](EditWindow& w) {
+  e.windows.for_each_on(&b, [&](EditWindow& w) {
     w.top_line = w.dot_line = b.first_line();
     w.dot_offset = 0;
     w.mark_line = kNoLine;
@@ -145,16 +151,16 @@ int Editor::read_file_into(const std::string& name) {
   return ok ? TRUE : FALSE;
 }
 
-std::string Editor::buffer_name_from_file(std::string_view file_name) {
+std::string buffer_name_from_file(std::string_view file_name) {
   const size_t cut = file_name.find_last_of(":\\/");
   std::string_view base = cut == std::string_view::npos ? file_name : file_name.substr(cut + 1);
   base = base.substr(0, std::min(base.find(';'), base.size()));
   return truncated(base, kBufferNameMax);
 }
 
-void Editor::make_name_unique(std::string& name) const {
+void make_name_unique(const Text& text, std::string& name) {
   auto taken = [&](const std::string& n) {
-    return std::any_of(buffer_list.begin(), buffer_list.end(), [&](const auto& b) { return b->name == n; });
+    return std::any_of(text.buffers().begin(), text.buffers().end(), [&](const auto& b) { return b->name == n; });
   };
   while (taken(name)) {
     if (!name.empty() && name.back() >= '0' && name.back() <= '8') {
@@ -173,61 +179,61 @@ void Editor::make_name_unique(std::string& name) const {
   }
 }
 
-int Editor::find_file(std::string name) {
+int find_file(Editor& e, std::string name) {
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (auto& bp : buffer_list) {
+  for (auto& bp : e.text.buffers()) {
     EditBuffer& b = *bp;
     if ((b.flags & BUF_INVISIBLE) || b.file_name != name) continue;
-    switch_buffer(b);
-    EditWindow& w = *current_window;
+    e.switch_buffer(b);
+    EditWindow& w = e.windows.current();
     LinePos line = w.dot_line;
     for (int i = 0; i < w.rows / 2 && b.prev_line(line) != b.header(); ++i) line = b.prev_line(line);
     w.top_line = line;
     w.flags = static_cast<uint8_t>((w.flags | WIN_MODE | WIN_HARD) & ~WIN_FORCE);
-    message_write("[Old buffer]");
+    e.messages.write("[Old buffer]");
     return TRUE;
   }
   std::string buffer_name = buffer_name_from_file(name);
   EditBuffer* reused = nullptr;
-  while (EditBuffer* existing = find_buffer(buffer_name, false, 0)) {
+  while (EditBuffer* existing = e.text.find_buffer(buffer_name, false, 0)) {
     std::string reply;
-    const int status = prompt_reply("Buffer name: ", reply, kBufferNameMax + 1);
+    const int status = prompt_reply(e, "Buffer name: ", reply, kBufferNameMax + 1);
     if (status == ABORT) return ABORT;
     if (status == FALSE) {
       buffer_name = buffer_name_from_file(name);
-      reused = find_buffer(buffer_name, false, 0);
+      reused = e.text.find_buffer(buffer_name, false, 0);
       if (!reused) reused = existing;
       break;
     }
     buffer_name = reply;
   }
-  EditBuffer* target = reused ? reused : find_buffer(buffer_name, true, 0);
+  EditBuffer* target = reused ? reused : e.text.find_buffer(buffer_name, true, 0);
   if (!target) {
-    message_write("Cannot create buffer");
+    e.messages.write("Cannot create buffer");
     return FALSE;
   }
-  detach_window(*current_window);
-  current_buffer = target;
-  attach_window(*current_window, *target);
-  return read_file_into(name);
+  e.windows.detach(e.windows.current());
+  e.windows.set_current_buffer(*target);
+  e.windows.attach(e.windows.current(), *target);
+  return read_file_into(e, name);
 }
 
-int Editor::insert_file_lines(const std::string& name) {
-  EditBuffer& b = *current_buffer;
-  EditWindow& w = *current_window;
+int insert_file_lines(Editor& e, const std::string& name) {
+  EditBuffer& b = e.windows.current_buffer();
+  EditWindow& w = e.windows.current();
   b.flags |= BUF_CHANGED;
   b.flags &= static_cast<uint8_t>(~BUF_INVISIBLE);
-  auto file = files_.open(name, dos::Access::read);
+  auto file = e.files().open(name, dos::Access::read);
   if (!file) {
     if (file.error() == dos::DosError::file_not_found || file.error() == dos::DosError::path_not_found) {
-      message_write("[No such file]");
+      e.messages.write("[No such file]");
     } else {
-      message_write("File read error");
+      e.messages.write("File read error");
     }
     return FALSE;
   }
-  message_write("[Inserting file]");
-  const int status = prepare_crypt();
+  e.messages.write("[Inserting file]");
+  const int status = prepare_crypt(e);
   if (status != TRUE) {
     (*file)->close();
     return status;
@@ -241,27 +247,27 @@ int Editor::insert_file_lines(const std::string& name) {
     auto got = read_all(**file, bytes.data(), capacity);
     (*file)->close();
     if (!got) {
-      message_write("File read error");
+      e.messages.write("File read error");
       return FALSE;
     }
     text = decode_file_text(bytes.data(), *got);
-    if (crypt_active) decipher_lines(cipher, bytes.data(), text);
+    if (e.crypt_active) decipher_lines(e.cipher, bytes.data(), text);
     bytes.resize(text.size);
     b.text.insert(w.dot_line, bytes);
   } catch (const std::bad_alloc&) {
-    out_of_memory(capacity);
+    e.text.out_of_memory(capacity);
     return FALSE;
   }
   // The file's lines go in before the dot line, whatever dot's offset was;
   // every position from the dot line on moves down with it.
   const LinePos first = w.dot_line;
   const size_t added = text.size;
-  for_each_window_on(&b, [&](EditWindow& other) {
+  e.windows.for_each_on(&b, [&](EditWindow& other) {
     if (other.top_line >= first) other.top_line += added;
     if (other.dot_line >= first) other.dot_line += added;
     if (other.mark_line != kNoLine && other.mark_line >= first) other.mark_line += added;
   });
-  summary(*this, "Inserted", text.lines, text.funny);
+  summary(e, "Inserted", text.lines, text.funny);
   w.mark_line = text.lines > 0 ? first : w.dot_line;
   w.mark_offset = 0;
   w.dot_offset = 0;
@@ -273,7 +279,7 @@ int Editor::insert_file_lines(const std::string& name) {
   return TRUE;
 }
 
-long long Editor::file_text_blocks(const EditBuffer& b, const std::function<bool(const std::string&)>& take) {
+long long file_text_blocks(Editor& e, const EditBuffer& b, const std::function<bool(const std::string&)>& take) {
   long long lines = 0;
   std::string block;
   block.reserve(kWriteBlock + 4096);
@@ -285,7 +291,7 @@ long long Editor::file_text_blocks(const EditBuffer& b, const std::function<bool
     const size_t head = block.size();
     block.append(first);
     block.append(second);
-    if (crypt_active) cipher.run(block.data() + head, block.size() - head);
+    if (e.crypt_active) e.cipher.run(block.data() + head, block.size() - head);
     block.append(b.line_end == dos::LineEnd::lf ? "\n" : "\r\n");
     ++lines;
     start = end + 1;
@@ -301,43 +307,43 @@ long long Editor::file_text_blocks(const EditBuffer& b, const std::function<bool
 // A hang-up must not lose the edits: each changed buffer goes to an
 // emergency copy beside its file, never over it. A buffer enciphered with
 // a key stays enciphered; one whose key was never given is not written.
-void Editor::save_on_hang_up() {
-  EditBuffer* const current = current_buffer;
-  for (const auto& buffer : buffer_list) {
+void save_on_hang_up(Editor& e) {
+  EditBuffer* const current = &e.windows.current_buffer();
+  for (const auto& buffer : e.text.buffers()) {
     EditBuffer& b = *buffer;
     if ((b.flags & BUF_INVISIBLE) || !(b.flags & BUF_CHANGED) || b.file_name.empty()) continue;
-    if ((b.modes & MODE_CRYPT) && b.crypt_key.empty()) continue;
-    current_buffer = &b;
+    if ((b.modes & kModeCrypt) && b.crypt_key.empty()) continue;
+    e.windows.set_current_buffer(b);
     try {
-      if (prepare_crypt() != TRUE) continue;
+      if (prepare_crypt(e) != TRUE) continue;
       std::string bytes;
-      file_text_blocks(b, [&](const std::string& block) {
+      file_text_blocks(e, b, [&](const std::string& block) {
         bytes += block;
         return true;
       });
-      dos::write_emergency_copy(files_, b.file_name, bytes);
+      dos::write_emergency_copy(e.files(), b.file_name, bytes);
     } catch (const std::bad_alloc&) {
     }
   }
-  current_buffer = current;
+  e.windows.set_current_buffer(*current);
 }
 
-int Editor::write_buffer_to(const std::string& name) {
-  int status = prepare_crypt();
+int write_buffer_to(Editor& e, const std::string& name) {
+  int status = prepare_crypt(e);
   if (status != TRUE) return status;
-  const EditBuffer& b = *current_buffer;
+  const EditBuffer& b = e.windows.current_buffer();
   // The new text goes to a file beside the old one, which is replaced only
   // when every line and the close succeeded.
-  dos::FileReplacement file(files_, name);
+  dos::FileReplacement file(e.files(), name);
   if (file.error() != dos::DosError::none) {
-    message_write("Cannot open file for writing");
+    e.messages.write("Cannot open file for writing");
     return FALSE;
   }
-  message_write("[Writing..]");
+  e.messages.write("[Writing..]");
   dos::DosError error = dos::DosError::none;
   long long lines = 0;
   try {
-    lines = file_text_blocks(b, [&](const std::string& block) {
+    lines = file_text_blocks(e, b, [&](const std::string& block) {
       error = file.file().write(block);
       return error == dos::DosError::none;
     });
@@ -346,54 +352,54 @@ int Editor::write_buffer_to(const std::string& name) {
   }
   error = file.commit(error);
   if (error != dos::DosError::none) {
-    message_write("Write I/O error");
+    e.messages.write("Write I/O error");
     return FALSE;
   }
   if (lines == 1) {
-    message_write("[Wrote 1 line]");
+    e.messages.write("[Wrote 1 line]");
   } else {
-    message_write("[Wrote %D lines]", {lines});
+    e.messages.write("[Wrote %D lines]", {lines});
   }
   return TRUE;
 }
 
 static void mark_written(Editor& e, const std::string& name) {
-  EditBuffer& b = *e.current_buffer;
+  EditBuffer& b = e.windows.current_buffer();
   b.file_name = name.substr(0, kFileNameMax);
   b.flags &= static_cast<uint8_t>(~BUF_CHANGED);
-  for (auto& w : e.window_list)
+  for (auto& w : e.windows.list())
     if (w->buffer == &b) w->flags |= WIN_MODE;
 }
 
-int Editor::save_file() {
-  if (in_view()) return refuse_in_view();
-  EditBuffer& b = *current_buffer;
+int save_file(Editor& e) {
+  if (e.text.in_view()) return e.text.refuse_in_view();
+  EditBuffer& b = e.windows.current_buffer();
   if (!(b.flags & BUF_CHANGED)) return TRUE;
   if (b.file_name.empty()) {
-    message_write("No file name");
+    e.messages.write("No file name");
     return FALSE;
   }
   const std::string name = b.file_name;
-  const int status = write_buffer_to(name);
-  if (status == TRUE) mark_written(*this, name);
+  const int status = write_buffer_to(e, name);
+  if (status == TRUE) mark_written(e, name);
   return status;
 }
 
-int cmd_save_file(Editor& e, bool, int) { return e.save_file(); }
+int cmd_save_file(Editor& e, bool, int) { return save_file(e); }
 
 // The start of the file commands: refused in restricted mode (and, for one
 // that changes the buffer, in "VIEW" mode), then the file name asked for.
 static int ask_file_name(Editor& e, std::string_view prompt, std::string& name, bool changes_buffer = false) {
   if (e.restricted_mode) return e.refuse_restricted();
-  if (changes_buffer && e.in_view()) return e.refuse_in_view();
-  return e.prompt_file_name(prompt, name);
+  if (changes_buffer && e.text.in_view()) return e.text.refuse_in_view();
+  return prompt_file_name(e, prompt, name);
 }
 
 int cmd_write_file(Editor& e, bool, int) {
   std::string name;
   int status = ask_file_name(e, "Write file: ", name);
   if (status != TRUE) return status;
-  status = e.write_buffer_to(name);
+  status = write_buffer_to(e, name);
   if (status == TRUE) mark_written(e, name);
   return status;
 }
@@ -402,17 +408,17 @@ int cmd_find_file(Editor& e, bool, int) {
   std::string name;
   const int status = ask_file_name(e, "Find file: ", name);
   if (status != TRUE) return status;
-  return e.find_file(name);
+  return find_file(e, name);
 }
 
 int cmd_view_file(Editor& e, bool, int) {
   std::string name;
   int status = ask_file_name(e, "View file: ", name);
   if (status != TRUE) return status;
-  status = e.find_file(name);
+  status = find_file(e, name);
   if (status != FALSE) {
-    e.current_buffer->modes |= MODE_VIEW;
-    e.mark_all_mode_lines();
+    e.windows.current_buffer().modes |= kModeView;
+    e.windows.mark_all_mode_lines();
   }
   return status;
 }
@@ -421,28 +427,28 @@ int cmd_read_file(Editor& e, bool, int) {
   std::string name;
   const int status = ask_file_name(e, "Read file: ", name);
   if (status != TRUE) return status;
-  return e.read_file_into(name);
+  return read_file_into(e, name);
 }
 
 int cmd_insert_file(Editor& e, bool, int) {
   std::string name;
   const int status = ask_file_name(e, "Insert file: ", name, true);
   if (status != TRUE) return status;
-  return e.insert_file_lines(name);
+  return insert_file_lines(e, name);
 }
 
 int cmd_change_file_name(Editor& e, bool, int) {
   std::string name;
   const int status = ask_file_name(e, "Name: ", name);
   if (status == ABORT) return status;
-  EditBuffer& b = *e.current_buffer;
+  EditBuffer& b = e.windows.current_buffer();
   b.file_name = name;
-  for (auto& w : e.window_list)
+  for (auto& w : e.windows.list())
     if (w->buffer == &b) w->flags |= WIN_MODE;
-  b.modes &= static_cast<uint16_t>(~MODE_VIEW);
+  b.modes &= static_cast<uint16_t>(~kModeView);
   return TRUE;
 }
 
-int cmd_set_encryption_key(Editor& e, bool, int) { return e.set_encryption_key(); }
+int cmd_set_encryption_key(Editor& e, bool, int) { return set_encryption_key(e); }
 
 }  // namespace quill

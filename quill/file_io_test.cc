@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "quill/commands.h"
+#include "quill/display.h"
+#include "quill/editor.h"
+#include "quill/file_io.h"
 #include "quill/editor_harness.h"
 #include "quill/file_text.h"
+#include "quill/text.h"
+#include "quill/windows.h"
 
 namespace quill {
 namespace {
@@ -49,7 +54,9 @@ TEST_F(QuillFiles, UneditedFilesWriteBackTheSameBytes) {
   h.type("<C-x><C-f>lf.txt<Enter>");
   EXPECT_EQ(h.message(), "[Read 3 lines]");
   // A 600-character line stays one line.
-  EXPECT_EQ(e.current_buffer->line_length(e.current_buffer->next_line(e.current_buffer->next_line(0))), 600u);
+  EXPECT_EQ(e.windows.current_buffer().line_length(
+                e.windows.current_buffer().next_line(e.windows.current_buffer().next_line(0))),
+            600u);
   h.type("<C-x><C-w>lf2.txt<Enter><C-x><C-f>crlf.txt<Enter><C-x><C-w>crlf2.txt<Enter>");
   EXPECT_EQ(saved("lf2.txt"), lf);
   EXPECT_EQ(saved("crlf2.txt"), crlf);
@@ -78,7 +85,7 @@ TEST_F(QuillFiles, SummaryMessages) {
   EXPECT_EQ(h.text(), "only\n");
   h.type("<C-x><C-f>none.txt<Enter>");
   EXPECT_EQ(h.message(), "[New file]");
-  EXPECT_EQ(e.current_buffer->file_name, "none.txt");
+  EXPECT_EQ(e.windows.current_buffer().file_name, "none.txt");
   h.type("<C-x><C-w>empty.txt<Enter>");
   EXPECT_EQ(h.message(), "[Wrote 0 lines]");
   EXPECT_EQ(saved("empty.txt"), "");
@@ -98,8 +105,8 @@ TEST_F(QuillFiles, BinaryBytesSurviveARoundTrip) {
 TEST_F(QuillFiles, CAndHFilesGetCMode) {
   h.fs.put("x.c", "int x;\n");
   h.type("<C-x><C-f>x.c<Enter>");
-  EXPECT_TRUE(e.current_buffer->modes & MODE_CMODE);
-  EXPECT_EQ(e.current_buffer->name, "x.c");
+  EXPECT_TRUE(e.windows.current_buffer().modes & kModeCMode);
+  EXPECT_EQ(e.windows.current_buffer().name, "x.c");
   EXPECT_NE(h.row(23).find("(CMODE)"), std::string::npos);
 }
 
@@ -108,40 +115,40 @@ TEST_F(QuillFiles, FindFileNamesBuffersAndAsksOnClashes) {
   h.fs.put("other/notes.txt", "m\r\n");
   h.type("<C-x><C-f>dir/Notes.TXT<Enter>");
   // The name is taken in lower case; the buffer is named after its last part.
-  EXPECT_EQ(e.current_buffer->file_name, "dir/notes.txt");
-  EXPECT_EQ(e.current_buffer->name, "notes.txt");
+  EXPECT_EQ(e.windows.current_buffer().file_name, "dir/notes.txt");
+  EXPECT_EQ(e.windows.current_buffer().name, "notes.txt");
   h.type("<C-x><C-f>other/notes.txt<Enter>");
   EXPECT_EQ(h.message(), "Buffer name:");
   h.type("<C-x><C-f>other/notes.txt<Enter>second<Enter>");
-  EXPECT_EQ(e.current_buffer->name, "second");
+  EXPECT_EQ(e.windows.current_buffer().name, "second");
   EXPECT_EQ(h.text(), "m\n");
-  EXPECT_EQ(Editor::buffer_name_from_file("a:\\dir\\file.txt;1"), "file.txt");
-  EXPECT_EQ(Editor::buffer_name_from_file("verylongfilename.text"), "verylongfilenam");
+  EXPECT_EQ(buffer_name_from_file("a:\\dir\\file.txt;1"), "file.txt");
+  EXPECT_EQ(buffer_name_from_file("verylongfilename.text"), "verylongfilenam");
 }
 
 TEST_F(QuillFiles, FindFileOnAnInvisibleBuffersFileMakesANewBuffer) {
   h.fs.put("a.txt", "a\n");
-  EditBuffer* hidden = e.find_buffer("hidden", true, BUF_INVISIBLE);
+  EditBuffer* hidden = e.text.find_buffer("hidden", true, BUF_INVISIBLE);
   hidden->file_name = "a.txt";
   h.type("<C-x><C-f>a.txt<Enter>");
-  EXPECT_NE(e.current_buffer, hidden);
-  EXPECT_EQ(e.current_buffer->name, "a.txt");
+  EXPECT_NE(&e.windows.current_buffer(), hidden);
+  EXPECT_EQ(e.windows.current_buffer().name, "a.txt");
 }
 
 TEST_F(QuillFiles, UniqueNamesAddDigits) {
   std::string name = "x";
-  e.find_buffer("x", true, 0);
-  e.make_name_unique(name);
+  e.text.find_buffer("x", true, 0);
+  make_name_unique(e.text, name);
   EXPECT_EQ(name, "x0");
-  e.find_buffer("x0", true, 0);
-  e.find_buffer("x1", true, 0);
+  e.text.find_buffer("x0", true, 0);
+  e.text.find_buffer("x1", true, 0);
   name = "x";
-  e.make_name_unique(name);
+  make_name_unique(e.text, name);
   EXPECT_EQ(name, "x2");
   // Full-width names are numbered at their end and never grow past 15.
-  for (const char* full : {"fifteen-chars-x", "fifteen-chars-0", "fifteen-chars-1"}) e.find_buffer(full, true, 0);
+  for (const char* full : {"fifteen-chars-x", "fifteen-chars-0", "fifteen-chars-1"}) e.text.find_buffer(full, true, 0);
   name = "fifteen-chars-x";
-  e.make_name_unique(name);
+  make_name_unique(e.text, name);
   EXPECT_EQ(name, "fifteen-chars-2");
 }
 
@@ -150,9 +157,9 @@ TEST_F(QuillFiles, InsertFileGoesBeforeTheDotLine) {
   h.type("top<Enter>bottom<C-a><C-f><C-f><C-x><C-i>ins.txt<Enter>");
   EXPECT_EQ(h.text(), "top\ni1\ni2\nbottom\n");
   EXPECT_EQ(h.message(), "[Inserted 2 lines]");
-  EXPECT_EQ(e.current_buffer->line_text(e.current_window->dot_line), "bottom");
-  EXPECT_EQ(e.current_window->dot_offset, 0u);
-  EXPECT_EQ(e.current_buffer->line_text(e.current_window->mark_line), "i1");
+  EXPECT_EQ(e.windows.current_buffer().line_text(e.windows.current().dot_line), "bottom");
+  EXPECT_EQ(e.windows.current().dot_offset, 0u);
+  EXPECT_EQ(e.windows.current_buffer().line_text(e.windows.current().mark_line), "i1");
   h.type("<C-x><C-i>missing<Enter>");
   EXPECT_EQ(h.message(), "[No such file]");
 }
@@ -177,7 +184,7 @@ TEST_F(QuillFiles, FailedSaveKeepsTheOldFileAndTheChangedBuffer) {
     h.type("<C-x><C-s>");
     EXPECT_EQ(h.message(), "Write I/O error");
     EXPECT_EQ(saved("doc.txt"), "original\r\n");
-    EXPECT_TRUE(e.current_buffer->flags & BUF_CHANGED);
+    EXPECT_TRUE(e.windows.current_buffer().flags & BUF_CHANGED);
     EXPECT_EQ(h.fs.names().size(), 1u);  // no temporary file left behind
   }
   h.fs.fail_nth(dos::FakeFileSystem::Operation::create, 1);
@@ -185,7 +192,7 @@ TEST_F(QuillFiles, FailedSaveKeepsTheOldFileAndTheChangedBuffer) {
   EXPECT_EQ(h.message(), "Cannot open file for writing");
   h.type("<C-x><C-s>");
   EXPECT_EQ(saved("doc.txt"), "new original\r\n");
-  EXPECT_FALSE(e.current_buffer->flags & BUF_CHANGED);
+  EXPECT_FALSE(e.windows.current_buffer().flags & BUF_CHANGED);
 }
 
 TEST_F(QuillFiles, ViewFileRefusesEditsAndChangeFileNameLiftsView) {
@@ -194,7 +201,7 @@ TEST_F(QuillFiles, ViewFileRefusesEditsAndChangeFileNameLiftsView) {
   EXPECT_EQ(h.message(), "[Key illegal in VIEW mode]");
   EXPECT_NE(h.row(23).find("(VIEW)"), std::string::npos);
   h.type("<C-x>n<Enter>x");
-  EXPECT_EQ(e.current_buffer->file_name, "");
+  EXPECT_EQ(e.windows.current_buffer().file_name, "");
   EXPECT_EQ(h.text(), "xview\n");
 }
 
@@ -245,7 +252,7 @@ TEST_F(QuillCrypt, WrittenEncipheredAndReadBack) {
 TEST_F(QuillCrypt, CommandLineKeyAndTypedKeyEncipherAlike) {
   h.type("abc xyz<C-x>mcrypt<Enter><Esc>esesame<Enter><C-x><C-w>typed.txt<Enter>");
   EXPECT_EQ(h.message(), "[Wrote 1 line]");
-  e.current_buffer->crypt_key = "sesame";  // as the command-line switch stores it
+  e.windows.current_buffer().crypt_key = "sesame";  // as the command-line switch stores it
   h.type("<C-x><C-w>given.txt<Enter>");
   EXPECT_EQ(saved("typed.txt"), saved("given.txt"));
   EXPECT_NE(saved("typed.txt"), "abc xyz\r\n");
@@ -255,12 +262,12 @@ TEST_F(QuillCrypt, KeyPromptEmptyReplyStopsTheTransfer) {
   h.fs.put("k.txt", "k\r\n");
   h.type("<C-x>mcrypt<Enter><C-x><C-r>k.txt<Enter><Enter>");
   EXPECT_EQ(h.text(), "");
-  EXPECT_EQ(e.current_buffer->file_name, "");
+  EXPECT_EQ(e.windows.current_buffer().file_name, "");
   // A key set without CRYPT mode changes nothing until the mode is on.
   EditorHarness other;
   other.type("plain<Esc>ekey<Enter><C-x><C-w>p.txt<Enter>");
   EXPECT_EQ(other.fs.contents("p.txt"), "plain\r\n");
-  EXPECT_EQ(other.row(other.editor.last_row), "[Wrote 1 line]");
+  EXPECT_EQ(other.row(other.editor.display.layout().last_row), "[Wrote 1 line]");
 }
 
 }  // namespace

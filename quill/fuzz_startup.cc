@@ -11,6 +11,7 @@
 #include "dos/keys.h"
 #include "dos/process.h"
 #include "dos/screen.h"
+#include "quill/display.h"
 #include "quill/editor.h"
 #include "quill/startup.h"
 
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!editor.start()) return 0;
   try {
     quill::apply_command_line(editor, {"other.txt"});
-    editor.update_screen(true);
+    editor.display.update(true);
   } catch (const dos::ScriptExhausted&) {
   }
   return 0;

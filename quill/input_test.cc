@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "quill/bindings.h"
 #include "quill/commands.h"
+#include "quill/editor.h"
 #include "quill/editor_harness.h"
+#include "quill/keyboard.h"
+#include "quill/keycode.h"
 #include "quill/macro.h"
+#include "quill/search.h"
 #include "quill/startup.h"
+#include "quill/text.h"
+#include "quill/windows.h"
 
 namespace quill {
 namespace {
@@ -56,7 +63,7 @@ TEST(QuillKeys, ExtendedKeysReachTheirBindings) {
   EditorHarness h;
   h.type("abc<Left><Left><Del><End>");
   EXPECT_EQ(h.text(), "ac\n");
-  EXPECT_EQ(h.editor.current_window->dot_line, h.editor.current_buffer->header());
+  EXPECT_EQ(h.editor.windows.current().dot_line, h.editor.windows.current_buffer().header());
 }
 
 // A terminal's Alt+letter or Alt+digit is the Meta prefix and that key, as
@@ -74,7 +81,7 @@ TEST(QuillKeys, AltKeysActAsTheMetaPrefix) {
   EXPECT_EQ(h.text(), "abcbxdef\n");
   ASSERT_EQ(run_command_line(h.editor, "bind-to-key beginning-of-line FN,"), TRUE);  // Alt+Z's own code
   h.type("<End><A-z>");
-  EXPECT_EQ(h.editor.current_window->dot_offset, 0u);
+  EXPECT_EQ(h.editor.windows.current().dot_offset, 0u);
   EXPECT_FALSE(h.editor.exit_status);
 }
 
@@ -83,7 +90,7 @@ TEST(QuillKeys, AltKeysActAsTheMetaPrefix) {
 TEST(QuillKeys, AbortKeyStopsAnEndlessMacro) {
   EditorHarness h;
   h.keys.push("ab<C-g>c");
-  EditBuffer* loop = h.editor.find_buffer("loop", true, BUF_INVISIBLE);
+  EditBuffer* loop = h.editor.text.find_buffer("loop", true, BUF_INVISIBLE);
   loop->text.insert(0, "*top\nset %n &add %n 1\n!goto top\n");
   EXPECT_EQ(run_buffer(h.editor, *loop), ABORT);
   EXPECT_EQ(h.message(), "[Aborted]");
@@ -101,7 +108,7 @@ TEST(QuillKeys, AbortKeyStopsAnEndlessMacro) {
 
 TEST(QuillKeys, WrapHookRunsBeforeASpacePastTheFillColumn) {
   EditorHarness h;
-  h.editor.current_buffer->modes |= MODE_WRAP;
+  h.editor.windows.current_buffer().modes |= kModeWrap;
   h.type("<Esc>10<C-x>fhello world again more");
   EXPECT_EQ(h.text(), "hello\nworld\nagain more\n");
 }
@@ -116,7 +123,7 @@ TEST(QuillKeys, KeyboardMacroRecordsAndPlays) {
   EXPECT_EQ(h.message(), "%Macro already active");
   // ^G stops the recording.
   h.type("<C-g>");
-  EXPECT_EQ(h.editor.macro_state, MacroState::stopped);
+  EXPECT_EQ(h.editor.keyboard.macro_state(), MacroState::stopped);
   EXPECT_EQ(h.message(), "[Aborted]");
 }
 
@@ -152,9 +159,9 @@ TEST(QuillCommands, TableHasItsNamesInOrderAndDefaultBindings) {
   EXPECT_STREQ(kCommandNames.back().name, "yank");
   for (size_t i = 0; i < kCommandNames.size(); ++i) ASSERT_NE(kCommandNames[i].command, nullptr) << i;
   EditorHarness h;
-  EXPECT_EQ(h.editor.bindings.size(), 142u);
-  EXPECT_STREQ(Editor::name_of(h.editor.binding_of(0x0A57)), "wrap-word");
-  EXPECT_STREQ(Editor::name_of(h.editor.binding_of(0x0884)), "previous-paragraph");
+  EXPECT_EQ(h.editor.bindings.list().size(), 142u);
+  EXPECT_STREQ(name_of(h.editor.bindings.binding_of(0x0A57)), "wrap-word");
+  EXPECT_STREQ(name_of(h.editor.bindings.binding_of(0x0884)), "previous-paragraph");
 }
 
 TEST(QuillCommands, CompletionTakesAUniqueEntryAtOnce) {
@@ -185,33 +192,33 @@ TEST(QuillBindings, BindUnbindAndDescribe) {
   h.type("<Esc>kmeta-prefix<Enter><C-\\>");
   h.type("<C-\\>5x");
   EXPECT_EQ(h.row(0), "xxxxx");
-  EXPECT_EQ(h.editor.binding_of(ctrl('[')), nullptr);
+  EXPECT_EQ(h.editor.bindings.binding_of(ctrl('[')), nullptr);
 }
 
 TEST(QuillBindings, FullTableRefusesNewKeysButRebinds) {
   EditorHarness h;
-  Command nop = Editor::find_command_by_name("nop");
-  for (int c = 0; h.editor.bindings.size() < 255; ++c)
-    ASSERT_EQ(h.editor.bind_key(static_cast<uint16_t>(KEY_CTLX | KEY_SPEC | c), nop), TRUE);
-  ASSERT_EQ(h.editor.bindings.size(), 255u);
-  EXPECT_EQ(h.editor.bind_key(KEY_META | KEY_SPEC | 'q', nop), FALSE);
+  Command nop = find_command_by_name("nop");
+  for (int c = 0; h.editor.bindings.list().size() < 255; ++c)
+    ASSERT_EQ(h.editor.bindings.bind(static_cast<uint16_t>(KEY_CTLX | KEY_SPEC | c), nop), TRUE);
+  ASSERT_EQ(h.editor.bindings.list().size(), 255u);
+  EXPECT_EQ(h.editor.bindings.bind(KEY_META | KEY_SPEC | 'q', nop), FALSE);
   EXPECT_EQ(h.message(), "Binding table FULL!");
-  EXPECT_EQ(h.editor.bind_key(ctrl('A'), nop), TRUE);
-  EXPECT_EQ(h.editor.binding_of(ctrl('A')), nop);
+  EXPECT_EQ(h.editor.bindings.bind(ctrl('A'), nop), TRUE);
+  EXPECT_EQ(h.editor.bindings.binding_of(ctrl('A')), nop);
 }
 
 TEST(QuillBindings, DescribeBindingsListsEveryCommand) {
   EditorHarness h;
   h.type("<Esc>xdescribe-bindings<Enter>");
   const std::string& list = h.text();
-  EXPECT_EQ(h.editor.current_buffer->name, "Binding list");
-  EXPECT_TRUE(h.editor.current_buffer->modes & MODE_VIEW);
+  EXPECT_EQ(h.editor.windows.current_buffer().name, "Binding list");
+  EXPECT_TRUE(h.editor.windows.current_buffer().modes & kModeView);
   EXPECT_EQ(list.substr(0, 57), "abort-command            ^G\nadd-mode                 ^XM\n");
   // Commands without a key have a line of their own; further keys of one
   // command get a line of 25 blanks.
   EXPECT_NE(list.find("\nexecute-macro-11\n"), std::string::npos);
   EXPECT_NE(list.find("\nbeginning-of-file        M-<\n                         FNG\n"), std::string::npos);
-  EXPECT_EQ(h.editor.window_list.size(), 2u);
+  EXPECT_EQ(h.editor.windows.list().size(), 2u);
 }
 
 TEST(QuillBindings, AproposFiltersNames) {
@@ -229,13 +236,13 @@ namespace {
 TEST(QuillSelfInsert, OverwriteAndAutoSaveModes) {
   EditorHarness h;
   h.type("abc<Tab>d<C-a>");
-  h.editor.current_buffer->modes |= MODE_OVER;
+  h.editor.windows.current_buffer().modes |= kModeOver;
   // Over text the typed character replaces the one at dot; a tab is kept
   // unless dot stands on its last column (offset mod 8 = 7).
   h.type("XYZW");
   EXPECT_EQ(h.text(), "XYZW\td\n");
-  h.editor.current_buffer->modes = MODE_ASAVE;
-  h.editor.current_buffer->file_name = "auto.txt";
+  h.editor.windows.current_buffer().modes = kModeAsave;
+  h.editor.windows.current_buffer().file_name = "auto.txt";
   h.editor.acount = 2;
   h.type("12");
   EXPECT_EQ(h.fs.contents("auto.txt"), "XYZW12\td\r\n");
@@ -244,12 +251,12 @@ TEST(QuillSelfInsert, OverwriteAndAutoSaveModes) {
 
 TEST(QuillSelfInsert, CModeRules) {
   EditorHarness h;
-  h.editor.current_buffer->modes |= MODE_CMODE;
+  h.editor.windows.current_buffer().modes |= kModeCMode;
   // "{" then newline indents one tab; "}" after blanks goes back a stop;
   // "#" after blanks goes to column 0.
   h.type("if (x) {<Enter>a();<Enter>}<Enter>    #define X");
   EXPECT_EQ(h.text(), "if (x) {\n\ta();\n}\n#define X\n");
-  EXPECT_EQ(h.editor.current_window->dot_offset, 9u);
+  EXPECT_EQ(h.editor.windows.current().dot_offset, 9u);
 }
 
 TEST(QuillSelfInsert, NegativeArgumentShowsArgColon) {

@@ -8,10 +8,8 @@
 
 namespace quill {
 
-constexpr uint16_t KEY_CTRL = 0x100;
-constexpr uint16_t KEY_META = 0x200;
-constexpr uint16_t KEY_CTLX = 0x400;
-constexpr uint16_t KEY_SPEC = 0x800;
+// The prefix bits above the character.
+enum KeyPrefix : uint16_t { KEY_CTRL = 0x100, KEY_META = 0x200, KEY_CTLX = 0x400, KEY_SPEC = 0x800 };
 
 constexpr uint16_t ctrl(char letter) { return static_cast<uint16_t>(KEY_CTRL | static_cast<uint8_t>(letter)); }
 

@@ -8,7 +8,20 @@
 #include <limits>
 #include <new>
 
+#include "quill/bindings.h"
+#include "quill/columns.h"
 #include "quill/commands.h"
+#include "quill/display.h"
+#include "quill/editor.h"
+#include "quill/file_io.h"
+#include "quill/keyboard.h"
+#include "quill/macro_language.h"
+#include "quill/message_line.h"
+#include "quill/prompt.h"
+#include "quill/search.h"
+#include "quill/search_commands.h"
+#include "quill/text.h"
+#include "quill/windows.h"
 
 namespace quill {
 
@@ -76,64 +89,54 @@ struct DepthScope {
   MacroLanguage& m;
 };
 
-bool buffer_exists(const Editor& e, const EditBuffer* b) {
-  return std::any_of(e.buffer_list.begin(), e.buffer_list.end(), [&](const auto& p) { return p.get() == b; });
-}
-
-void say(Editor& e, std::string_view text) { e.message_write("%s", {text}); }
+void say(Editor& e, std::string_view text) { e.messages.write("%s", {text}); }
 
 std::string macro_buffer_name(int n) {
   const char digits[3] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), 0};
   return std::string("[Macro ") + digits + "]";
 }
 
-UserVariable* find_user_variable(Editor& e, std::string_view name) {
-  for (UserVariable& v : e.macro_language.user_variables)
-    if (!v.name.empty() && v.name == name) return &v;
-  return nullptr;
-}
-
 // ---- buffer reads ----
 
 std::string read_from_buffer(Editor& e, const std::string& name) {
-  EditBuffer* b = e.find_buffer(name, false, 0);
+  EditBuffer* b = e.text.find_buffer(name, false, 0);
   if (!b) return kError;
-  const bool current = b == e.current_buffer;
-  LinePos& line = current ? e.current_window->dot_line : b->dot_line;
-  size_t& offset = current ? e.current_window->dot_offset : b->dot_offset;
+  const bool current = b == &e.windows.current_buffer();
+  LinePos& line = current ? e.windows.current().dot_line : b->dot_line;
+  size_t& offset = current ? e.windows.current().dot_offset : b->dot_offset;
   if (line >= b->header()) return kError;
   const size_t length = b->line_length(line);
   const size_t from = std::min(offset, length);
   std::string text = b->text.copy(line + from, std::min(length - from, kBufferReadMax));
   line = b->next_line(line);
   offset = 0;
-  if (current) e.current_window->flags |= WIN_MOVE;
+  if (current) e.windows.current().flags |= WIN_MOVE;
   return text;
 }
 
 std::string read_interactively(Editor& e, const std::string& prompt) {
   MacroLanguage& m = e.macro_language;
-  const bool executing = m.executing_line, echo = e.echo_messages;
+  const bool executing = m.executing_line, echo = e.messages.echo_messages;
   m.executing_line = false;
-  e.echo_messages = true;
+  e.messages.echo_messages = true;
   std::string reply;
   int status;
   try {
-    status = e.prompt_reply(prompt, reply, kValueMax + 1);
+    status = prompt_reply(e, prompt, reply, kValueMax + 1);
   } catch (...) {
     m.executing_line = executing;
-    e.echo_messages = echo;
+    e.messages.echo_messages = echo;
     throw;
   }
   m.executing_line = executing;
-  e.echo_messages = echo;
+  e.messages.echo_messages = echo;
   return status == ABORT ? kError : reply;
 }
 
 // ---- editor variables ----
 
 int dot_column(Editor& e) {
-  return e.column_of(*e.current_buffer, e.current_window->dot_line, e.current_window->dot_offset);
+  return e.text.column_of(e.windows.current_buffer(), e.windows.current().dot_line, e.windows.current().dot_offset);
 }
 
 // An editor variable: how it reads and how it is set. A setter gets the
@@ -147,13 +150,13 @@ struct EditorVariable {
 };
 
 int set_dot_column(Editor& e, int number) {
-  EditWindow& w = *e.current_window;
-  const EditBuffer& b = *e.current_buffer;
+  EditWindow& w = e.windows.current();
+  const EditBuffer& b = e.windows.current_buffer();
   const size_t length = b.line_length(w.dot_line);
   int column = 0;
   size_t offset = 0;
   while (offset < length && column < number) {
-    const dos::TextChar c = e.char_at(b, w.dot_line, offset);
+    const dos::TextChar c = e.text.char_at(b, w.dot_line, offset);
     column = advance_column(column, c);
     offset += c.length;
   }
@@ -163,8 +166,8 @@ int set_dot_column(Editor& e, int number) {
 }
 
 std::string dot_character(Editor& e) {
-  const EditWindow& w = *e.current_window;
-  const EditBuffer& b = *e.current_buffer;
+  const EditWindow& w = e.windows.current();
+  const EditBuffer& b = e.windows.current_buffer();
   // At a line end (and at the end of the buffer) the character is the
   // line break.
   if (w.dot_line >= b.header() || w.dot_offset >= b.line_length(w.dot_line)) return to_text('\n');
@@ -172,8 +175,8 @@ std::string dot_character(Editor& e) {
 }
 
 int window_row(Editor& e) {
-  const EditWindow& w = *e.current_window;
-  return std::max(e.rows_to(w, w.dot_line, w.rows), 0) + 1;
+  const EditWindow& w = e.windows.current();
+  return std::max(rows_to(w, w.dot_line, w.rows), 0) + 1;
 }
 
 // A variable that is a field of the editor: `Field` gives the field.
@@ -196,31 +199,31 @@ constexpr EditorVariable logical_variable(std::string_view name) {
 
 // Looked up in this order.
 constexpr EditorVariable kEditorVariables[] = {
-    number_variable<[](Editor& e) -> int& { return e.fill_column; }>("fillcol"),
-    {"pagelen", [](Editor& e) { return to_text(e.last_row + 1); },
-     [](Editor& e, const std::string&, int number) -> int { return e.change_screen_size(number); }},
+    number_variable<[](Editor& e) -> int& { return e.text.fill_column; }>("fillcol"),
+    {"pagelen", [](Editor& e) { return to_text(e.display.layout().last_row + 1); },
+     [](Editor& e, const std::string&, int number) -> int { return e.display.change_size(number); }},
     {"curcol", [](Editor& e) { return to_text(dot_column(e) + 1); },
      [](Editor& e, const std::string&, int number) -> int { return set_dot_column(e, number); }},
     {"curline",
      [](Editor& e) {
-       return std::to_string(e.current_buffer->text.count_newlines(0, e.current_window->dot_line) + 1);
+       return std::to_string(e.windows.current_buffer().text.count_newlines(0, e.windows.current().dot_line) + 1);
      },
      // A line number is not cut to the 16 bits of the language's arithmetic.
      [](Editor& e, const std::string& value, int) -> int { return cmd_goto_line(e, true, line_number(value)); }},
     {"ram", [](Editor&) { return std::string("0"); }, nullptr},
     logical_variable<[](Editor& e) -> bool& { return e.macro_language.flicker; }>("flicker"),
-    {"curwidth", [](Editor& e) { return to_text(e.cols); },
-     [](Editor& e, const std::string&, int number) -> int { return e.change_screen_width(number); }},
-    {"cbufname", [](Editor& e) { return e.current_buffer->name; },
+    {"curwidth", [](Editor& e) { return to_text(e.display.layout().cols); },
+     [](Editor& e, const std::string&, int number) -> int { return e.display.change_width(number); }},
+    {"cbufname", [](Editor& e) { return e.windows.current_buffer().name; },
      [](Editor& e, const std::string& value, int) -> int {
-       e.current_buffer->name = value.substr(0, kBufferNameMax);
-       e.current_window->flags |= WIN_MODE;
+       e.windows.current_buffer().name = value.substr(0, kBufferNameMax);
+       e.windows.current().flags |= WIN_MODE;
        return TRUE;
      }},
-    {"cfname", [](Editor& e) { return e.current_buffer->file_name; },
+    {"cfname", [](Editor& e) { return e.windows.current_buffer().file_name; },
      [](Editor& e, const std::string& value, int) -> int {
-       e.current_buffer->file_name = value.substr(0, kFileNameMax);
-       e.current_window->flags |= WIN_MODE;
+       e.windows.current_buffer().file_name = value.substr(0, kFileNameMax);
+       e.windows.current().flags |= WIN_MODE;
        return TRUE;
      }},
     {"sres", [](Editor& e) { return e.macro_language.adapter; },
@@ -240,14 +243,14 @@ constexpr EditorVariable kEditorVariables[] = {
      }},
     number_variable<[](Editor& e) -> int& { return e.asave; }>("asave"),
     number_variable<[](Editor& e) -> int& { return e.acount; }>("acount"),
-    number_variable<[](Editor& e) -> int& { return e.last_key; }>("lastkey"),
+    number_variable<[](Editor& e) -> int& { return e.keyboard.last_key; }>("lastkey"),
     {"curchar", dot_character,
      [](Editor& e, const std::string&, int number) -> int {
-       if (e.in_view()) return e.refuse_in_view();
-       e.delete_chars(1, false);
-       return number == '\n' ? e.insert_newline() : e.linsert(1, static_cast<char>(number));
+       if (e.text.in_view()) return e.text.refuse_in_view();
+       e.text.delete_chars(1, false);
+       return number == '\n' ? e.text.insert_newline() : e.text.linsert(1, static_cast<char>(number));
      }},
-    logical_variable<[](Editor& e) -> bool& { return e.echo_messages; }>("discmd"),
+    logical_variable<[](Editor& e) -> bool& { return e.messages.echo_messages; }>("discmd"),
     {"version", [](Editor&) { return std::string("3.8l"); }, nullptr},
     {"progname", [](Editor&) { return std::string("Brisa"); }, nullptr},
     {"seed", [](Editor& e) { return to_text(e.macro_language.seed); },
@@ -255,8 +258,8 @@ constexpr EditorVariable kEditorVariables[] = {
        e.macro_language.seed = static_cast<int16_t>(number);
        return TRUE;
      }},
-    logical_variable<[](Editor& e) -> bool& { return e.echo_input; }>("disinp"),
-    {"wline", [](Editor& e) { return to_text(e.current_window->rows); },
+    logical_variable<[](Editor& e) -> bool& { return e.messages.echo_input; }>("disinp"),
+    {"wline", [](Editor& e) { return to_text(e.windows.current().rows); },
      [](Editor& e, const std::string&, int number) -> int { return cmd_resize_window(e, true, number); }},
     {"cwline", [](Editor& e) { return to_text(window_row(e)); },
      [](Editor& e, const std::string&, int number) -> int {
@@ -273,7 +276,7 @@ constexpr EditorVariable kEditorVariables[] = {
      [](Editor& e, const std::string& value, int) -> int {
        e.search.search_pattern = value;
        e.search.reversed_pattern.assign(value.rbegin(), value.rend());
-       return e.prepare_pattern();
+       return prepare_pattern(e);
      }},
     {"replace", [](Editor& e) { return e.search.replace_pattern; },
      [](Editor& e, const std::string& value, int) -> int {
@@ -281,7 +284,7 @@ constexpr EditorVariable kEditorVariables[] = {
        return TRUE;
      }},
     {"match", [](Editor& e) { return e.search.matched_text; }, nullptr},
-    {"kill", [](Editor& e) { return e.kill_text.substr(0, kValueMax); }, nullptr},
+    {"kill", [](Editor& e) { return e.text.kill_text().substr(0, kValueMax); }, nullptr},
 };
 
 const EditorVariable* find_editor_variable(std::string_view name) {
@@ -372,7 +375,7 @@ constexpr Function kFunctions[] = {
        return to_text(s.empty() ? 0 : static_cast<signed char>(s[0]));
      }},
     {"chr", 1, [](Editor&, const Arguments& a) { return std::string(1, static_cast<char>(a.number(0) & 0xFF)); }},
-    {"gtk", 0, [](Editor& e, const Arguments&) { return std::string(1, static_cast<char>(e.get_char())); }},
+    {"gtk", 0, [](Editor& e, const Arguments&) { return std::string(1, static_cast<char>(e.keyboard.get_char())); }},
     {"rnd", 1,
      [](Editor& e, const Arguments& a) {
        const int n = std::abs(a.number(0));
@@ -430,11 +433,11 @@ int run_directive(Editor& e, std::string_view line) {
     if (m.skip_depth > 0) --m.skip_depth;
     return TRUE;
   }
-  if (letters == "re") return executing ? RETURN_FROM_BUFFER : TRUE;
+  if (letters == "re") return executing ? static_cast<int>(kReturnFromBuffer) : TRUE;
   if (letters == "go") {
     if (!executing) return TRUE;
     m.goto_label = std::string(skip_blanks(m.command_rest).substr(0, kTokenMax));
-    return GOTO_LABEL;
+    return kGotoLabel;
   }
   if (letters == "fo") {
     const std::string rest = m.command_rest;
@@ -447,7 +450,7 @@ int run_directive(Editor& e, std::string_view line) {
 
 int store_line(Editor& e, std::string_view line) {
   MacroLanguage& m = e.macro_language;
-  EditBuffer* b = e.find_buffer(m.store_buffer, false, 0);
+  EditBuffer* b = e.text.find_buffer(m.store_buffer, false, 0);
   if (!b) {
     // The buffer was deleted while it was being stored into.
     m.storing_macro = false;
@@ -478,7 +481,7 @@ int run_command(Editor& e) {
     const int status = next_argument(e, name);
     if (status != TRUE) return status;
   }
-  const Command command = Editor::find_command_by_name(name);
+  const Command command = find_command_by_name(name);
   if (!command) {
     say(e, "[No such Function]");
     return FALSE;
@@ -489,7 +492,7 @@ int run_command(Editor& e) {
 }
 
 int prompt_name(Editor& e, std::string_view prompt, std::string& name, size_t size) {
-  return e.prompt_reply(prompt, name, size + 1);
+  return prompt_reply(e, prompt, name, size + 1);
 }
 
 int run_buffer_times(Editor& e, EditBuffer& b, int n) {
@@ -598,7 +601,7 @@ std::string value_of(Editor& e, const std::string& token) {
     case '@': value = read_interactively(e, value_of(e, rest)); break;
     case '#': value = read_from_buffer(e, value_of(e, rest)); break;
     case '%': {
-      const UserVariable* v = find_user_variable(e, rest.substr(0, kVariableNameMax));
+      const UserVariable* v = e.macro_language.find_user_variable(rest.substr(0, kVariableNameMax));
       if (!v || !v->value) return kError;
       value = *v->value;
       break;
@@ -624,10 +627,10 @@ int run_command_line(Editor& e, std::string_view text) {
   if (m.debug) {
     std::string shown = "<<<" + to_text(m.skip_depth) + ":" + std::string(text) + ">>>";
     std::replace(shown.begin(), shown.end(), '%', ':');
-    e.message_force("%s", {shown});
-    e.update_screen(true);
-    if (e.read_key() == e.abort_key) {
-      e.message_force("%s", {"[Macro aborted]"});
+    e.messages.force("%s", {shown});
+    e.display.update(true);
+    if (e.keyboard.read_key() == e.keyboard.abort_key) {
+      e.messages.force("%s", {"[Macro aborted]"});
       return FALSE;
     }
   }
@@ -668,16 +671,16 @@ int run_buffer(Editor& e, EditBuffer& b) {
     int status = TRUE;
     // The abort key stops a macro that would run for ever ("*top" and
     // "!goto top"), as it stops other long work.
-    if (e.abort_requested())
-      status = e.abort_command();
+    if (e.keyboard.abort_requested())
+      status = abort_command(e);
     else if (!command.empty() && command[0] != ';')
       status = run_command_line(e, command);
-    if (!buffer_exists(e, &b)) {
+    if (!e.text.contains(&b)) {
       // The lines ran deleted their own buffer: nothing is left to run.
       m.skip_depth = 0;
-      return status == RETURN_FROM_BUFFER || status == GOTO_LABEL ? TRUE : status;
+      return status == kReturnFromBuffer || status == kGotoLabel ? TRUE : status;
     }
-    if (status == GOTO_LABEL) {
+    if (status == kGotoLabel) {
       const std::string& label = m.goto_label;
       LinePos found = b.header();
       for (LinePos l = b.first_line(); l < b.header(); l = b.next_line(l)) {
@@ -694,9 +697,9 @@ int run_buffer(Editor& e, EditBuffer& b) {
       say(e, "%No such label");
       status = FALSE;
     }
-    if (status == RETURN_FROM_BUFFER) break;
+    if (status == kReturnFromBuffer) break;
     if (status != TRUE) {
-      for (auto& w : e.window_list) {
+      for (auto& w : e.windows.list()) {
         if (w->buffer != &b) continue;
         w->dot_line = line;
         w->dot_offset = 0;
@@ -721,23 +724,23 @@ int run_file(Editor& e, const std::string& name) {
   }
   // A buffer already holding something else keeps it: the file is read
   // into a buffer of its own.
-  std::string buffer_name = Editor::buffer_name_from_file(name);
-  if (e.find_buffer(buffer_name, false, 0)) e.make_name_unique(buffer_name);
-  EditBuffer* b = e.find_buffer(buffer_name, true, 0);
+  std::string buffer_name = buffer_name_from_file(name);
+  if (e.text.find_buffer(buffer_name, false, 0)) make_name_unique(e.text, buffer_name);
+  EditBuffer* b = e.text.find_buffer(buffer_name, true, 0);
   if (!b) return FALSE;
-  b->modes = MODE_VIEW;
-  EditBuffer* const current = e.current_buffer;
-  e.current_buffer = b;
+  b->modes = kModeView;
+  EditBuffer* const current = &e.windows.current_buffer();
+  e.windows.set_current_buffer(*b);
   int status;
   try {
-    status = e.read_file_into(name);
+    status = read_file_into(e, name);
   } catch (...) {
-    e.current_buffer = current;
+    e.windows.set_current_buffer(*current);
     throw;
   }
-  e.current_buffer = current;
+  e.windows.set_current_buffer(*current);
   if (status == TRUE) status = run_buffer(e, *b);
-  if (buffer_exists(e, b) && b->window_count == 0) e.destroy_buffer(*b);
+  if (e.text.contains(b) && b->window_count == 0) e.destroy_buffer(*b);
   return status;
 }
 
@@ -745,7 +748,7 @@ int run_file(Editor& e, const std::string& name) {
 
 int cmd_execute_command_line(Editor& e, bool, int) {
   std::string line;
-  const int status = e.prompt_reply(": ", line, kTokenMax + 1);
+  const int status = prompt_reply(e, ": ", line, kTokenMax + 1);
   if (status != TRUE) return status;
   e.macro_language.skip_depth = 0;
   return run_command_line(e, line);
@@ -755,7 +758,7 @@ int cmd_execute_buffer(Editor& e, bool, int n) {
   std::string name;
   const int status = prompt_name(e, "Execute buffer: ", name, kBufferNameMax);
   if (status != TRUE) return status;
-  EditBuffer* b = e.find_buffer(name, false, 0);
+  EditBuffer* b = e.text.find_buffer(name, false, 0);
   if (!b) {
     say(e, "No such buffer");
     return FALSE;
@@ -774,7 +777,7 @@ int cmd_execute_file(Editor& e, bool, int n) {
 namespace {
 
 int start_storing(Editor& e, const std::string& name) {
-  EditBuffer* b = e.find_buffer(name, true, BUF_INVISIBLE);
+  EditBuffer* b = e.text.find_buffer(name, true, BUF_INVISIBLE);
   if (!b || e.clear_buffer(*b) != TRUE) {
     say(e, "Can not create macro");
     return FALSE;
@@ -810,7 +813,7 @@ int cmd_execute_procedure(Editor& e, bool, int n) {
   std::string name;
   const int status = prompt_name(e, "Execute procedure: ", name, kProcedureNameMax);
   if (status != TRUE) return status;
-  EditBuffer* b = e.find_buffer("[" + name + "]", false, 0);
+  EditBuffer* b = e.text.find_buffer("[" + name + "]", false, 0);
   if (!b) {
     say(e, "No such procedure");
     return FALSE;
@@ -819,7 +822,7 @@ int cmd_execute_procedure(Editor& e, bool, int n) {
 }
 
 int execute_macro_number(Editor& e, int number, int n) {
-  EditBuffer* b = e.find_buffer(macro_buffer_name(number), false, 0);
+  EditBuffer* b = e.text.find_buffer(macro_buffer_name(number), false, 0);
   if (!b) {
     say(e, "Macro not defined");
     return FALSE;
@@ -833,7 +836,7 @@ int cmd_set(Editor& e, bool f, int n) {
   if (m.executing_line) {
     name = cut_token(m.command_rest);
   } else {
-    const int status = e.prompt_reply("Variable to set: ", name, kVariableNameMax);
+    const int status = prompt_reply(e, "Variable to set: ", name, kVariableNameMax);
     if (status != TRUE) return status;
   }
   if (name.size() > 1 && name[0] == '&' && lower(name.substr(1, 3)) == "ind") {
@@ -846,13 +849,8 @@ int cmd_set(Editor& e, bool f, int n) {
   const EditorVariable* variable = nullptr;
   if (name.size() > 1 && name[0] == '%') {
     const std::string user_name = name.substr(1, kVariableNameMax);
-    user = find_user_variable(e, user_name);
-    for (size_t i = 0; !user && i < m.user_variables.size(); ++i) {
-      if (m.user_variables[i].name.empty()) {
-        user = &m.user_variables[i];
-        user->name = user_name;
-      }
-    }
+    user = m.find_user_variable(user_name);
+    if (!user) user = m.add_user_variable(user_name);
     if (!user) {
       say(e, "%Out of user variables");
       return FALSE;
@@ -868,7 +866,7 @@ int cmd_set(Editor& e, bool f, int n) {
   if (f) {
     value = to_text(n);
   } else {
-    const int status = e.prompt_reply("Value: ", value, kValueMax + 1);
+    const int status = prompt_reply(e, "Value: ", value, kValueMax + 1);
     if (status == ABORT) return status;
   }
   if (user) {

@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "quill/editor.h"
+#include "quill/buffer.h"
+#include "quill/command.h"
 
 namespace quill {
 
 // Directive results of run_command_line besides TRUE, FALSE and ABORT.
-constexpr int RETURN_FROM_BUFFER = 4;
-constexpr int GOTO_LABEL = 5;
+enum DirectiveResult : int { kReturnFromBuffer = 4, kGotoLabel = 5 };
 
 int run_command_line(Editor& e, std::string_view text);
 int run_buffer(Editor& e, EditBuffer& buffer);

@@ -5,7 +5,11 @@
 #include <limits>
 
 #include "quill/commands.h"
+#include "quill/editor.h"
 #include "quill/editor_harness.h"
+#include "quill/macro_language.h"
+#include "quill/text.h"
+#include "quill/windows.h"
 
 namespace quill {
 namespace {
@@ -23,7 +27,7 @@ std::string evaluate(EditorHarness& h, const std::string& line) {
 
 // Fills a buffer of its own with `lines` and runs it.
 int run_lines(EditorHarness& h, const std::string& lines, const std::string& name = "script") {
-  EditBuffer* b = h.editor.find_buffer(name, true, BUF_INVISIBLE);
+  EditBuffer* b = h.editor.text.find_buffer(name, true, BUF_INVISIBLE);
   b->text.clear();
   b->text.insert(0, lines);
   return run_buffer(h.editor, *b);
@@ -109,9 +113,9 @@ TEST(QuillMacroSet, UserAndEditorVariables) {
   EXPECT_EQ(run_command_line(e, "set &ind \"%count\" 9"), TRUE);
   EXPECT_EQ(evaluate(h, "%count"), "9");
   EXPECT_EQ(run_command_line(e, "set $fillcol 30"), TRUE);
-  EXPECT_EQ(e.fill_column, 30);
+  EXPECT_EQ(e.text.fill_column, 30);
   EXPECT_EQ(run_command_line(e, "set $cbufname \"a-very-long-buffer-name\""), TRUE);
-  EXPECT_EQ(e.current_buffer->name, "a-very-long-buf");
+  EXPECT_EQ(e.windows.current_buffer().name, "a-very-long-buf");
 
   EXPECT_EQ(run_command_line(e, "set $nosuch 1"), FALSE);
   EXPECT_EQ(h.message(), "%No such variable");
@@ -159,12 +163,12 @@ TEST(QuillMacroSet, CursorColumnAndCharacter) {
   h.type("a<Tab>bc<C-a>");
   EXPECT_EQ(evaluate(h, "$curcol"), "1");
   EXPECT_EQ(run_command_line(e, "set $curcol 8"), TRUE);  // reaches column 8 after the tab
-  EXPECT_EQ(e.current_window->dot_offset, 2u);
+  EXPECT_EQ(e.windows.current().dot_offset, 2u);
   EXPECT_EQ(evaluate(h, "$curchar"), "98");
   EXPECT_EQ(run_command_line(e, "set $curchar 90"), TRUE);
   EXPECT_EQ(h.text(), "a\tZc\n");
   EXPECT_EQ(run_command_line(e, "set $curcol 0"), TRUE);
-  EXPECT_EQ(e.current_window->dot_offset, 0u);
+  EXPECT_EQ(e.windows.current().dot_offset, 0u);
   EXPECT_EQ(run_command_line(e, "set $curcol 99"), FALSE);  // the line is shorter
 }
 
@@ -221,7 +225,7 @@ TEST(QuillMacroBuffer, FailuresStopOnTheFailingLine) {
     EXPECT_EQ(run_lines(h, c.lines), FALSE) << c.lines;
     EXPECT_EQ(h.message(), c.message);
     EXPECT_EQ(h.text(), "a\n");
-    EditBuffer* b = h.editor.find_buffer("script", false, 0);
+    EditBuffer* b = h.editor.text.find_buffer("script", false, 0);
     EXPECT_EQ(b->dot_line, b->next_line(0));
   }
   EditorHarness h;
@@ -241,7 +245,7 @@ TEST(QuillMacroStore, StoredMacrosAndProcedures) {
                       "insert-string p\n"
                       "!endm\n"),
             TRUE);
-  EditBuffer* macro = e.find_buffer("[Macro 05]", false, 0);
+  EditBuffer* macro = e.text.find_buffer("[Macro 05]", false, 0);
   ASSERT_NE(macro, nullptr);
   EXPECT_TRUE(macro->flags & BUF_INVISIBLE);
   EXPECT_EQ(macro->text.copy(0, macro->text.size()), "insert-string m5\n");
@@ -268,7 +272,7 @@ TEST(QuillMacroStore, StoredMacrosAndProcedures) {
   }
   // Storing into a buffer deleted meanwhile stops storing.
   EXPECT_EQ(run_command_line(e, "store-procedure gone"), TRUE);
-  e.destroy_buffer(*e.find_buffer("[gone]", false, 0));
+  e.destroy_buffer(*e.text.find_buffer("[gone]", false, 0));
   EXPECT_EQ(run_command_line(e, "insert-string x"), FALSE);
   EXPECT_EQ(h.message(), "Can not create macro");
   EXPECT_FALSE(e.macro_language.storing_macro);
@@ -290,14 +294,14 @@ TEST(QuillMacroBuffer, BadTextNeverCrashes) {
   EXPECT_EQ(run_command_line(e, "set %" + long_token + " \"" + long_token), TRUE);
   EXPECT_EQ(evaluate(h, "%" + long_token), std::string(126, 'x'));
   // A macro that deletes its own buffer stops there.
-  h.editor.find_buffer("self", true, 0);
+  h.editor.text.find_buffer("self", true, 0);
   EXPECT_EQ(run_lines(h, "delete-buffer self\ninsert-string after\n", "self"), TRUE);
-  EXPECT_EQ(e.find_buffer("self", false, 0), nullptr);
+  EXPECT_EQ(e.text.find_buffer("self", false, 0), nullptr);
 }
 
 TEST(QuillMacroBuffer, BufferReadsTakeALineAndMoveDot) {
   EditorHarness h;
-  EditBuffer* data = h.editor.find_buffer("data", true, 0);
+  EditBuffer* data = h.editor.text.find_buffer("data", true, 0);
   data->text.insert(0, "one\ntwo\n");
   EXPECT_EQ(evaluate(h, "#data"), "one");
   EXPECT_EQ(evaluate(h, "#data"), "two");
@@ -310,10 +314,10 @@ TEST(QuillMacroFile, ExecuteFileRunsItAndKeepsBuffersAlone) {
   h.fs.put("setup.cmd", "; start\r\ninsert-string from-file\r\n");
   h.type("hello");
   // A buffer that already has the file's buffer name is not the one read.
-  h.editor.current_buffer->name = "setup.cmd";
+  h.editor.windows.current_buffer().name = "setup.cmd";
   EXPECT_EQ(run_command_line(h.editor, "execute-file setup.cmd"), TRUE);
   EXPECT_EQ(h.text(), "hellofrom-file\n");
-  EXPECT_EQ(h.editor.buffer_list.size(), 2u);  // the file's buffer is gone again
+  EXPECT_EQ(h.editor.text.buffers().size(), 2u);  // the file's buffer is gone again
   EXPECT_EQ(run_command_line(h.editor, "execute-file missing.cmd"), FALSE);
 }
 
@@ -342,7 +346,7 @@ TEST(QuillMacroValues, EditorVariablesReadTheEditor) {
   };
   for (const auto& c : cases) EXPECT_EQ(evaluate(h, c.line), c.value) << c.line;
   EXPECT_EQ(run_command_line(h.editor, "set $curline 1"), TRUE);
-  EXPECT_EQ(h.editor.current_window->dot_line, 0u);
+  EXPECT_EQ(h.editor.windows.current().dot_line, 0u);
   EXPECT_EQ(run_command_line(h.editor, "set $search \"tw\""), TRUE);
   EXPECT_EQ(run_command_line(h.editor, "hunt-forward"), TRUE);
   EXPECT_EQ(evaluate(h, "$curline"), "2");
@@ -352,9 +356,9 @@ TEST(QuillMacroValues, LineNumbersPastSixteenBits) {
   EditorHarness h;
   std::string text;
   for (int i = 0; i < 70000; ++i) text += "line\n";
-  h.editor.current_buffer->text.insert(0, text);
+  h.editor.windows.current_buffer().text.insert(0, text);
   EXPECT_EQ(run_command_line(h.editor, "set $curline 69999"), TRUE);
-  EXPECT_EQ(h.editor.current_window->dot_line, 69998u * 5);
+  EXPECT_EQ(h.editor.windows.current().dot_line, 69998u * 5);
   EXPECT_EQ(evaluate(h, "$curline"), "69999");
   h.type("<Esc>>");  // the end of the buffer
   EXPECT_EQ(evaluate(h, "$curline"), "70001");

@@ -5,6 +5,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "quill/search.h"
 #endif
 
 namespace quill {
@@ -151,7 +153,7 @@ CompiledPattern::CompiledPattern(std::vector<PatternElement> elements, bool exac
   if (i < elements_.size() && (elements_[i].type & 0xFF) == PatternElement::line_start) ++i;
   if (i <= 1 && i < elements_.size() && (elements_[i].type & 0xFF) == PatternElement::line_end) ++i;
   first_fixed_ = i;
-  while (i < elements_.size() && consumes(elements_[i].type) && !(elements_[i].type & PatternElement::closure)) ++i;
+  while (i < elements_.size() && consumes(elements_[i].type) && !(elements_[i].type & PatternElement::kClosure)) ++i;
   run_ = i - first_fixed_;
 }
 
@@ -171,7 +173,7 @@ bool CompiledPattern::match_from(const LineStore& text, size_t i, size_t& at, bo
   for (; i < n; ++i) {
     const Element& m = elements_[i];
     int ch = read(text, c, reverse);
-    if (m.type & PatternElement::closure) {
+    if (m.type & PatternElement::kClosure) {
       long long count = 0;
       while (ch != '\n' && m.accepts.member[ch]) {
         ch = read(text, c, reverse);

@@ -4,7 +4,11 @@
 
 #include <random>
 
+#include "quill/editor.h"
 #include "quill/editor_harness.h"
+#include "quill/search.h"
+#include "quill/search_commands.h"
+#include "quill/windows.h"
 
 namespace quill {
 namespace {
@@ -76,7 +80,7 @@ struct Oracle {
     for (; i < e.size(); ++i) {
       const PatternElement& m = e[i];
       int ch = c.next(reverse);
-      if (m.type & PatternElement::closure) {
+      if (m.type & PatternElement::kClosure) {
         long long count = 0;
         while (ch != '\n' && element_matches(ch, m)) {
           ch = c.next(reverse);
@@ -164,32 +168,32 @@ TEST(QuillPatternScan, AgreesWithTheRulesOnRandomTextsAndPatterns) {
   for (int trial = 0; trial < 8000; ++trial) {
     EditorHarness h;
     Editor& e = h.editor;
-    EditBuffer& b = *e.current_buffer;
+    EditBuffer& b = e.windows.current_buffer();
     // Built in two pieces so that the store's gap lies somewhere inside.
     const std::string text = random_text(rng);
     const size_t split = text.empty() ? 0 : rng() % (text.size() + 1);
     b.text.insert(0, text.substr(split));
     b.text.insert(0, text.substr(0, split));
-    b.modes = static_cast<uint16_t>((rng() % 2 ? MODE_MAGIC : 0) | (rng() % 3 == 0 ? MODE_EXACT : 0));
+    b.modes = static_cast<uint16_t>((rng() % 2 ? kModeMagic : 0) | (rng() % 3 == 0 ? kModeExact : 0));
     e.search.search_pattern = random_pattern(rng);
     e.search.reversed_pattern.assign(e.search.search_pattern.rbegin(), e.search.search_pattern.rend());
-    if ((b.modes & MODE_MAGIC) && e.prepare_pattern() != TRUE) continue;
+    if ((b.modes & kModeMagic) && prepare_pattern(e) != TRUE) continue;
     const size_t dot = rng() % (b.text.size() + 1);
-    EditWindow& w = *e.current_window;
+    EditWindow& w = e.windows.current();
     w.dot_line = b.text.line_start_before(dot);
     w.dot_offset = dot - w.dot_line;
     const bool reverse = rng() % 2;
     const bool leave_at_end = rng() % 2;
-    const bool magic = (b.modes & MODE_MAGIC) && e.search.pattern_is_magic;
+    const bool magic = (b.modes & kModeMagic) && e.search.pattern_is_magic;
     const std::vector<PatternElement> elements =
         magic ? (reverse ? e.search.prepared_reversed : e.search.prepared)
               : literal_elements(reverse ? e.search.reversed_pattern : e.search.search_pattern);
-    const auto expected = Oracle{(b.modes & MODE_EXACT) != 0}.scan(b, elements, w.dot_line, w.dot_offset, reverse, leave_at_end);
+    const auto expected = Oracle{(b.modes & kModeExact) != 0}.scan(b, elements, w.dot_line, w.dot_offset, reverse, leave_at_end);
     const long long old_length = e.search.match_length;
-    const bool found = e.scan(reverse, leave_at_end);
+    const bool found = scan(e, reverse, leave_at_end);
     const std::string context = "text \"" + text + "\" pattern \"" + e.search.search_pattern + "\" dot " +
                                 std::to_string(dot) + (reverse ? " reverse" : " forward") +
-                                (magic ? " magic" : "") + ((b.modes & MODE_EXACT) ? " exact" : "");
+                                (magic ? " magic" : "") + ((b.modes & kModeExact) ? " exact" : "");
     ASSERT_EQ(found, expected.has_value()) << context;
     if (!found) {
       EXPECT_EQ(e.search.match_length, old_length) << context;

@@ -4,7 +4,9 @@
 
 #include <random>
 
+#include "quill/editor.h"
 #include "quill/editor_harness.h"
+#include "quill/windows.h"
 
 namespace quill {
 namespace {
@@ -15,14 +17,14 @@ namespace {
     if (line > 0 && b.text.at(line - 1) != '\n') return false;
     return offset <= b.line_length(line);
   };
-  for (const auto& w : e.window_list) {
+  for (const auto& w : e.windows.list()) {
     const EditBuffer& b = *w->buffer;
     if (!valid(b, w->top_line, 0) || !valid(b, w->dot_line, w->dot_offset) ||
         (w->mark_line != kNoLine && !valid(b, w->mark_line, w->mark_offset)))
       return ::testing::AssertionFailure() << "window on " << b.name << " top " << w->top_line << " dot "
                                            << w->dot_line << "+" << w->dot_offset << " size " << b.header();
   }
-  if (e.current_buffer != e.current_window->buffer) return ::testing::AssertionFailure() << "current buffer";
+  if (&e.windows.current_buffer() != e.windows.current().buffer) return ::testing::AssertionFailure() << "current buffer";
   return ::testing::AssertionSuccess();
 }
 
@@ -54,7 +56,7 @@ TEST(QuillRandomKeys, NoSequenceBreaksTheEditor) {
       h.editor.exit_status.reset();
       ASSERT_TRUE(positions_valid(h.editor)) << "round " << round << " key " << i;
       // Yanks and macros can grow the text without bound; start afresh.
-      if (h.editor.current_buffer->text.size() > 100000) break;
+      if (h.editor.windows.current_buffer().text.size() > 100000) break;
     }
   }
 }

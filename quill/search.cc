@@ -7,7 +7,16 @@
 #include <cctype>
 
 #include "quill/commands.h"
+#include "quill/display.h"
+#include "quill/editor.h"
+#include "quill/keyboard.h"
+#include "quill/keycode.h"
+#include "quill/message_line.h"
 #include "quill/pattern_scan.h"
+#include "quill/prompt.h"
+#include "quill/search_commands.h"
+#include "quill/text.h"
+#include "quill/windows.h"
 
 namespace quill {
 
@@ -23,7 +32,7 @@ bool build_class(Editor& e, const std::string& p, size_t& i, PatternElement& m) 
     ++i;
   }
   if (i < p.size() && p[i] == ']') {
-    e.message_write("%%No characters in character class");
+    e.messages.write("%%No characters in character class");
     return false;
   }
   int previous = -1;
@@ -42,7 +51,7 @@ bool build_class(Editor& e, const std::string& p, size_t& i, PatternElement& m) 
     ++i;
   }
   if (i >= p.size()) {
-    e.message_write("%%Character class not ended");
+    e.messages.write("%%Character class not ended");
     return false;
   }
   return true;
@@ -51,7 +60,7 @@ bool build_class(Editor& e, const std::string& p, size_t& i, PatternElement& m) 
 bool closure_allowed(const std::vector<PatternElement>& elements) {
   if (elements.empty()) return false;
   const PatternElement& last = elements.back();
-  if (last.type & PatternElement::closure) return false;
+  if (last.type & PatternElement::kClosure) return false;
   if (last.kind() == PatternElement::line_start || last.kind() == PatternElement::line_end) return false;
   return !(last.kind() == PatternElement::literal && last.c == '\n');
 }
@@ -86,8 +95,8 @@ std::string show_pattern(const std::string& pattern, int room) {
   return out;
 }
 
-int Editor::prepare_pattern() {
-  SearchState& s = search;
+int prepare_pattern(Editor& e) {
+  SearchState& s = e.search;
   s.prepared.clear();
   s.prepared_reversed.clear();
   s.pattern_is_magic = false;
@@ -97,7 +106,7 @@ int Editor::prepare_pattern() {
     PatternElement m;
     const char c = p[i];
     if (c == '[') {
-      if (!build_class(*this, p, i, m)) return FALSE;
+      if (!build_class(e, p, i, m)) return FALSE;
       s.pattern_is_magic = true;
     } else if (c == '^' && elements.empty()) {
       m.type = PatternElement::line_start;
@@ -109,7 +118,7 @@ int Editor::prepare_pattern() {
       m.type = PatternElement::any;
       s.pattern_is_magic = true;
     } else if (c == '*' && closure_allowed(elements)) {
-      elements.back().type |= PatternElement::closure;
+      elements.back().type |= PatternElement::kClosure;
       s.pattern_is_magic = true;
       continue;
     } else if (c == '\\' && i + 1 < p.size()) {
@@ -127,20 +136,20 @@ int Editor::prepare_pattern() {
   return TRUE;
 }
 
-int Editor::read_pattern(std::string_view prompt, std::string& pattern, bool is_search) {
+int read_pattern(Editor& e, std::string_view prompt, std::string& pattern, bool is_search) {
   const std::string text = std::string(prompt) + " [" + show_pattern(pattern, 64) + "]<esc>: ";
   std::string reply;
-  int status = prompt_string(text, reply, kPatternRoom, meta_key);
+  int status = prompt_string(e, text, reply, kPatternRoom, e.keyboard.meta_key);
   if (status == TRUE) {
     pattern = reply;
     if (is_search) {
-      search.match_length = static_cast<long long>(pattern.size());
-      search.reversed_pattern = reversed(pattern);
-      if (current_buffer->modes & MODE_MAGIC) {
-        status = prepare_pattern();
+      e.search.match_length = static_cast<long long>(pattern.size());
+      e.search.reversed_pattern = reversed(pattern);
+      if (e.windows.current_buffer().modes & kModeMagic) {
+        status = prepare_pattern(e);
       } else {
-        search.prepared.clear();
-        search.prepared_reversed.clear();
+        e.search.prepared.clear();
+        e.search.prepared_reversed.clear();
       }
     }
   } else if (status == FALSE && !pattern.empty()) {
@@ -161,12 +170,12 @@ const CompiledPattern& compiled(std::shared_ptr<CompiledPattern>& slot, std::vec
 
 }  // namespace
 
-bool Editor::scan(bool reverse, bool leave_at_end) {
-  SearchState& s = search;
-  EditWindow& w = *current_window;
-  const EditBuffer& b = *current_buffer;
-  const bool magic = (b.modes & MODE_MAGIC) && s.pattern_is_magic && !s.prepared.empty();
-  const bool exact = b.modes & MODE_EXACT;
+bool scan(Editor& e, bool reverse, bool leave_at_end) {
+  SearchState& s = e.search;
+  EditWindow& w = e.windows.current();
+  const EditBuffer& b = e.windows.current_buffer();
+  const bool magic = (b.modes & kModeMagic) && s.pattern_is_magic && !s.prepared.empty();
+  const bool exact = b.modes & kModeExact;
   std::vector<PatternElement> elements = magic ? (reverse ? s.prepared_reversed : s.prepared)
                                                : literal_elements(reverse ? s.reversed_pattern : s.search_pattern);
   const CompiledPattern& pattern = compiled(s.compiled[reverse], std::move(elements), exact);
@@ -185,47 +194,48 @@ bool Editor::scan(bool reverse, bool leave_at_end) {
   return true;
 }
 
-int Editor::search_command(bool reverse, int n, bool prompt) {
+int search_command(Editor& e, bool reverse, int n, bool prompt) {
   if (n < 0) {
     reverse = !reverse;
     n = -n;
   }
   if (n == 0) n = 1;
   if (prompt) {
-    const int status = read_pattern(reverse ? "Reverse search" : "Search", search.search_pattern, true);
+    const int status = read_pattern(e, reverse ? "Reverse e.search" : "Search", e.search.search_pattern, true);
     if (status != TRUE) return status;
   } else {
-    if ((reverse ? search.reversed_pattern : search.search_pattern).empty()) {
-      message_write("No pattern set");
+    if ((reverse ? e.search.reversed_pattern : e.search.search_pattern).empty()) {
+      e.messages.write("No pattern set");
       return FALSE;
     }
-    if ((current_buffer->modes & MODE_MAGIC) && search.prepared.empty() && prepare_pattern() != TRUE) return FALSE;
+    if ((e.windows.current_buffer().modes & kModeMagic) && e.search.prepared.empty() && prepare_pattern(e) != TRUE)
+      return FALSE;
   }
   while (n-- > 0) {
-    if (!scan(reverse, !reverse)) {
-      message_write("Not found");
+    if (!scan(e, reverse, !reverse)) {
+      e.messages.write("Not found");
       return FALSE;
     }
   }
   return TRUE;
 }
 
-int cmd_search_forward(Editor& e, bool, int n) { return e.search_command(false, n, true); }
-int cmd_search_reverse(Editor& e, bool, int n) { return e.search_command(true, n, true); }
-int cmd_hunt_forward(Editor& e, bool, int n) { return e.search_command(false, n, false); }
-int cmd_hunt_backward(Editor& e, bool, int n) { return e.search_command(true, n, false); }
+int cmd_search_forward(Editor& e, bool, int n) { return search_command(e, false, n, true); }
+int cmd_search_reverse(Editor& e, bool, int n) { return search_command(e, true, n, true); }
+int cmd_hunt_forward(Editor& e, bool, int n) { return search_command(e, false, n, false); }
+int cmd_hunt_backward(Editor& e, bool, int n) { return search_command(e, true, n, false); }
 
 namespace {
 
 // Deletes the match at dot and inserts the replacement; dot ends after it.
 bool replace_match(Editor& e, long long length, const std::string& text) {
-  if (!e.delete_chars(length, false)) {
-    e.message_write("%%ERROR while deleting");
+  if (!e.text.delete_chars(length, false)) {
+    e.messages.write("%%ERROR while deleting");
     return false;
   }
   for (char c : text) {
-    if (!(c == '\n' ? e.insert_newline() : e.linsert(1, c))) {
-      e.message_write("%%Out of memory while inserting");
+    if (!(c == '\n' ? e.text.insert_newline() : e.text.linsert(1, c))) {
+      e.messages.write("%%Out of memory while inserting");
       return false;
     }
   }
@@ -234,18 +244,18 @@ bool replace_match(Editor& e, long long length, const std::string& text) {
 
 }  // namespace
 
-int Editor::replace_command(bool query, bool f, int n) {
-  if (in_view()) return refuse_in_view();
+int replace_command(Editor& e, bool query, bool f, int n) {
+  if (e.text.in_view()) return e.text.refuse_in_view();
   if (f && n < 0) return FALSE;
-  int status = read_pattern(query ? "Query replace" : "Replace", search.search_pattern, true);
+  int status = read_pattern(e, query ? "Query replace" : "Replace", e.search.search_pattern, true);
   if (status != TRUE) return status;
-  status = read_pattern("with", search.replace_pattern, false);
+  status = read_pattern(e, "with", e.search.replace_pattern, false);
   if (status == ABORT) return status;
-  const std::string pattern = search.search_pattern;
-  const std::string replacement = search.replace_pattern;
+  const std::string pattern = e.search.search_pattern;
+  const std::string replacement = e.search.replace_pattern;
   const bool ends_in_newline = !pattern.empty() && pattern.back() == '\n';
-  EditWindow& w = *current_window;
-  EditBuffer& b = *current_buffer;
+  EditWindow& w = e.windows.current();
+  EditBuffer& b = e.windows.current_buffer();
   const LinePos start_line = w.dot_line;
   const size_t start_offset = w.dot_offset;
   // Positions are kept as byte counts before them, which later edits at
@@ -261,26 +271,26 @@ int Editor::replace_command(bool query, bool f, int n) {
     // A scan from the end of the buffer would go round to its start and
     // replace what was already replaced, without end.
     if (w.dot_line == b.header()) break;
-    if (!scan(false, false)) break;
+    if (!scan(e, false, false)) break;
     ++matches;
     bool on_last_line = b.next_line(w.dot_line) == b.header();
     bool replace = true;
     bool show_question = true;
     for (bool answered = !asking; !answered;) {
       if (show_question) {
-        update_screen(true);
-        message_write(question);
+        e.display.update(true);
+        e.messages.write(question);
       }
       show_question = true;
-      const int key = get_char();
-      message_erase();
+      const int key = e.keyboard.get_char();
+      e.messages.erase();
       switch (key) {
         case 'y':
         case ' ':
           answered = true;
           break;
         case 'n':
-          cmd_forward_character(*this, false, 1);
+          cmd_forward_character(e, false, 1);
           replace = false;
           answered = true;
           break;
@@ -290,7 +300,7 @@ int Editor::replace_command(bool query, bool f, int n) {
           break;
         case 'u':
           if (!have_last) {
-            beep();
+            e.display.beep();
             break;
           }
           // Put the matched text back in place of the last replacement
@@ -299,12 +309,12 @@ int Editor::replace_command(bool query, bool f, int n) {
           w.dot_line = b.text.line_start_before(last_start);
           w.dot_offset = last_start - w.dot_line;
           w.flags |= WIN_MOVE;
-          if (!replace_match(*this, static_cast<long long>(last_length), last_matched)) return FALSE;
+          if (!replace_match(e, static_cast<long long>(last_length), last_matched)) return FALSE;
           --substitutions;
           w.dot_line = b.text.line_start_before(last_start);
           w.dot_offset = last_start - w.dot_line;
-          search.match_length = static_cast<long long>(last_matched.size());
-          search.matched_text = last_matched;
+          e.search.match_length = static_cast<long long>(last_matched.size());
+          e.search.matched_text = last_matched;
           on_last_line = b.next_line(w.dot_line) == b.header();
           have_last = false;
           break;
@@ -313,86 +323,87 @@ int Editor::replace_command(bool query, bool f, int n) {
           w.dot_line = b.text.line_start_before(at);
           w.dot_offset = at - w.dot_line;
           w.flags |= WIN_MOVE;
-          message_write("Aborted!");
+          e.messages.write("Aborted!");
           return FALSE;
         }
         case 7:
-          message_write("Aborted!");
+          e.messages.write("Aborted!");
           return FALSE;
         default:
-          if (key != '?') beep();
-          message_write("(Y)es, (N)o, (!)Do rest, (U)ndo last, (^G)Abort, (.)Abort back, (?)Help: ");
+          if (key != '?') e.display.beep();
+          e.messages.write("(Y)es, (N)o, (!)Do rest, (U)ndo last, (^G)Abort, (.)Abort back, (?)Help: ");
           show_question = false;
           break;
       }
     }
     if (replace) {
-      const bool empty_match = search.match_length == 0;
-      last_matched = search.matched_text;
+      const bool empty_match = e.search.match_length == 0;
+      last_matched = e.search.matched_text;
       last_start = w.dot_line + w.dot_offset;
-      if (!replace_match(*this, search.match_length, replacement)) return FALSE;
+      if (!replace_match(e, e.search.match_length, replacement)) return FALSE;
       last_length = replacement.size();
       have_last = true;
       ++substitutions;
       // An empty match would be found again right here: step over one
       // character so the replace comes to an end.
-      if (empty_match && !cmd_forward_character(*this, false, 1)) break;
+      if (empty_match && !cmd_forward_character(e, false, 1)) break;
     }
     if (ends_in_newline && on_last_line) break;
   }
-  message_write("%D substitutions", {substitutions});
+  e.messages.write("%D substitutions", {substitutions});
   return TRUE;
 }
 
-int cmd_replace_string(Editor& e, bool f, int n) { return e.replace_command(false, f, n); }
-int cmd_query_replace_string(Editor& e, bool f, int n) { return e.replace_command(true, f, n); }
+int cmd_replace_string(Editor& e, bool f, int n) { return replace_command(e, false, f, n); }
+int cmd_query_replace_string(Editor& e, bool f, int n) { return replace_command(e, true, f, n); }
 
-int Editor::incremental_search(int n) {
-  SearchState& s = search;
-  const int meta_raw = (meta_key & KEY_CTRL) ? ((meta_key & 0xFF) ^ 0x40) : (meta_key & 0xFF);
-  std::vector<int> keys;  // every key of this search, for replays
+int incremental_search(Editor& e, int n) {
+  SearchState& s = e.search;
+  const uint16_t meta = e.keyboard.meta_key;
+  const int meta_raw = (meta & KEY_CTRL) ? ((meta & 0xFF) ^ 0x40) : (meta & 0xFF);
+  std::vector<int> keys;  // every key of this e.search, for replays
   size_t replay = 0;
   bool replaying = false;
   auto next_key = [&]() -> int {
     if (replaying && replay < keys.size()) return keys[replay++];
     replaying = false;
-    update_screen(false);
+    e.display.update(false);
     if (keys.size() >= 255) {
-      message_write("? command too long");
+      e.messages.write("? command too long");
       return meta_raw;
     }
-    const int c = get_char();
+    const int c = e.keyboard.get_char();
     keys.push_back(c);
     return c;
   };
   const std::string saved_pattern = s.search_pattern;
-  EditWindow& w = *current_window;
+  EditWindow& w = e.windows.current();
   const LinePos saved_line = w.dot_line;
   const size_t saved_offset = w.dot_offset;
   const int first_direction = n;
   auto search_more = [&](int direction) {
     s.reversed_pattern = reversed(s.search_pattern);
-    const bool found = !s.search_pattern.empty() && scan(direction < 0, direction >= 0);
-    if (!found) beep();
+    const bool found = !s.search_pattern.empty() && scan(e, direction < 0, direction >= 0);
+    if (!found) e.display.beep();
     return found;
   };
   auto echo = [&](int c) {
     if (c == '\n') {
-      message_put("<NL>");
+      e.messages.put("<NL>");
     } else if (c == '\t') {
-      message_put("<TAB>");
+      e.messages.put("<TAB>");
     } else if (c == 127) {
-      message_put("^?");
+      e.messages.put("^?");
     } else if (c < 32) {
       const char shown[2] = {'^', static_cast<char>(c + 64)};
-      message_put(std::string_view(shown, 2));
+      e.messages.put(std::string_view(shown, 2));
     } else {
       const char shown = static_cast<char>(c);
-      message_put(std::string_view(&shown, 1));
+      e.messages.put(std::string_view(&shown, 1));
     }
   };
   for (;;) {  // once, and again after every rubout
-    message_write("ISearch:  [" + show_pattern(saved_pattern, 64) + "]<esc>: ");
+    e.messages.write("ISearch:  [" + show_pattern(saved_pattern, 64) + "]<esc>: ");
     std::string pattern;
     bool status = true;
     int c = next_key();
@@ -401,7 +412,7 @@ int Editor::incremental_search(int n) {
       for (char p : pattern) echo(static_cast<unsigned char>(p));
       if (c == 18) {
         n = -1;
-        cmd_backward_character(*this, false, 1);
+        cmd_backward_character(e, false, 1);
       } else {
         n = 1;
       }
@@ -436,21 +447,21 @@ int Editor::incremental_search(int n) {
         restart = true;
         break;
       } else if (c < 32 && c != '\t' && c != '\n') {
-        push_back_char(c);
+        e.keyboard.push_back_char(c);
         return TRUE;
       }
       pattern += static_cast<char>(c);
       if (pattern.size() >= kPatternRoom) {
-        message_write("? Search string too long");
+        e.messages.write("? Search string too long");
         return TRUE;
       }
       s.search_pattern = pattern;
       echo(c);
       if (!status) {
-        beep();
+        e.display.beep();
       } else {
-        const EditBuffer& b = *current_buffer;
-        const bool exact = b.modes & MODE_EXACT;
+        const EditBuffer& b = e.windows.current_buffer();
+        const bool exact = b.modes & kModeExact;
         const size_t dot = w.dot_line + w.dot_offset;
         bool extended = false;
         if (n > 0) {
@@ -476,23 +487,24 @@ int Editor::incremental_search(int n) {
 namespace {
 
 int run_incremental(Editor& e, int n) {
-  EditWindow& w = *e.current_window;
+  EditWindow& w = e.windows.current();
   const LinePos line = w.dot_line;
   const size_t offset = w.dot_offset;
   // Incremental search matches literally whatever the buffer's modes.
-  const uint16_t modes = e.current_buffer->modes;
-  e.current_buffer->modes &= static_cast<uint16_t>(~MODE_MAGIC);
-  const int status = e.incremental_search(n);
-  e.current_buffer->modes = static_cast<uint16_t>((e.current_buffer->modes & ~MODE_MAGIC) | (modes & MODE_MAGIC));
+  const uint16_t modes = e.windows.current_buffer().modes;
+  e.windows.current_buffer().modes &= static_cast<uint16_t>(~kModeMagic);
+  const int status = incremental_search(e, n);
+  EditBuffer& b = e.windows.current_buffer();
+  b.modes = static_cast<uint16_t>((b.modes & ~kModeMagic) | (modes & kModeMagic));
   if (status != TRUE) {
     w.dot_line = line;
     w.dot_offset = offset;
     w.flags |= WIN_MOVE;
-    e.update_screen(false);
-    e.message_write("[search failed]");
+    e.display.update(false);
+    e.messages.write("[search failed]");
     return status;
   }
-  e.message_erase();
+  e.messages.erase();
   return TRUE;
 }
 

@@ -13,7 +13,7 @@ namespace quill {
 
 struct PatternElement {
   enum Type : uint16_t { end = 0, literal = 1, any = 2, char_class = 3, negated_class = 4, line_start = 5, line_end = 6 };
-  static constexpr uint16_t closure = 0x100;
+  static constexpr uint16_t kClosure = 0x100;
   uint16_t type = end;
   char c = 0;
   std::bitset<256> members;

@@ -4,8 +4,14 @@
 #include <cstdlib>
 
 #include "quill/commands.h"
+#include "quill/display.h"
 #include "quill/dos_commands.h"
+#include "quill/editor.h"
+#include "quill/file_io.h"
 #include "quill/macro.h"
+#include "quill/message_line.h"
+#include "quill/search.h"
+#include "quill/text.h"
 
 namespace quill {
 
@@ -42,7 +48,7 @@ int run_startup_file(Editor& e, const std::string& name) {
   if (name.empty()) {
     bool skipped = false;
     const int status = run_default_startup_file(e, skipped);
-    if (skipped) e.message_write(kLocalStartupSkipped);
+    if (skipped) e.messages.write(kLocalStartupSkipped);
     return status;
   }
   // A start-up file the user names is run wherever it is.
@@ -58,7 +64,7 @@ void apply_command_line(Editor& e, const std::vector<std::string>& args) {
   int goto_line = 0;
   std::string key;
   EditBuffer* first = nullptr;
-  e.message_force("");
+  e.messages.force("");
   for (const std::string& arg : args) {
     if (arg.size() > 1 && arg[0] == '-') {
       const std::string rest = arg.substr(2);
@@ -81,15 +87,15 @@ void apply_command_line(Editor& e, const std::vector<std::string>& args) {
       if (run_startup_file(e, arg.substr(1)) == TRUE) startup_done = true;
       continue;
     }
-    std::string name = Editor::buffer_name_from_file(arg);
-    e.make_name_unique(name);
-    EditBuffer* b = e.find_buffer(name, true, 0);
+    std::string name = buffer_name_from_file(arg);
+    make_name_unique(e.text, name);
+    EditBuffer* b = e.text.find_buffer(name, true, 0);
     if (!b) continue;
     b->file_name = arg;
     b->active = false;
-    if (view) b->modes |= MODE_VIEW;
+    if (view) b->modes |= kModeView;
     if (!key.empty()) {
-      b->modes |= MODE_CRYPT;
+      b->modes |= kModeCrypt;
       b->crypt_key = key;
     }
     if (!first) first = b;
@@ -97,27 +103,27 @@ void apply_command_line(Editor& e, const std::vector<std::string>& args) {
   bool local_startup_skipped = false;
   if (!startup_done) run_default_startup_file(e, local_startup_skipped);
   if (first) {
-    EditBuffer* main_buffer = e.find_buffer("main", false, 0);
+    EditBuffer* main_buffer = e.text.find_buffer("main", false, 0);
     e.switch_buffer(*first);
     if (main_buffer && main_buffer != first) e.destroy_buffer(*main_buffer);
   }
   // The notice follows the message of the first file, which stays.
   if (local_startup_skipped) {
     if (first)
-      e.message_put(std::string("  ") + kLocalStartupSkipped);
+      e.messages.put(std::string("  ") + kLocalStartupSkipped);
     else
-      e.message_write(kLocalStartupSkipped);
+      e.messages.write(kLocalStartupSkipped);
   }
   if (go && search) {
-    e.update_screen(false);
-    e.message_write("[Can not search and goto at the same time!]");
+    e.display.update(false);
+    e.messages.write("[Can not search and goto at the same time!]");
   } else if (go) {
     if (cmd_goto_line(e, true, goto_line) != TRUE) {
-      e.update_screen(false);
-      e.message_write("[Bogus goto argument]");
+      e.display.update(false);
+      e.messages.write("[Bogus goto argument]");
     }
   } else if (search) {
-    if (cmd_hunt_forward(e, false, 1) != TRUE) e.update_screen(false);
+    if (cmd_hunt_forward(e, false, 1) != TRUE) e.display.update(false);
   }
 }
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "quill/editor.h"
-
 namespace quill {
+
+class Editor;
 
 // Runs the start-up file `name` ("quill.rc" when empty) found along the
 // search path; TRUE when there is none. A "quill.rc" found in the current

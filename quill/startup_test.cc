@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "quill/editor.h"
 #include "quill/editor_harness.h"
+#include "quill/macro_language.h"
+#include "quill/text.h"
+#include "quill/windows.h"
 
 namespace quill {
 namespace {
 
 std::vector<std::string> names(const Editor& e) {
   std::vector<std::string> out;
-  for (auto& b : e.buffer_list) out.push_back(b->name + (b->modes & MODE_VIEW ? "(v)" : ""));
+  for (auto& b : e.text.buffers()) out.push_back(b->name + (b->modes & kModeView ? "(v)" : ""));
   return out;
 }
 
@@ -18,23 +22,23 @@ TEST(QuillStartup, FilesBecomeBuffersAndTheFirstIsShown) {
   h.fs.put("a.txt", "alpha\r\n");
   apply_command_line(h.editor, {"a.txt", "-v", "b.txt", "sub/a.txt"});
   EXPECT_EQ(names(h.editor), (std::vector<std::string>{"[List]", "a.txt", "a.txt0(v)", "b.txt(v)"}));
-  EXPECT_EQ(h.editor.current_buffer->name, "a.txt");
+  EXPECT_EQ(h.editor.windows.current_buffer().name, "a.txt");
   EXPECT_EQ(h.text(), "alpha\n");
   // The other files are read only when first shown.
-  EXPECT_FALSE(h.editor.find_buffer("b.txt", false, 0)->active);
+  EXPECT_FALSE(h.editor.text.find_buffer("b.txt", false, 0)->active);
 }
 
 TEST(QuillStartup, NoFilesShowsMain) {
   EditorHarness h;
   apply_command_line(h.editor, {});
-  EXPECT_EQ(h.editor.current_buffer->name, "main");
+  EXPECT_EQ(h.editor.windows.current_buffer().name, "main");
 }
 
 TEST(QuillStartup, GotoLineSwitch) {
   EditorHarness h;
   h.fs.put("f", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n");
   apply_command_line(h.editor, {"-G10", "f"});
-  EXPECT_EQ(h.editor.current_buffer->line_text(h.editor.current_window->dot_line), "10");
+  EXPECT_EQ(h.editor.windows.current_buffer().line_text(h.editor.windows.current().dot_line), "10");
   EditorHarness bogus;
   apply_command_line(bogus.editor, {"-g0"});
   EXPECT_EQ(bogus.message(), "[Bogus goto argument]");
@@ -44,8 +48,8 @@ TEST(QuillStartup, SearchSwitchFindsThePattern) {
   EditorHarness h;
   h.fs.put("f", "alpha\nbeta\n");
   apply_command_line(h.editor, {"-sbet", "f"});
-  EXPECT_EQ(h.editor.current_buffer->line_text(h.editor.current_window->dot_line), "beta");
-  EXPECT_EQ(h.editor.current_window->dot_offset, 3u);
+  EXPECT_EQ(h.editor.windows.current_buffer().line_text(h.editor.windows.current().dot_line), "beta");
+  EXPECT_EQ(h.editor.windows.current().dot_offset, 3u);
   EditorHarness both;
   apply_command_line(both.editor, {"-sx", "-g2"});
   EXPECT_EQ(both.message(), "[Can not search and goto at the same time!]");
@@ -81,9 +85,9 @@ TEST(QuillStartup, StartupFilesRunBeforeTheFirstFileIsShown) {
     h.fs.put("quill.rc", "set $fillcol 50\r\n");
     h.fs.put("a.txt", "alpha\r\n");
     apply_command_line(h.editor, {"a.txt"});
-    EXPECT_EQ(h.editor.fill_column, 40);
-    EXPECT_EQ(h.editor.current_buffer->name, "a.txt");
-    EXPECT_EQ(h.editor.find_buffer("main", false, 0), nullptr);
+    EXPECT_EQ(h.editor.text.fill_column, 40);
+    EXPECT_EQ(h.editor.windows.current_buffer().name, "a.txt");
+    EXPECT_EQ(h.editor.text.find_buffer("main", false, 0), nullptr);
   }
   {
     // An @file that runs replaces quill.rc; one whose line fails stops
@@ -94,11 +98,11 @@ TEST(QuillStartup, StartupFilesRunBeforeTheFirstFileIsShown) {
     h.fs.put("my.rc", "set $fillcol 30\r\n");
     h.fs.put("bad.rc", "set %x 1\r\nbogus-command\r\nset %x 2\r\n");
     apply_command_line(h.editor, {"@my.rc"});
-    EXPECT_EQ(h.editor.fill_column, 30);
-    EXPECT_EQ(h.editor.current_buffer->name, "main");
+    EXPECT_EQ(h.editor.text.fill_column, 30);
+    EXPECT_EQ(h.editor.windows.current_buffer().name, "main");
     apply_command_line(h.editor, {"@bad.rc"});
-    EXPECT_EQ(h.editor.fill_column, 50);
-    EXPECT_EQ(*h.editor.macro_language.user_variables[0].value, "1");
+    EXPECT_EQ(h.editor.text.fill_column, 50);
+    EXPECT_EQ(*h.editor.macro_language.user_variables()[0].value, "1");
   }
   {
     // Without HOME the current directory's quill.rc is the last choice.
@@ -106,7 +110,7 @@ TEST(QuillStartup, StartupFilesRunBeforeTheFirstFileIsShown) {
     h.env.set("KXQUILL_LOCALRC", "1");
     h.fs.put("quill.rc", "set $fillcol 50\r\n");
     apply_command_line(h.editor, {});
-    EXPECT_EQ(h.editor.fill_column, 50);
+    EXPECT_EQ(h.editor.text.fill_column, 50);
   }
 }
 
@@ -124,7 +128,7 @@ TEST(QuillStartup, StartupFileInTheCurrentDirectoryNeedsTheSetting) {
     apply_command_line(h.editor, {"a.txt"});
     const bool allowed = std::string(setting) == "1";
     EXPECT_EQ(h.processes.calls.size(), allowed ? 1u : 0u);
-    EXPECT_EQ(h.editor.fill_column == 50, allowed);
+    EXPECT_EQ(h.editor.text.fill_column == 50, allowed);
     EXPECT_EQ(h.message(), allowed ? "[Read 1 line]" : "[Read 1 line]  " + notice);
   }
   EditorHarness none;
@@ -137,9 +141,9 @@ TEST(QuillStartup, StartupFileInTheCurrentDirectoryNeedsTheSetting) {
   home.fs.put("/home/u/quill.rc", "set $fillcol 40\r\n");
   home.fs.put("my.rc", "set %x 7\r\n");
   apply_command_line(home.editor, {"@my.rc"});
-  EXPECT_EQ(*home.editor.macro_language.user_variables[0].value, "7");
+  EXPECT_EQ(*home.editor.macro_language.user_variables()[0].value, "7");
   apply_command_line(home.editor, {});
-  EXPECT_EQ(home.editor.fill_column, 40);
+  EXPECT_EQ(home.editor.text.fill_column, 40);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "dos/testing.h"
+#include "quill/editor.h"
 #include "quill/editor_harness.h"
+#include "quill/search.h"
+#include "quill/windows.h"
 
 namespace quill {
 namespace {
@@ -92,7 +95,7 @@ TEST_F(QuillUtf8, PromptsTakeAndEraseWholeCharacters) {
   // Search for "漢字" typed with a stray é erased before it.
   h.type("<C-s><U+E9><C-h><U+6F22><U+5B57><Esc>");
   EXPECT_EQ(h.editor.search.search_pattern, "漢字");
-  EXPECT_EQ(h.editor.current_window->dot_offset, 13u);  // after 字
+  EXPECT_EQ(h.editor.windows.current().dot_offset, 13u);  // after 字
 }
 
 TEST_F(QuillUtf8, TabsAndColumnsCountCharactersNotBytes) {

@@ -4,29 +4,25 @@
 #include <cstdio>
 
 #include "quill/commands.h"
+#include "quill/display.h"
+#include "quill/editor.h"
+#include "quill/message_line.h"
+#include "quill/prompt.h"
+#include "quill/text.h"
+#include "quill/windows.h"
 
 namespace quill {
 
 namespace {
 
-EditWindow& win(Editor& e) { return *e.current_window; }
-
-size_t index_of(const Editor& e, const EditWindow* w) {
-  size_t i = 0;
-  while (e.window_list[i].get() != w) ++i;
-  return i;
-}
-
-bool window_exists(const Editor& e, const EditWindow* w) {
-  return std::any_of(e.window_list.begin(), e.window_list.end(), [&](const auto& p) { return p.get() == w; });
-}
+EditWindow& win(Editor& e) { return e.windows.current(); }
 
 // The window a listing pops up in: another window, split off when there
 // is only one.
 EditWindow* pop_up_window(Editor& e) {
-  if (e.window_list.size() == 1 && e.split_current_window(false, 1) != TRUE) return nullptr;
-  for (auto& w : e.window_list)
-    if (w.get() != e.current_window) return w.get();
+  if (e.windows.list().size() == 1 && e.windows.split_current(false, 1) != TRUE) return nullptr;
+  for (auto& w : e.windows.list())
+    if (w.get() != &e.windows.current()) return w.get();
   return nullptr;
 }
 
@@ -39,8 +35,8 @@ std::string mode_letters(uint16_t modes) {
 
 std::string buffer_list_text(const Editor& e, bool all) {
   std::string text = "AC MODES        Size Buffer        File\n-- -----        ---- ------        ----\n";
-  text += "   " + mode_letters(e.global_modes) + "         Global Modes\n";
-  for (const auto& bp : e.buffer_list) {
+  text += "   " + mode_letters(e.text.global_modes) + "         Global Modes\n";
+  for (const auto& bp : e.text.buffers()) {
     const EditBuffer& b = *bp;
     if ((b.flags & BUF_INVISIBLE) && !all) continue;
     std::string line;
@@ -73,7 +69,7 @@ int move_window_by(Editor& e, int n) {
   }
   w.top_line = top;
   w.flags |= WIN_HARD;
-  if (e.rows_to(w, w.dot_line, w.rows) >= 0) return TRUE;
+  if (rows_to(w, w.dot_line, w.rows) >= 0) return TRUE;
   LinePos line = top;
   for (int i = w.rows / 2; i > 0 && line != b.header(); --i) line = b.next_line(line);
   w.dot_line = line;
@@ -83,21 +79,21 @@ int move_window_by(Editor& e, int n) {
 
 // The window whose rows a resize trades with, or null with the message.
 EditWindow* neighbour(Editor& e) {
-  if (e.window_list.size() == 1) {
-    e.message_write("Only one window");
+  if (e.windows.list().size() == 1) {
+    e.messages.write("Only one window");
     return nullptr;
   }
-  const size_t i = index_of(e, e.current_window);
-  return i + 1 < e.window_list.size() ? e.window_list[i + 1].get() : e.window_list[i - 1].get();
+  const size_t i = e.windows.index_of(e.windows.current());
+  return i + 1 < e.windows.list().size() ? e.windows.list()[i + 1].get() : e.windows.list()[i - 1].get();
 }
 
 }  // namespace
 
 int cmd_select_buffer(Editor& e, bool, int) {
   std::string name;
-  const int status = e.prompt_reply("Use buffer: ", name, kBufferNameMax + 1);
+  const int status = prompt_reply(e, "Use buffer: ", name, kBufferNameMax + 1);
   if (status != TRUE) return status;
-  EditBuffer* b = e.find_buffer(name, true, 0);
+  EditBuffer* b = e.text.find_buffer(name, true, 0);
   if (!b) return FALSE;
   return e.switch_buffer(*b);
 }
@@ -105,13 +101,13 @@ int cmd_select_buffer(Editor& e, bool, int) {
 int cmd_next_buffer(Editor& e, bool f, int n) {
   if (!f) n = 1;
   if (n < 1) return FALSE;
-  auto& list = e.buffer_list;
+  auto& list = e.text.buffers();
   size_t i = 0;
-  while (list[i].get() != e.current_buffer) ++i;
+  while (list[i].get() != &e.windows.current_buffer()) ++i;
   while (n-- > 0) {
     do {
       i = (i + 1) % list.size();
-      if (list[i].get() == e.current_buffer) return FALSE;
+      if (list[i].get() == &e.windows.current_buffer()) return FALSE;
     } while (list[i]->flags & BUF_INVISIBLE);
   }
   return e.switch_buffer(*list[i]);
@@ -119,9 +115,9 @@ int cmd_next_buffer(Editor& e, bool f, int n) {
 
 int cmd_delete_buffer(Editor& e, bool, int) {
   std::string name;
-  const int status = e.prompt_reply("Kill buffer: ", name, kBufferNameMax + 1);
+  const int status = prompt_reply(e, "Kill buffer: ", name, kBufferNameMax + 1);
   if (status != TRUE) return status;
-  EditBuffer* b = e.find_buffer(name, false, 0);
+  EditBuffer* b = e.text.find_buffer(name, false, 0);
   if (!b || (b->flags & BUF_INVISIBLE)) return TRUE;
   return e.destroy_buffer(*b);
 }
@@ -129,21 +125,21 @@ int cmd_delete_buffer(Editor& e, bool, int) {
 int cmd_name_buffer(Editor& e, bool, int) {
   std::string name;
   for (;;) {
-    const int status = e.prompt_reply("Change buffer name to: ", name, kBufferNameMax + 1);
+    const int status = prompt_reply(e, "Change buffer name to: ", name, kBufferNameMax + 1);
     if (status != TRUE) return status;
-    EditBuffer* other = e.find_buffer(name, false, 0);
-    if (!other || other == e.current_buffer) break;
+    EditBuffer* other = e.text.find_buffer(name, false, 0);
+    if (!other || other == &e.windows.current_buffer()) break;
   }
-  e.current_buffer->name = name;
+  e.windows.current_buffer().name = name;
   win(e).flags |= WIN_MODE;
-  e.message_erase();
+  e.messages.erase();
   return TRUE;
 }
 
 int cmd_list_buffers(Editor& e, bool f, int) {
-  if (!e.list_buffer) e.list_buffer = e.find_buffer("[List]", true, BUF_INVISIBLE);
-  if (!e.list_buffer) return FALSE;
-  EditBuffer& list = *e.list_buffer;
+  if (!e.text.list_buffer) e.text.list_buffer = e.text.find_buffer("[List]", true, BUF_INVISIBLE);
+  if (!e.text.list_buffer) return FALSE;
+  EditBuffer& list = *e.text.list_buffer;
   list.flags &= static_cast<uint8_t>(~BUF_CHANGED);
   e.clear_buffer(list);
   list.file_name.clear();
@@ -155,10 +151,10 @@ int cmd_list_buffers(Editor& e, bool f, int) {
   if (list.window_count == 0) {
     EditWindow* w = pop_up_window(e);
     if (!w) return FALSE;
-    e.detach_window(*w);
-    e.attach_window(*w, list);
+    e.windows.detach(*w);
+    e.windows.attach(*w, list);
   }
-  for (auto& w : e.window_list) {
+  for (auto& w : e.windows.list()) {
     if (w->buffer != &list) continue;
     w->top_line = w->dot_line = list.first_line();
     w->dot_offset = 0;
@@ -178,7 +174,7 @@ int cmd_grow_window(Editor& e, bool f, int n) {
   EditWindow* other = neighbour(e);
   if (!other) return FALSE;
   if (other->rows <= n) {
-    e.message_write("Impossible change");
+    e.messages.write("Impossible change");
     return FALSE;
   }
   EditWindow& w = win(e);
@@ -204,7 +200,7 @@ int cmd_shrink_window(Editor& e, bool f, int n) {
   if (!other) return FALSE;
   EditWindow& w = win(e);
   if (w.rows <= n) {
-    e.message_write("Impossible change");
+    e.messages.write("Impossible change");
     return FALSE;
   }
   if (other->top_row > w.top_row) {
@@ -243,70 +239,66 @@ int cmd_scroll_next_down(Editor& e, bool f, int n) {
 }
 
 int cmd_save_window(Editor& e, bool, int) {
-  e.saved_window = e.current_window;
+  e.windows.save_current();
   return TRUE;
 }
 
 int cmd_restore_window(Editor& e, bool, int) {
-  if (!e.saved_window || !window_exists(e, e.saved_window)) {
-    e.message_write("[No such window exists]");
+  EditWindow* saved = e.windows.saved();
+  if (!saved) {
+    e.messages.write("[No such window exists]");
     return FALSE;
   }
-  e.select_window(*e.window_list[index_of(e, e.saved_window)]);
-  e.mark_all_mode_lines();
+  e.windows.select(*saved);
+  e.windows.mark_all_mode_lines();
   return TRUE;
 }
 
-int cmd_split_current_window(Editor& e, bool f, int n) { return e.split_current_window(f, n); }
-int cmd_delete_window(Editor& e, bool, int) { return e.delete_window(); }
+int cmd_split_current_window(Editor& e, bool f, int n) { return e.windows.split_current(f, n); }
+int cmd_delete_window(Editor& e, bool, int) { return e.windows.delete_current(); }
 
 int cmd_delete_other_windows(Editor& e, bool, int) {
   EditWindow& keep = win(e);
-  for (size_t i = 0; i < e.window_list.size();) {
-    if (e.window_list[i].get() == &keep) {
+  for (size_t i = 0; i < e.windows.list().size();) {
+    if (e.windows.list()[i].get() == &keep) {
       ++i;
       continue;
     }
-    e.detach_window(*e.window_list[i]);
-    e.window_list.erase(e.window_list.begin() + static_cast<long>(i));
+    e.windows.remove(*e.windows.list()[i]);
   }
   EditBuffer& b = *keep.buffer;
   for (int i = 0; i < keep.top_row && b.prev_line(keep.top_line) != b.header(); ++i)
     keep.top_line = b.prev_line(keep.top_line);
   keep.top_row = 0;
-  keep.rows = e.last_row - 1;
+  keep.rows = e.display.layout().last_row - 1;
   keep.flags |= WIN_MODE | WIN_HARD;
   return TRUE;
 }
 
 int cmd_next_window(Editor& e, bool f, int n) {
-  const int count = static_cast<int>(e.window_list.size());
+  const int count = static_cast<int>(e.windows.list().size());
   int index;
   if (f) {
     if (n < 0) n = count + n + 1;
     if (n < 1 || n > count) {
-      e.message_write("Window number out of range");
+      e.messages.write("Window number out of range");
       return FALSE;
     }
     index = n - 1;
   } else {
-    index = 0;
-    while (e.window_list[index].get() != e.current_window) ++index;
-    index = (index + 1) % count;
+    index = (static_cast<int>(e.windows.index_of(e.windows.current())) + 1) % count;
   }
-  e.select_window(*e.window_list[index]);
-  e.mark_all_mode_lines();
+  e.windows.select(*e.windows.list()[index]);
+  e.windows.mark_all_mode_lines();
   return TRUE;
 }
 
 int cmd_previous_window(Editor& e, bool f, int n) {
   if (f) return cmd_next_window(e, true, -n);
-  const int count = static_cast<int>(e.window_list.size());
-  int index = 0;
-  while (e.window_list[index].get() != e.current_window) ++index;
-  index = (index + count - 1) % count;
-  e.select_window(*e.window_list[index]);
-  e.mark_all_mode_lines();
+  const int count = static_cast<int>(e.windows.list().size());
+  const int index = (static_cast<int>(e.windows.index_of(e.windows.current())) + count - 1) % count;
+  e.windows.select(*e.windows.list()[index]);
+  e.windows.mark_all_mode_lines();
   return TRUE;
 }
 

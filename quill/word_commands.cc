@@ -1,14 +1,22 @@
 // Word, paragraph, case, fence and line-tidying commands.
 #include <cctype>
 
+#include "quill/columns.h"
 #include "quill/commands.h"
+#include "quill/display.h"
+#include "quill/editor.h"
+#include "quill/keyboard.h"
+#include "quill/message_line.h"
+#include "quill/prompt.h"
+#include "quill/text.h"
+#include "quill/windows.h"
 
 namespace quill {
 
 namespace {
 
-EditWindow& win(Editor& e) { return *e.current_window; }
-EditBuffer& buf(Editor& e) { return *e.current_buffer; }
+EditWindow& win(Editor& e) { return e.windows.current(); }
+EditBuffer& buf(Editor& e) { return e.windows.current_buffer(); }
 
 // The character at dot; a line end reads as '\n'.
 char char_at_dot(Editor& e) {
@@ -23,14 +31,14 @@ bool forward(Editor& e) { return cmd_forward_character(e, false, 1) == TRUE; }
 bool backward(Editor& e) { return cmd_backward_character(e, false, 1) == TRUE; }
 
 void start_kill(Editor& e) {
-  if (!(e.last_flags & CF_KILL)) e.kill_clear();
+  if (!(e.last_flags & CF_KILL)) e.text.kill_clear();
   e.this_flags |= CF_KILL;
 }
 
 // Replaces the character at dot (not a line end) and marks the change.
 void put_char_at_dot(Editor& e, char c) {
   EditWindow& w = win(e);
-  e.buffer_touched(WIN_HARD);
+  e.text.touched(WIN_HARD);
   buf(e).text.set(w.dot_line + w.dot_offset, c);
 }
 
@@ -70,7 +78,7 @@ void go_to_paragraph_start(Editor& e) {
 enum class CaseChange { upper, lower, capitalize };
 
 int change_word_case(Editor& e, int n, CaseChange how) {
-  if (e.in_view()) return e.refuse_in_view();
+  if (e.text.in_view()) return e.text.refuse_in_view();
   if (n < 0) return FALSE;
   while (n-- > 0) {
     while (!in_word(e))
@@ -90,11 +98,11 @@ int change_word_case(Editor& e, int n, CaseChange how) {
 }
 
 int change_region_case(Editor& e, bool upper) {
-  if (e.in_view()) return e.refuse_in_view();
+  if (e.text.in_view()) return e.text.refuse_in_view();
   Region region;
   if (!get_region(e, region)) return FALSE;
   EditBuffer& b = buf(e);
-  e.buffer_touched(WIN_HARD);
+  e.text.touched(WIN_HARD);
   const size_t start = region.line + region.offset;
   for (size_t i = start; i < start + static_cast<size_t>(region.size); ++i) {
     const char c = b.text.at(i);
@@ -108,7 +116,7 @@ int change_region_case(Editor& e, bool upper) {
 // on a line each time.
 template <typename F>
 int for_lines(Editor& e, bool f, int n, F per_line) {
-  if (e.in_view()) return e.refuse_in_view();
+  if (e.text.in_view()) return e.text.refuse_in_view();
   if (!f) n = 1;
   const int step = n < 0 ? -1 : 1;
   while (n != 0) {
@@ -169,7 +177,7 @@ int cmd_case_region_lower(Editor& e, bool, int) { return change_region_case(e, f
 int cmd_count_words(Editor& e, bool, int) {
   EditWindow& w = win(e);
   if (w.mark_line == kNoLine) {
-    e.message_write("No mark set in this window");
+    e.messages.write("No mark set in this window");
     return FALSE;
   }
   const EditBuffer& b = buf(e);
@@ -187,12 +195,12 @@ int cmd_count_words(Editor& e, bool, int) {
     ++chars;
   }
   const long long average = words > 0 ? 100 * chars / words : 0;
-  e.message_write("Words %D Chars %D Lines %d Avg chars/word %f", {words, chars, line_ends + 1, average});
+  e.messages.write("Words %D Chars %D Lines %d Avg chars/word %f", {words, chars, line_ends + 1, average});
   return TRUE;
 }
 
 int cmd_transpose_characters(Editor& e, bool, int) {
-  if (e.in_view()) return e.refuse_in_view();
+  if (e.text.in_view()) return e.text.refuse_in_view();
   EditWindow& w = win(e);
   EditBuffer& b = buf(e);
   const size_t length = b.line_length(w.dot_line);
@@ -201,14 +209,14 @@ int cmd_transpose_characters(Editor& e, bool, int) {
   if (w.dot_offset == 0 || left == 0 || left >= length) return FALSE;
   const size_t at = w.dot_line + left;
   const char a = b.text.at(at - 1);
-  e.buffer_touched(WIN_EDIT);
+  e.text.touched(WIN_EDIT);
   b.text.set(at - 1, b.text.at(at));
   b.text.set(at, a);
   return TRUE;
 }
 
 int cmd_delete_next_word(Editor& e, bool, int n) {
-  if (e.in_view()) return e.refuse_in_view();
+  if (e.text.in_view()) return e.text.refuse_in_view();
   if (n < 0) return FALSE;
   start_kill(e);
   EditWindow& w = win(e);
@@ -246,11 +254,11 @@ int cmd_delete_next_word(Editor& e, bool, int n) {
   }
   w.dot_line = line;
   w.dot_offset = offset;
-  return e.delete_chars(size, true);
+  return e.text.delete_chars(size, true);
 }
 
 int cmd_delete_previous_word(Editor& e, bool, int n) {
-  if (e.in_view()) return e.refuse_in_view();
+  if (e.text.in_view()) return e.text.refuse_in_view();
   if (n <= 0) return FALSE;
   start_kill(e);
   if (!backward(e)) return FALSE;
@@ -262,16 +270,16 @@ int cmd_delete_previous_word(Editor& e, bool, int n) {
     }
     while (in_word(e)) {
       // A word at the very start of the buffer goes whole.
-      if (!backward(e)) return e.delete_chars(size + 1, true);
+      if (!backward(e)) return e.text.delete_chars(size + 1, true);
       ++size;
     }
   }
   if (!forward(e)) return FALSE;
-  return e.delete_chars(size, true);
+  return e.text.delete_chars(size, true);
 }
 
 int cmd_delete_blank_lines(Editor& e, bool, int) {
-  if (e.in_view()) return e.refuse_in_view();
+  if (e.text.in_view()) return e.text.refuse_in_view();
   EditWindow& w = win(e);
   EditBuffer& b = buf(e);
   LinePos line = w.dot_line;
@@ -281,7 +289,7 @@ int cmd_delete_blank_lines(Editor& e, bool, int) {
   if (empty == 0) return TRUE;
   w.dot_line = b.next_line(line);
   w.dot_offset = 0;
-  return e.delete_chars(empty, false);
+  return e.text.delete_chars(empty, false);
 }
 
 int cmd_trim_line(Editor& e, bool f, int n) {
@@ -293,7 +301,7 @@ int cmd_trim_line(Editor& e, bool f, int n) {
     while (keep > 0 && (b.text.at(w.dot_line + keep - 1) == ' ' || b.text.at(w.dot_line + keep - 1) == '\t')) --keep;
     if (keep == length) return true;
     w.dot_offset = keep;
-    return e.delete_chars(static_cast<long long>(length - keep), false) == TRUE;
+    return e.text.delete_chars(static_cast<long long>(length - keep), false) == TRUE;
   });
 }
 
@@ -304,7 +312,7 @@ int cmd_detab_line(Editor& e, bool f, int n) {
     while (w.dot_offset < b.line_length(w.dot_line)) {
       if (char_at_dot(e) == '\t') {
         const long spaces = 8 - static_cast<long>(w.dot_offset % 8);
-        if (!e.delete_chars(1, false) || !e.linsert(spaces, ' ')) return false;
+        if (!e.text.delete_chars(1, false) || !e.text.linsert(spaces, ' ')) return false;
       } else {
         ++w.dot_offset;
       }
@@ -324,7 +332,7 @@ int cmd_entab_line(Editor& e, bool f, int n) {
       const char c = b.text.at(w.dot_line + offset);
       if (c != ' ') {
         run_start = -1;
-        const dos::TextChar character = e.char_at(b, w.dot_line, offset);
+        const dos::TextChar character = e.text.char_at(b, w.dot_line, offset);
         column = advance_column(column, character);
         offset += character.length;
         continue;
@@ -336,7 +344,7 @@ int cmd_entab_line(Editor& e, bool f, int n) {
       const long long count = static_cast<long long>(offset) - run_start;
       if (count >= 2) {
         w.dot_offset = static_cast<size_t>(run_start);
-        if (!e.delete_chars(count, false) || !e.linsert(1, '\t')) return false;
+        if (!e.text.delete_chars(count, false) || !e.text.linsert(1, '\t')) return false;
         offset = static_cast<size_t>(run_start) + 1;
       }
       run_start = -1;
@@ -356,7 +364,7 @@ int cmd_goto_matching_fence(Editor& e, bool, int) {
     case ')': match = '(', forward_search = false; break;
     case ']': match = '[', forward_search = false; break;
     case '}': match = '{', forward_search = false; break;
-    default: e.beep(); return FALSE;
+    default: e.display.beep(); return FALSE;
   }
   EditWindow& w = win(e);
   const LinePos line = w.dot_line;
@@ -372,20 +380,20 @@ int cmd_goto_matching_fence(Editor& e, bool, int) {
   }
   w.dot_line = line;
   w.dot_offset = offset;
-  e.beep();
+  e.display.beep();
   return FALSE;
 }
 
 int cmd_insert_string(Editor& e, bool f, int n) {
-  if (e.in_view()) return e.refuse_in_view();
+  if (e.text.in_view()) return e.text.refuse_in_view();
   std::string text;
-  const int status = e.prompt_string("String to insert<esc>: ", text, 128, e.meta_key);
+  const int status = prompt_string(e, "String to insert<esc>: ", text, 128, e.keyboard.meta_key);
   if (status != TRUE) return status;
   if (!f) n = 1;
   if (n < 0) n = -n;
   while (n-- > 0) {
     for (char c : text) {
-      const int done = c == '\n' ? e.insert_newline() : e.linsert(1, c);
+      const int done = c == '\n' ? e.text.insert_newline() : e.text.linsert(1, c);
       if (!done) return FALSE;
     }
   }
@@ -393,7 +401,7 @@ int cmd_insert_string(Editor& e, bool f, int n) {
 }
 
 int cmd_kill_paragraph(Editor& e, bool, int n) {
-  if (e.in_view()) return e.refuse_in_view();
+  if (e.text.in_view()) return e.text.refuse_in_view();
   EditWindow& w = win(e);
   while (n-- > 0) {
     go_to_paragraph_end(e);
@@ -404,15 +412,15 @@ int cmd_kill_paragraph(Editor& e, bool, int n) {
     const int status = cmd_kill_region(e, false, 1);
     if (status != TRUE) return status;
     e.last_flags |= CF_KILL;  // the line ends and later paragraphs join this kill
-    e.delete_chars(2, true);
+    e.text.delete_chars(2, true);
   }
   return TRUE;
 }
 
 int cmd_fill_paragraph(Editor& e, bool, int) {
-  if (e.in_view()) return e.refuse_in_view();
-  if (e.fill_column == 0) {
-    e.message_write("No fill column set");
+  if (e.text.in_view()) return e.text.refuse_in_view();
+  if (e.text.fill_column == 0) {
+    e.messages.write("No fill column set");
     return FALSE;
   }
   EditWindow& w = win(e);
@@ -437,31 +445,31 @@ int cmd_fill_paragraph(Editor& e, bool, int) {
     } else {
       c = char_at_dot(e);
     }
-    e.delete_chars(1, false);
+    e.text.delete_chars(1, false);
     if (c != ' ' && c != '\t') {
       period = c == '.';
       if (word.size() < 127) word += c;
     } else if (!word.empty()) {
-      if (column + 1 + static_cast<int>(word.size()) <= e.fill_column) {
+      if (column + 1 + static_cast<int>(word.size()) <= e.text.fill_column) {
         if (!first) {
-          e.linsert(1, ' ');
+          e.text.linsert(1, ' ');
           ++column;
         }
         first = false;
       } else {
-        e.insert_newline();
+        e.text.insert_newline();
         column = 0;
       }
-      for (char k : word) e.linsert(1, k);
+      for (char k : word) e.text.linsert(1, k);
       column += static_cast<int>(word.size());
       if (period) {
-        e.linsert(1, ' ');
+        e.text.linsert(1, ' ');
         ++column;
       }
       word.clear();
     }
   }
-  return e.insert_newline();
+  return e.text.insert_newline();
 }
 
 }  // namespace quill

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "quill/commands.h"
+#include "quill/editor.h"
 #include "quill/editor_harness.h"
+#include "quill/text.h"
+#include "quill/windows.h"
 
 namespace quill {
 namespace {
@@ -16,7 +19,7 @@ struct Case {
 std::string text_with_dot(const EditorHarness& h) {
   const Editor& e = h.editor;
   std::string text = h.text();
-  text.insert(e.current_window->dot_line + e.current_window->dot_offset, "|");
+  text.insert(e.windows.current().dot_line + e.windows.current().dot_offset, "|");
   return text;
 }
 
@@ -63,13 +66,13 @@ TEST(QuillWordCommands, KillParagraphAndKillLineForms) {
   EditorHarness h;
   h.type("first para<Enter><Enter>second<Esc><<><Esc><C-w>");
   EXPECT_EQ(h.text(), "second\n");
-  EXPECT_EQ(h.editor.kill_text, "first para\n\n");
+  EXPECT_EQ(h.editor.text.kill_text(), "first para\n\n");
   EditorHarness k;
   k.type("ab<Enter>cd<Esc><<><C-e><C-k>");
   EXPECT_EQ(k.text(), "abcd\n");
   k.type("<C-f><C-b><C-u>0<C-k>");
   EXPECT_EQ(text_with_dot(k), "|cd\n");
-  EXPECT_EQ(k.editor.kill_text, "ab");
+  EXPECT_EQ(k.editor.text.kill_text(), "ab");
 }
 
 TEST(QuillWordCommands, MessagesOfCountAndPosition) {
@@ -89,17 +92,17 @@ TEST(QuillWordCommands, NextPageAdvancesTwentyOneLines) {
   for (int i = 0; i < 60; ++i) h.type("l" + std::to_string(i) + "<Enter>");
   h.type("<Esc><<>");
   h.type("<C-v>");
-  EXPECT_EQ(h.editor.current_buffer->line_text(h.editor.current_window->dot_line), "l21");
+  EXPECT_EQ(h.editor.windows.current_buffer().line_text(h.editor.windows.current().dot_line), "l21");
   h.type("<C-z>");
-  EXPECT_EQ(h.editor.current_buffer->line_text(h.editor.current_window->dot_line), "l0");
+  EXPECT_EQ(h.editor.windows.current_buffer().line_text(h.editor.windows.current().dot_line), "l0");
 }
 
 TEST(QuillWordCommands, ColourReplies) {
   EditorHarness h;
   h.type("<C-x>mRed<Enter>");
-  EXPECT_EQ(h.editor.current_window->fg_color, 1);
+  EXPECT_EQ(h.editor.windows.current().fg_color, 1);
   h.type("<C-x>mblue<Enter>");
-  EXPECT_EQ(h.editor.current_window->bg_color, 4);
+  EXPECT_EQ(h.editor.windows.current().bg_color, 4);
   // Red on blue: CGA attribute 1 (blue) << 4 | 4 (red).
   h.type("x");
   EXPECT_EQ(h.screen.attributes(0).substr(0, 2), "14");

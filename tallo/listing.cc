@@ -40,18 +40,18 @@ std::string right_aligned(int value, size_t width) {
 }  // namespace
 
 std::string machine_name(int code) {
-  static const char* const names[] = {
+  static const char* const kNames[] = {
       "sparc",   "ns16000",   "vax",    "af1750", "z8002",   "z8001",      "gould", "pdp11",      "m68000",
       "multiflow", "ardent", "amdahl", "i8086",  "i80286",  "i80386",     "z80000", "ns32000",   "honeywell",
       "m68020",  "i80486",    "decstation", "hp", "anymachine", "mach_unused2", "mach_unused3", "mach_unused4"};
-  if (code >= 0 && code < int(std::size(names))) return names[code];
+  if (code >= 0 && code < int(std::size(kNames))) return kNames[code];
   return std::to_string(code);
 }
 
 std::string system_name(int code) {
-  static const char* const names[] = {"unix", "netos", "vms",  "ucsd",      "msdos",       "bare",        "trump",
+  static const char* const kNames[] = {"unix", "netos", "vms",  "ucsd",      "msdos",       "bare",        "trump",
                                       "mac",  "os2",   "gcos", "anysystem", "sys_unused5", "sys_unused6", "sys_unused7"};
-  if (code >= 0 && code < int(std::size(names))) return names[code];
+  if (code >= 0 && code < int(std::size(kNames))) return kNames[code];
   return std::to_string(code);
 }
 
@@ -80,8 +80,8 @@ std::vector<UnitEntry*> Lister::sorted(std::vector<UnitEntry*> units) const {
 }
 
 void Lister::blanks(int count) {
-  static const std::string many(256, ' ');
-  for (; count > 0; count -= int(many.size())) out_.write(many.data(), std::min<long>(count, long(many.size())));
+  static const std::string kBlanks(256, ' ');
+  for (; count > 0; count -= int(kBlanks.size())) out_.write(kBlanks.data(), std::min<long>(count, long(kBlanks.size())));
 }
 
 void Lister::write_text(std::string_view text) {

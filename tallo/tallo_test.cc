@@ -121,7 +121,7 @@ class TalloTest : public ::testing::Test {
   dos::FakeEnvironment env;
 };
 
-const char* const alpha_in_full = R"(Generic Package alpha
+const char* const kAlphaInFull = R"(Generic Package alpha
   Source file name is "src\alpha.ads".
   Internal link name is "ALPHA".
   Host system file name is "alpha.obj".
@@ -149,7 +149,7 @@ const char* const alpha_in_full = R"(Generic Package alpha
           Dependent on: beta
 )";
 
-const char* const beta_in_full = R"(Subprogram beta
+const char* const kBetaInFull = R"(Subprogram beta
   Source file name is "beta.ada".
   Internal link name is "BETA".
   Host system file name is "beta.obj".
@@ -165,7 +165,7 @@ const char* const beta_in_full = R"(Subprogram beta
   No body.
 )";
 
-const char* const gamma_in_full = R"(Task Body gamma (obsolete)
+const char* const kGammaInFull = R"(Task Body gamma (obsolete)
   Source file name is "gamma.ada".
   Internal link name is "GAMMA".
   Host system file name is "gamma.obj".
@@ -176,9 +176,9 @@ const char* const gamma_in_full = R"(Task Body gamma (obsolete)
   Body is optional.
 )";
 
-const char* const unit_lines = "Generic Package alpha\nSubprogram beta\nTask Body gamma (obsolete)\n";
+const char* const kUnitLines = "Generic Package alpha\nSubprogram beta\nTask Body gamma (obsolete)\n";
 
-const char* const header_block = R"(Demo:
+const char* const kHeaderBlock = R"(Demo:
 A note
 
 Library version 11.
@@ -200,15 +200,15 @@ TEST_F(TalloTest, ListingsByOption) {
     std::vector<std::string> args;
     std::string expected;
   } cases[] = {
-      {{}, unit_lines},
-      {{"-l"}, std::string(alpha_in_full) + beta_in_full + gamma_in_full},
+      {{}, kUnitLines},
+      {{"-l"}, std::string(kAlphaInFull) + kBetaInFull + kGammaInFull},
       {{"-o", "fd"},
        "Generic Package alpha\n  Source file name is \"src\\alpha.ads\".\n  Dependent on: beta io*\n"
        "Subprogram beta\n  Source file name is \"beta.ada\".\n  No dependencies.\n"
        "Task Body gamma (obsolete)\n  Source file name is \"gamma.ada\".\n  Dependent on: alpha\n"},
-      {{"-h"}, std::string(header_block) + unit_lines},
-      {{"-k"}, std::string("Links to:\n  lib1\\ada.lib\n\n") + unit_lines},
-      {{"-a"}, std::string("lib1\\ada.lib:\n\nPackage io\n\n----------\n\nDemo:\nA note\n\n") + unit_lines +
+      {{"-h"}, std::string(kHeaderBlock) + kUnitLines},
+      {{"-k"}, std::string("Links to:\n  lib1\\ada.lib\n\n") + kUnitLines},
+      {{"-a"}, std::string("lib1\\ada.lib:\n\nPackage io\n\n----------\n\nDemo:\nA note\n\n") + kUnitLines +
                    "\n----------\n\n"},
       // beta was added to the table after alpha, so it heads their chain.
       {{"-t"}, "Task Body gamma (obsolete)\nSubprogram beta\nGeneric Package alpha\n"},
@@ -232,13 +232,13 @@ TEST_F(TalloTest, ReportsAndGoesOn) {
     std::vector<std::string> args;
     std::string expected;
   } cases[] = {
-      {{"-xz"}, std::string("tallo: illegal option \"x\"\ntallo: illegal option \"z\"\n") + unit_lines},
-      {{"-lx", "beta"}, std::string("tallo: illegal option \"x\"\n") + beta_in_full},
+      {{"-xz"}, std::string("tallo: illegal option \"x\"\ntallo: illegal option \"z\"\n") + kUnitLines},
+      {{"-lx", "beta"}, std::string("tallo: illegal option \"x\"\n") + kBetaInFull},
       {{"-o", "fq", "beta"}, "tallo: illegal listing option \"q\"\nSubprogram beta\n  Source file name is \"beta.ada\".\n"},
-      {{"-o"}, std::string("tallo: Missing listing option argument\n") + unit_lines},
-      {{"-L"}, std::string("tallo: Missing library name argument\n") + unit_lines},
+      {{"-o"}, std::string("tallo: Missing listing option argument\n") + kUnitLines},
+      {{"-L"}, std::string("tallo: Missing library name argument\n") + kUnitLines},
       {{"-d"}, "tallo: Missing dependency name argument\n"},
-      {{"-w"}, std::string("tallo: Missing with unitname argument\n") + unit_lines},
+      {{"-w"}, std::string("tallo: Missing with unitname argument\n") + kUnitLines},
       {{"nosuch", "beta"}, "tallo: \"nosuch\" is not in the library\nSubprogram beta\n"},
       {{"-d", "beta"}, "tallo: \"beta\" has no dependencies\n"},
       {{"-d", "nosuch"}, "tallo: \"nosuch\" is not in the library\n"},

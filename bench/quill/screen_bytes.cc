@@ -15,7 +15,9 @@
 #include "dos/keys.h"
 #include "dos/process.h"
 #include "dos/screen.h"
+#include "quill/display.h"
 #include "quill/editor.h"
+#include "quill/file_io.h"
 
 namespace {
 
@@ -50,8 +52,8 @@ class Session {
   explicit Session(const std::string& text) : editor_(screen_, keys_, fs_, env_, runner_) {
     fs_.put("file.txt", text);
     editor_.start();
-    editor_.find_file("file.txt");
-    editor_.update_screen(true);
+    find_file(editor_, "file.txt");
+    editor_.display.update(true);
     shown_ = screen_.grid();
   }
 
