@@ -88,9 +88,11 @@ class Driver {
 
   std::unique_ptr<MakeView> load_or_fail() {
     auto view = load(true);
-    if (!view) fail(messages_, "can't read program library " + quoted(settings_.library_file()));
+    if (!view) fail(messages_, unreadable_library());
     return view;
   }
+
+  std::string unreadable_library() const { return "can't read program library " + quoted(settings_.library_file()); }
 
   void make() {
     const std::vector<std::string>& names = settings_.make_list;
@@ -160,7 +162,7 @@ class Driver {
         continue;
       }
       BuildOrder order(messages_);
-      build_order(order, *view, name);
+      if (!order.build(view->find_unit_anywhere(name), view->unit_count())) fail(messages_, not_in_library(name));
       Decisions decisions(*view, dates_, messages_);
       if (commands_expected_ >= 0)
         expect_commands(CompilePlan(decisions, order.order(), CompilePlan::Foresee::obsolete_too).size());
@@ -190,10 +192,12 @@ class Driver {
     }
   }
 
-  void build_order(BuildOrder& order, const MakeView& view, const std::string& name) {
-    if (!order.build(view.find_unit_anywhere(name), view.unit_count()))
-      fail(messages_, "can't find " + quoted(name) + " in library");
-  }
+  static std::string not_in_library(const std::string& name) { return "can't find " + quoted(name) + " in library"; }
+
+  struct RunningCompile {
+    Commands::StartedCompile started;
+    std::string failure_message;
+  };
 
   // Up to `jobs` compiles at once, each started as soon as what it depends
   // on is compiled. Whenever a compile ends the library is read again and
@@ -213,13 +217,8 @@ class Driver {
     std::optional<std::string> failure;
     for (;;) {
       if (!failure) {
-        if (!view) view = load_or_fail();
-        BuildOrder order(messages_);
-        build_order(order, *view, name);
-        Decisions decisions(*view, dates_, messages_);
-        CompilePlan plan(decisions, order.order(), CompilePlan::Foresee::out_of_date_now, started_sources);
-        if (commands_expected_ >= 0) expect_commands(plan.size());
-        failure = start_ready(plan, started_sources, running);
+        if (!view) view = load(true);
+        failure = view ? plan_and_start(name, *view, started_sources, running) : unreadable_library();
         view.reset();
       }
       if (running.empty()) break;
@@ -237,10 +236,18 @@ class Driver {
     return started_sources;
   }
 
-  struct RunningCompile {
-    Commands::StartedCompile started;
-    std::string failure_message;
-  };
+  // Plans from the library as it is now and starts what is ready; the
+  // failure that ends the run, once those running have ended.
+  std::optional<std::string> plan_and_start(const std::string& name, const MakeView& view,
+                                            std::set<std::string>& started_sources,
+                                            std::unordered_map<dos::StartedId, RunningCompile>& running) {
+    BuildOrder order(messages_);
+    if (!order.build(view.find_unit_anywhere(name), view.unit_count())) return not_in_library(name);
+    Decisions decisions(view, dates_, messages_);
+    CompilePlan plan(decisions, order.order(), CompilePlan::Foresee::out_of_date_now, started_sources);
+    if (commands_expected_ >= 0) expect_commands(plan.size());
+    return start_ready(plan, started_sources, running);
+  }
 
   // Starts the ready compiles of the plan while there are free slots, those
   // ready since the earliest plan first (in the walk's order among equals),

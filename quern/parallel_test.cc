@@ -36,16 +36,19 @@ struct Project {
     int duration = 1;             // simulated time its compile takes
     bool fails = false;           // its compile fails
     bool stays_obsolete = false;  // its compile succeeds and leaves it obsolete
+    bool damages_library = false;  // after its compile the library cannot be read
     bool entered = false;
     bool compiled = false;
   };
   Words main_withs;
   std::map<std::string, Package> packages;
+  bool readable = true;
 
   void compile(const std::string& name) {
     Package& p = packages.at(name);
     if (p.fails) return;
     p.compiled = !p.stays_obsolete;
+    readable = readable && !p.damages_library;
     for (const std::string& w : p.withs) packages.at(w).entered = true;
   }
   // What the library holds, without dates (each compiled unit's withs).
@@ -61,6 +64,7 @@ class ProjectLibrary : public LibraryReader {
  public:
   explicit ProjectLibrary(const Project& project) : project_(project) {}
   std::unique_ptr<MakeView> load(const std::string&, bool) override {
+    if (!project_.readable) return nullptr;
     testing::ViewFixture f;
     f.view().system_code = 4;
     f.view().default_compiler = "C:\\X\\ada.exe";
@@ -225,6 +229,18 @@ TEST(QuernParallel, AFailingCompileLetsThoseRunningEndAndStartsNothingNew) {
             "quern: can't compile unit 'd'\n");
   std::string last_line = sequential.out.str().substr(sequential.out.str().rfind('\n', sequential.out.str().size() - 2) + 1);
   EXPECT_EQ(last_line, "quern: can't compile unit 'd'\n");
+}
+
+TEST(QuernParallel, ALibraryThatCannotBeReadAfterACompileEndsTheRunOnceTheOthersEnd) {
+  Project damaging = discovered_as_it_goes();
+  damaging.packages["b"].damages_library = true;
+  Make parallel(damaging);
+  EXPECT_EQ(parallel.quern({"-s", "-j2"}), 1);
+  EXPECT_EQ(parallel.started(), (Words{"a.ads", "b.ads"}));
+  EXPECT_EQ(parallel.out.str(),
+            "b compiled at 1\n"
+            "a compiled at 3\n"
+            "quern: can't read program library 'ada.lib'\n");
 }
 
 TEST(QuernParallel, ASourceStillOutOfDateIsCompiledOnceAsOneAtATime) {
