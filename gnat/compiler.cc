@@ -222,7 +222,6 @@ class Adapter {
       if (!compiled) return 1;
       results.push_back(std::move(*compiled));
     }
-    check_stamps_before_locking();
     return enter(results);
   }
 
@@ -383,8 +382,8 @@ class Adapter {
     return options;
   }
 
-  dos::ExitStatus gcc(const Job& job, const std::string& object, const std::vector<std::string>& extra,
-                      const std::string& output) {
+  std::vector<std::string> gcc_arguments(const Job& job, const std::string& object,
+                                         const std::vector<std::string>& extra) {
     std::vector<std::string> args{"-c"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.insert(args.end(), o_.gnat_options.begin(), o_.gnat_options.end());
@@ -392,9 +391,21 @@ class Adapter {
     args.push_back("-o");
     args.push_back(host_name(fs_, object));
     args.push_back(host_name(fs_, quern::join_path(job.directory, job.file)));
-    out_ << std::flush;
-    if (output.empty()) return runner_.run(gcc_, args);
-    return runner_.run_with_output(gcc_, args, output);
+    return args;
+  }
+
+  // Compiles the job, what gcc says kept in `said`. While it compiles, the
+  // stamps of the units already in the library are checked: that reads
+  // nothing the compile writes.
+  dos::ExitStatus gcc_checking_stamps(const Job& job, const std::string& object, std::string& said) {
+    dos::ExitStatus failure;
+    std::optional<dos::StartedId> started = runner_.start(gcc_, gcc_arguments(job, object, {}), {}, failure);
+    if (!started) return failure;
+    check_stamps_before_locking();
+    std::optional<dos::FinishedProgram> ended = runner_.wait_any();
+    if (!ended) return {};
+    said = std::move(ended->output);
+    return ended->status;
   }
 
   std::optional<Compiled> compile_job(const Job& job) {
@@ -405,9 +416,8 @@ class Adapter {
     if (auto old = read_ali(fs_, ali_name))
       if (const AliUnit* spec = old->unit(Part::spec))
         if (const AliSource* s = old->source(spec->source_file)) c.old_spec_stamp = s->stamp;
-    std::string messages = quern::join_path(object_dir_, c.stem + ".kxmsg");
-    dos::ExitStatus status = gcc(job, object, {}, messages);
-    std::string said = read_text(fs_, messages, true);
+    std::string said;
+    dos::ExitStatus status = gcc_checking_stamps(job, object, said);
     if (!status.started) throw Failure{"couldn't run '" + gcc_ + "'"};
     if (!status.succeeded()) {
       if (!(job.spec_alone && said.find("cannot generate code for file") != std::string::npos)) {
@@ -418,7 +428,8 @@ class Adapter {
       std::string scratch = stored_directory(quern::join_path(object_dir_, check_folder));
       if (!fs_.is_directory(scratch)) fs_.make_directory(scratch);
       std::string check_object = quern::join_path(scratch, c.stem + ".o");
-      if (!gcc(job, check_object, {"-gnatc"}, "").succeeded()) return std::nullopt;
+      out_ << std::flush;
+      if (!runner_.run(gcc_, gcc_arguments(job, check_object, {"-gnatc"})).succeeded()) return std::nullopt;
       ali_name = quern::join_path(scratch, c.stem + ".ali");
       c.needs_body = true;
     } else {
@@ -680,10 +691,11 @@ class Adapter {
   // The .ali files of the units known before the compile are read before
   // the library is locked (with them the source folders), so that the lock
   // is held only for the units other compiles entered meanwhile and for
-  // the update itself.
+  // the update itself. Once is enough.
   void check_stamps_before_locking() {
     for (const auto& [host_file_name, checked_alone] : units_to_check_)
       compiled_from_current_sources(ali_path(object_dir_, host_file_name, checked_alone));
+    units_to_check_.clear();
   }
 
   void mark_obsolete_by_stamps() {

@@ -18,10 +18,35 @@ namespace {
 
 using Call = dos::RecordingProcessRunner::Call;
 
+// A started gcc runs to its end at once, as run_with_output runs it; what
+// it wrote is kept for wait_any.
+class GccRunner : public dos::RecordingProcessRunner {
+ public:
+  explicit GccRunner(dos::FakeFileSystem& fs) : fs_(fs) {}
+  std::optional<dos::StartedId> start(const std::string& program, const std::vector<std::string>& args,
+                                      const std::vector<std::string>&, dos::ExitStatus&) override {
+    dos::ExitStatus status = run_with_output(program, args, "gcc.out");
+    ended_.push_back({next_id_, status, fs_.contents("gcc.out").value_or("")});
+    fs_.remove("gcc.out");
+    return next_id_++;
+  }
+  std::optional<dos::FinishedProgram> wait_any() override {
+    if (ended_.empty()) return std::nullopt;
+    dos::FinishedProgram ended = ended_.front();
+    ended_.erase(ended_.begin());
+    return ended;
+  }
+
+ private:
+  dos::FakeFileSystem& fs_;
+  std::vector<dos::FinishedProgram> ended_;
+  dos::StartedId next_id_ = 1;
+};
+
 struct Kit {
   dos::FakeFileSystem fs;
   dos::FakeEnvironment env{{"PATH", "C:\\GNAT;"}};
-  dos::RecordingProcessRunner gnat;
+  GccRunner gnat{fs};
   std::ostringstream out;
   // For reading the library back, apart from the adapter's own messages.
   library::Messages messages{"ada", std::cout};
