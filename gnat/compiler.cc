@@ -28,10 +28,10 @@ struct Failure {
 // The folders under the object directory: sources split by gnatchop, and
 // the scratch folder of a spec checked alone (-gnatc never writes the real
 // .ali).
-constexpr const char* chop_folder = "kxchop";
-const std::string chop_scratch_folder = "kxchop-new-";
-constexpr const char* check_folder = "kxcheck";
-constexpr int deepest_subunit = 100;
+constexpr const char* kChopFolder = "kxchop";
+const std::string kChopScratchFolder = "kxchop-new-";
+constexpr const char* kCheckFolder = "kxcheck";
+constexpr int kDeepestSubunit = 100;
 
 struct Options {
   std::string library;
@@ -258,7 +258,7 @@ class Adapter {
 
   void prepare_directories() {
     if (!object_dir_.empty() && !fs_.is_directory(object_dir_)) fs_.make_directory(object_dir_);
-    chop_dir_ = stored_directory(quern::join_path(object_dir_, chop_folder));
+    chop_dir_ = stored_directory(quern::join_path(object_dir_, kChopFolder));
     auto [request_dir, request_file] = dos::split_dos_name(o_.source);
     request_dir_ = stored_directory(request_dir);
     std::vector<std::string> dirs{request_dir_};
@@ -292,7 +292,7 @@ class Adapter {
 
   Job plan_file(const std::string& directory, const std::string& file) {
     std::string dir = directory, name = file;
-    for (int depth = 0; depth < deepest_subunit; ++depth) {
+    for (int depth = 0; depth < kDeepestSubunit; ++depth) {
       auto text = dos::read_file(fs_, quern::join_path(dir, name));
       if (!text) throw Failure{"can't read source file '" + quern::join_path(dir, name) + "'"};
       SourceHead head = read_source_head(*text);
@@ -335,7 +335,7 @@ class Adapter {
     if (!fs_.exists(o_.source)) throw Failure{"can't read source file '" + o_.source + "'"};
     // Per source, so that splits of two files made at once do not meet.
     std::string split = file_stem(dos::split_dos_name(o_.source).second);
-    std::string scratch = stored_directory(quern::join_path(object_dir_, chop_scratch_folder + split));
+    std::string scratch = stored_directory(quern::join_path(object_dir_, kChopScratchFolder + split));
     remove_directory_files(scratch);
     fs_.make_directory(scratch);
     if (!fs_.is_directory(chop_dir_)) fs_.make_directory(chop_dir_);
@@ -425,7 +425,7 @@ class Adapter {
         return std::nullopt;
       }
       // A spec that needs a body: checked alone in the scratch folder.
-      std::string scratch = stored_directory(quern::join_path(object_dir_, check_folder));
+      std::string scratch = stored_directory(quern::join_path(object_dir_, kCheckFolder));
       if (!fs_.is_directory(scratch)) fs_.make_directory(scratch);
       std::string check_object = quern::join_path(scratch, c.stem + ".o");
       out_ << std::flush;
@@ -667,7 +667,7 @@ class Adapter {
     std::string name = host_file_name + ".ali";
     std::string beside = quern::join_path(objects, name);
     if (!checked_alone || fs_.exists(beside)) return beside;
-    return quern::join_path(stored_directory(quern::join_path(objects, check_folder)), name);
+    return quern::join_path(stored_directory(quern::join_path(objects, kCheckFolder)), name);
   }
 
   // GNAT's own rule: a unit is current when every source its compilation

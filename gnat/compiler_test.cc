@@ -84,7 +84,7 @@ struct Kit {
   }
 };
 
-constexpr const char* main_ali =
+constexpr const char* kMainAli =
     "V \"GNAT Lib v12\"\nM P W=b\n"
     "U main%b\tmain.adb\t1 NE OO SU\n"
     "W ada.text_io%s\ta-textio.adb\ta-textio.ali\n"
@@ -98,7 +98,7 @@ TEST(GnatCompiler, EntersTheMainUnitAndPlaceholdersForWhatItWiths) {
   k.fs.put("src\\p.ads", "package P is procedure X; end;");
   k.fs.put("src\\p.adb", "package body P is procedure X is begin null; end; end;");
   k.fs.put("src\\q.ads", "package Q is end;");
-  k.ali_of["src\\main.adb"] = main_ali;
+  k.ali_of["src\\main.adb"] = kMainAli;
   ASSERT_EQ(k.ada({"-D", "obj", "-q", "-Zcomment='x'", "-gnatwa", "src\\main.adb"}), 0) << k.out.str();
 
   ASSERT_EQ(k.gnat.calls.size(), 1u);
@@ -135,7 +135,7 @@ TEST(GnatCompiler, EntersTheMainUnitAndPlaceholdersForWhatItWiths) {
 TEST(GnatCompiler, FailedCompileLeavesTheLibraryAsItWas) {
   Kit k;
   k.fs.put("main.adb", "procedure Main is begin null; end;");
-  k.ali_of["main.adb"] = main_ali;
+  k.ali_of["main.adb"] = kMainAli;
   ASSERT_EQ(k.ada({"main.adb"}), 0) << k.out.str();
   std::string before = *k.fs.contents("ada.lib");
   k.ali_of.clear();

@@ -138,14 +138,14 @@ class Project {
   TempDir dir_;
 };
 
-constexpr const char* program_output =
+constexpr const char* kProgramOutput =
     "worker\nedge\narea 12\ntop 42\npair 3\nhello from multi\nmulti 7\nc_add 5\n";
 
 TEST(GnatAdapters, BuildRunAndUpToDate) {
   SKIP_WITHOUT_GNAT();
   Project p;
   p.build_with_kit();
-  EXPECT_EQ(p.run_main(), program_output);
+  EXPECT_EQ(p.run_main(), kProgramOutput);
   p.compiled("kit");
 
   RunOutput again = p.kit("quern", {"main"});
@@ -175,7 +175,7 @@ TEST(GnatAdapters, SeveralCompilesAtOnceLeaveTheLibraryOfOneAtATime) {
   many.build_with_kit({"-j8"});
   EXPECT_EQ(many.compiled("kit"), one.compiled("kit"));
   EXPECT_EQ(many.listing_without_dates(), one.listing_without_dates());
-  EXPECT_EQ(many.run_main(), program_output);
+  EXPECT_EQ(many.run_main(), kProgramOutput);
   RunOutput again = many.kit("quern", {"-j8", "main"});
   EXPECT_EQ(again.out, "'main' is up-to-date\n");
 }
@@ -211,7 +211,7 @@ TEST(GnatAdapters, TouchesRecompileWhatGnatmakeRecompiles) {
     EXPECT_FALSE(kit.empty()) << file;
     EXPECT_EQ(kit, gnatmake) << "after touching " << file;
   }
-  EXPECT_EQ(p.run_main(), program_output);
+  EXPECT_EQ(p.run_main(), kProgramOutput);
 }
 
 TEST(GnatAdapters, CompileErrorLeavesLibraryAndNextRunRecompilesOnlyThatUnit) {
@@ -238,7 +238,7 @@ TEST(GnatAdapters, CompileErrorLeavesLibraryAndNextRunRecompilesOnlyThatUnit) {
   RunOutput fixed = p.kit("quern", {"-s", "main"});
   EXPECT_EQ(fixed.exit_code, 2) << fixed.out;
   EXPECT_EQ(p.compiled("kit"), Files{"shapes-circles.adb"});
-  EXPECT_EQ(p.run_main(), program_output);
+  EXPECT_EQ(p.run_main(), kProgramOutput);
 }
 
 TEST(GnatAdapters, DosNamesAndDrivesReachGnatAsHostPaths) {

@@ -12,9 +12,9 @@ namespace {
 using PartKind = Decisions::PartKind;
 
 const std::vector<Dependency>& dependencies_of(const Decisions::Part& part) {
-  static const std::vector<Dependency> none;
+  static const std::vector<Dependency> kNone;
   if (part.kind == PartKind::spec) return part.unit->dependencies;
-  return part.unit->body ? part.unit->body->dependencies : none;
+  return part.unit->body ? part.unit->body->dependencies : kNone;
 }
 
 std::string source_of(const Decisions::Part& part) { return part.directory + '\0' + part.file; }
