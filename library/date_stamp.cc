@@ -72,7 +72,7 @@ DateStamp stamp_now(dos::Clock& clock) {
 std::string format_stamp(const DateStamp& stamp) {
   static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   CalendarDate date = calendar_date(stamp.day);
   std::string out;
   out.reserve(24);
