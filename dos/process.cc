@@ -243,10 +243,15 @@ class HostProcessRunner : public ProcessRunner {
         }
       }
       std::vector<pollfd> fds;
-      for (const Running& r : running_) fds.push_back({r.open ? r.fd : -1, POLLIN, 0});
+      bool exiting = false;  // a pipe has closed: its program is ending
+      for (const Running& r : running_) {
+        fds.push_back({r.open ? r.fd : -1, POLLIN, 0});
+        exiting = exiting || !r.open;
+      }
       // A short timeout: a program that ends with its pipe still held by
-      // another process gives no event to wait for.
-      int ready = ::poll(fds.data(), nfds_t(fds.size()), 20);
+      // another process gives no event to wait for, nor does the end of one
+      // whose pipe has closed, which comes a moment later.
+      int ready = ::poll(fds.data(), nfds_t(fds.size()), exiting ? 1 : 20);
       if (ready < 0 && errno != EINTR) return std::nullopt;
       for (size_t i = 0; i < running_.size(); ++i)
         if (fds[i].revents != 0) drain(running_[i], true);

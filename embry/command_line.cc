@@ -23,7 +23,7 @@ std::string broken_rule(const Letters& letters, const Command& command, bool has
   // A stored string holds at most 255 characters; a longer item would be
   // stored cut, naming another file than the one typed.
   for (const std::string& item : command.items)
-    if (item.size() > library::max_string_length) return "item longer than 255 characters \"" + item + "\"";
+    if (item.size() > library::kMaxStringLength) return "item longer than 255 characters \"" + item + "\"";
   return "";
 }
 

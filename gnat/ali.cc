@@ -127,7 +127,7 @@ std::optional<long long> stamp_seconds(std::string_view stamp) {
   int hour = number(8, 2), minute = number(10, 2), second = number(12, 2);
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
     return std::nullopt;
-  long long days = library::day_number(year, month, day) - library::unix_epoch_day;
+  long long days = library::day_number(year, month, day) - library::kUnixEpochDay;
   return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 

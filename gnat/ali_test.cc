@@ -6,7 +6,7 @@ namespace gnat {
 namespace {
 
 // What GNAT writes for a package body with a subunit, trimmed.
-constexpr const char* body_ali =
+constexpr const char* kBodyAli =
     "V \"GNAT Lib v12\"\n"
     "P ZX\n"
     "\n"
@@ -26,7 +26,7 @@ constexpr const char* body_ali =
     "X 1 p.ads\n";
 
 TEST(Ali, ReadsSectionsWithsAndSources) {
-  auto ali = parse_ali(body_ali);
+  auto ali = parse_ali(kBodyAli);
   ASSERT_TRUE(ali);
   ASSERT_EQ(ali->units.size(), 2u);
   const AliUnit* body = ali->unit(Part::body);

@@ -28,10 +28,10 @@ struct Failure {
 // The folders under the object directory: sources split by gnatchop, and
 // the scratch folder of a spec checked alone (-gnatc never writes the real
 // .ali).
-constexpr const char* chop_folder = "kxchop";
-const std::string chop_scratch_folder = "kxchop-new-";
-constexpr const char* check_folder = "kxcheck";
-constexpr int deepest_subunit = 100;
+constexpr const char* kChopFolder = "kxchop";
+const std::string kChopScratchFolder = "kxchop-new-";
+constexpr const char* kCheckFolder = "kxcheck";
+constexpr int kDeepestSubunit = 100;
 
 struct Options {
   std::string library;
@@ -238,6 +238,9 @@ class Adapter {
       }
     } else {
       object_dir_ = store.main_header().aux_directory;
+      store.main_library()->for_each_unit([&](library::UnitEntry* u) {
+        if (stamps_may_mark(*u)) units_to_check_.push_back({u->host_file_name, u->needs_body && !u->body});
+      });
       std::set<std::string> seen;
       for (library::LoadedLibrary* lib : store.library_list()) {
         std::string base = lib->library_index == 0 ? "" : stored_directory(library::directory_part(lib->library_file_name));
@@ -255,7 +258,7 @@ class Adapter {
 
   void prepare_directories() {
     if (!object_dir_.empty() && !fs_.is_directory(object_dir_)) fs_.make_directory(object_dir_);
-    chop_dir_ = stored_directory(quern::join_path(object_dir_, chop_folder));
+    chop_dir_ = stored_directory(quern::join_path(object_dir_, kChopFolder));
     auto [request_dir, request_file] = dos::split_dos_name(o_.source);
     request_dir_ = stored_directory(request_dir);
     std::vector<std::string> dirs{request_dir_};
@@ -289,7 +292,7 @@ class Adapter {
 
   Job plan_file(const std::string& directory, const std::string& file) {
     std::string dir = directory, name = file;
-    for (int depth = 0; depth < deepest_subunit; ++depth) {
+    for (int depth = 0; depth < kDeepestSubunit; ++depth) {
       auto text = dos::read_file(fs_, quern::join_path(dir, name));
       if (!text) throw Failure{"can't read source file '" + quern::join_path(dir, name) + "'"};
       SourceHead head = read_source_head(*text);
@@ -332,7 +335,7 @@ class Adapter {
     if (!fs_.exists(o_.source)) throw Failure{"can't read source file '" + o_.source + "'"};
     // Per source, so that splits of two files made at once do not meet.
     std::string split = file_stem(dos::split_dos_name(o_.source).second);
-    std::string scratch = stored_directory(quern::join_path(object_dir_, chop_scratch_folder + split));
+    std::string scratch = stored_directory(quern::join_path(object_dir_, kChopScratchFolder + split));
     remove_directory_files(scratch);
     fs_.make_directory(scratch);
     if (!fs_.is_directory(chop_dir_)) fs_.make_directory(chop_dir_);
@@ -379,8 +382,8 @@ class Adapter {
     return options;
   }
 
-  dos::ExitStatus gcc(const Job& job, const std::string& object, const std::vector<std::string>& extra,
-                      const std::string& output) {
+  std::vector<std::string> gcc_arguments(const Job& job, const std::string& object,
+                                         const std::vector<std::string>& extra) {
     std::vector<std::string> args{"-c"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.insert(args.end(), o_.gnat_options.begin(), o_.gnat_options.end());
@@ -388,9 +391,21 @@ class Adapter {
     args.push_back("-o");
     args.push_back(host_name(fs_, object));
     args.push_back(host_name(fs_, quern::join_path(job.directory, job.file)));
-    out_ << std::flush;
-    if (output.empty()) return runner_.run(gcc_, args);
-    return runner_.run_with_output(gcc_, args, output);
+    return args;
+  }
+
+  // Compiles the job, what gcc says kept in `said`. While it compiles, the
+  // stamps of the units already in the library are checked: that reads
+  // nothing the compile writes.
+  dos::ExitStatus gcc_checking_stamps(const Job& job, const std::string& object, std::string& said) {
+    dos::ExitStatus failure;
+    std::optional<dos::StartedId> started = runner_.start(gcc_, gcc_arguments(job, object, {}), {}, failure);
+    if (!started) return failure;
+    check_stamps_before_locking();
+    std::optional<dos::FinishedProgram> ended = runner_.wait_any();
+    if (!ended) return {};
+    said = std::move(ended->output);
+    return ended->status;
   }
 
   std::optional<Compiled> compile_job(const Job& job) {
@@ -401,9 +416,8 @@ class Adapter {
     if (auto old = read_ali(fs_, ali_name))
       if (const AliUnit* spec = old->unit(Part::spec))
         if (const AliSource* s = old->source(spec->source_file)) c.old_spec_stamp = s->stamp;
-    std::string messages = quern::join_path(object_dir_, c.stem + ".kxmsg");
-    dos::ExitStatus status = gcc(job, object, {}, messages);
-    std::string said = read_text(fs_, messages, true);
+    std::string said;
+    dos::ExitStatus status = gcc_checking_stamps(job, object, said);
     if (!status.started) throw Failure{"couldn't run '" + gcc_ + "'"};
     if (!status.succeeded()) {
       if (!(job.spec_alone && said.find("cannot generate code for file") != std::string::npos)) {
@@ -411,10 +425,11 @@ class Adapter {
         return std::nullopt;
       }
       // A spec that needs a body: checked alone in the scratch folder.
-      std::string scratch = stored_directory(quern::join_path(object_dir_, check_folder));
+      std::string scratch = stored_directory(quern::join_path(object_dir_, kCheckFolder));
       if (!fs_.is_directory(scratch)) fs_.make_directory(scratch);
       std::string check_object = quern::join_path(scratch, c.stem + ".o");
-      if (!gcc(job, check_object, {"-gnatc"}, "").succeeded()) return std::nullopt;
+      out_ << std::flush;
+      if (!runner_.run(gcc_, gcc_arguments(job, check_object, {"-gnatc"})).succeeded()) return std::nullopt;
       ali_name = quern::join_path(scratch, c.stem + ".ali");
       c.needs_body = true;
     } else {
@@ -640,31 +655,54 @@ class Adapter {
     return result;
   }
 
-  // GNAT's own rule: a unit is out of date when a source its compilation
-  // read no longer has the date recorded for it.
+  // The units whose stamps are checked after a compile: those compiled and
+  // not marked yet.
+  static bool stamps_may_mark(const library::UnitEntry& u) {
+    return !u.obsolete && !u.host_file_name.empty() && !(u.body && u.body->obsolete);
+  }
+
+  // The .ali of a unit's last compile, beside the objects; for a spec that
+  // waits for its body, the one of its check alone when there is none.
+  std::string ali_path(const std::string& objects, const std::string& host_file_name, bool checked_alone) {
+    std::string name = host_file_name + ".ali";
+    std::string beside = quern::join_path(objects, name);
+    if (!checked_alone || fs_.exists(beside)) return beside;
+    return quern::join_path(stored_directory(quern::join_path(objects, kCheckFolder)), name);
+  }
+
+  // GNAT's own rule: a unit is current when every source its compilation
+  // read still has the date recorded for it. A current answer is kept: an
+  // .ali is only ever rewritten by a compile of the sources as they are,
+  // which leaves it current.
+  bool compiled_from_current_sources(const std::string& ali_name) {
+    if (current_alis_.contains(ali_name)) return true;
+    auto ali = read_ali(fs_, ali_name);
+    if (!ali) return false;
+    for (const AliSource& s : ali->sources) {
+      if (!sources_->directory_of(s.file)) continue;
+      auto t = sources_->time_of(s.file);
+      auto recorded = dos_time_of_stamp(s.stamp);
+      if (!t || !recorded || *recorded != *t) return false;
+    }
+    current_alis_.insert(ali_name);
+    return true;
+  }
+
+  // The .ali files of the units known before the compile are read before
+  // the library is locked (with them the source folders), so that the lock
+  // is held only for the units other compiles entered meanwhile and for
+  // the update itself. Once is enough.
+  void check_stamps_before_locking() {
+    for (const auto& [host_file_name, checked_alone] : units_to_check_)
+      compiled_from_current_sources(ali_path(object_dir_, host_file_name, checked_alone));
+    units_to_check_.clear();
+  }
+
   void mark_obsolete_by_stamps() {
+    const std::string& objects = store_->main_header().aux_directory;
     lib().for_each_unit([&](library::UnitEntry* u) {
-      if (entered_.count(u) || u->obsolete || u->host_file_name.empty()) return;
-      if (u->body && u->body->obsolete) return;
-      const std::string& objects = store_->main_header().aux_directory;
-      std::string name = u->host_file_name + ".ali";
-      auto ali = read_ali(fs_, quern::join_path(objects, name));
-      // A spec that waits for its body was checked alone.
-      if (!ali && u->needs_body && !u->body)
-        ali = read_ali(fs_, quern::join_path(stored_directory(quern::join_path(objects, check_folder)), name));
-      bool out_of_date = !ali;
-      if (ali) {
-        for (const AliSource& s : ali->sources) {
-          if (!sources_->directory_of(s.file)) continue;
-          auto t = sources_->time_of(s.file);
-          auto recorded = dos_time_of_stamp(s.stamp);
-          if (!t || !recorded || *recorded != *t) {
-            out_of_date = true;
-            break;
-          }
-        }
-      }
-      if (!out_of_date) return;
+      if (entered_.count(u) || !stamps_may_mark(*u)) return;
+      if (compiled_from_current_sources(ali_path(objects, u->host_file_name, u->needs_body && !u->body))) return;
       if (u->body) u->body->obsolete = true;
       else u->obsolete = true;
     });
@@ -689,6 +727,8 @@ class Adapter {
   library::DateStamp now_;
   std::set<library::UnitEntry*> entered_;
   std::map<std::string, std::optional<dos::DosDateTime>> stamp_times_;
+  std::vector<std::pair<std::string, bool>> units_to_check_;  // host file name, checked alone
+  std::set<std::string> current_alis_;
 };
 
 }  // namespace

@@ -18,10 +18,35 @@ namespace {
 
 using Call = dos::RecordingProcessRunner::Call;
 
+// A started gcc runs to its end at once, as run_with_output runs it; what
+// it wrote is kept for wait_any.
+class GccRunner : public dos::RecordingProcessRunner {
+ public:
+  explicit GccRunner(dos::FakeFileSystem& fs) : fs_(fs) {}
+  std::optional<dos::StartedId> start(const std::string& program, const std::vector<std::string>& args,
+                                      const std::vector<std::string>&, dos::ExitStatus&) override {
+    dos::ExitStatus status = run_with_output(program, args, "gcc.out");
+    ended_.push_back({next_id_, status, fs_.contents("gcc.out").value_or("")});
+    fs_.remove("gcc.out");
+    return next_id_++;
+  }
+  std::optional<dos::FinishedProgram> wait_any() override {
+    if (ended_.empty()) return std::nullopt;
+    dos::FinishedProgram ended = ended_.front();
+    ended_.erase(ended_.begin());
+    return ended;
+  }
+
+ private:
+  dos::FakeFileSystem& fs_;
+  std::vector<dos::FinishedProgram> ended_;
+  dos::StartedId next_id_ = 1;
+};
+
 struct Kit {
   dos::FakeFileSystem fs;
   dos::FakeEnvironment env{{"PATH", "C:\\GNAT;"}};
-  dos::RecordingProcessRunner gnat;
+  GccRunner gnat{fs};
   std::ostringstream out;
   // For reading the library back, apart from the adapter's own messages.
   library::Messages messages{"ada", std::cout};
@@ -59,7 +84,7 @@ struct Kit {
   }
 };
 
-constexpr const char* main_ali =
+constexpr const char* kMainAli =
     "V \"GNAT Lib v12\"\nM P W=b\n"
     "U main%b\tmain.adb\t1 NE OO SU\n"
     "W ada.text_io%s\ta-textio.adb\ta-textio.ali\n"
@@ -73,7 +98,7 @@ TEST(GnatCompiler, EntersTheMainUnitAndPlaceholdersForWhatItWiths) {
   k.fs.put("src\\p.ads", "package P is procedure X; end;");
   k.fs.put("src\\p.adb", "package body P is procedure X is begin null; end; end;");
   k.fs.put("src\\q.ads", "package Q is end;");
-  k.ali_of["src\\main.adb"] = main_ali;
+  k.ali_of["src\\main.adb"] = kMainAli;
   ASSERT_EQ(k.ada({"-D", "obj", "-q", "-Zcomment='x'", "-gnatwa", "src\\main.adb"}), 0) << k.out.str();
 
   ASSERT_EQ(k.gnat.calls.size(), 1u);
@@ -110,7 +135,7 @@ TEST(GnatCompiler, EntersTheMainUnitAndPlaceholdersForWhatItWiths) {
 TEST(GnatCompiler, FailedCompileLeavesTheLibraryAsItWas) {
   Kit k;
   k.fs.put("main.adb", "procedure Main is begin null; end;");
-  k.ali_of["main.adb"] = main_ali;
+  k.ali_of["main.adb"] = kMainAli;
   ASSERT_EQ(k.ada({"main.adb"}), 0) << k.out.str();
   std::string before = *k.fs.contents("ada.lib");
   k.ali_of.clear();

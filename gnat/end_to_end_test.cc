@@ -72,13 +72,29 @@ class Project {
 
   // The first build: the file of several units and the main program
   // compiled by name, the C object added, then the make.
-  void build_with_kit() {
+  void build_with_kit(const std::vector<std::string>& make_options = {}) {
     RunOutput first = kit("quern", {"-s", "-n", "-c", program_path("ada"), "src\\multi.ada", "src\\main.adb"});
     ASSERT_EQ(first.exit_code, 2) << first.out << first.err;
     RunOutput embry = kit("embry", {"-a", "main", "obj\\cadd.o"});
     ASSERT_EQ(embry.exit_code, 0) << embry.out;
-    RunOutput make = kit("quern", {"-s", "main"});
+    std::vector<std::string> make_args{"-s"};
+    make_args.insert(make_args.end(), make_options.begin(), make_options.end());
+    make_args.push_back("main");
+    RunOutput make = kit("quern", make_args);
     ASSERT_EQ(make.exit_code, 2) << make.out << make.err;
+  }
+
+  // The library's listing without the dates that differ between builds.
+  std::string listing_without_dates() {
+    RunOutput listing = kit("tallo", {"-l"});
+    EXPECT_EQ(listing.exit_code, 0) << listing.out;
+    std::stringstream lines(listing.out);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("Entered on") == std::string::npos && line.find("Changed on") == std::string::npos &&
+          line.find("pdated") == std::string::npos && line.find("reated") == std::string::npos)
+        kept += line + "\n";
+    return kept;
   }
 
   void prepare_gnatmake_copy() {
@@ -122,14 +138,14 @@ class Project {
   TempDir dir_;
 };
 
-constexpr const char* program_output =
+constexpr const char* kProgramOutput =
     "worker\nedge\narea 12\ntop 42\npair 3\nhello from multi\nmulti 7\nc_add 5\n";
 
 TEST(GnatAdapters, BuildRunAndUpToDate) {
   SKIP_WITHOUT_GNAT();
   Project p;
   p.build_with_kit();
-  EXPECT_EQ(p.run_main(), program_output);
+  EXPECT_EQ(p.run_main(), kProgramOutput);
   p.compiled("kit");
 
   RunOutput again = p.kit("quern", {"main"});
@@ -148,6 +164,20 @@ TEST(GnatAdapters, BuildRunAndUpToDate) {
     EXPECT_NE(listing.out.find(expected), std::string::npos) << expected << "\n" << listing.out;
   // The limited with of la is left out; lb's with of la is kept.
   EXPECT_NE(listing.out.find("Package lb\n  Source file name is \"src\\lb.ads\".\n"), std::string::npos);
+}
+
+// Several compiles at once, each holding the library only to enter what
+// GNAT compiled: the same compiles and the same library as one at a time.
+TEST(GnatAdapters, SeveralCompilesAtOnceLeaveTheLibraryOfOneAtATime) {
+  SKIP_WITHOUT_GNAT();
+  Project one, many;
+  one.build_with_kit();
+  many.build_with_kit({"-j8"});
+  EXPECT_EQ(many.compiled("kit"), one.compiled("kit"));
+  EXPECT_EQ(many.listing_without_dates(), one.listing_without_dates());
+  EXPECT_EQ(many.run_main(), kProgramOutput);
+  RunOutput again = many.kit("quern", {"-j8", "main"});
+  EXPECT_EQ(again.out, "'main' is up-to-date\n");
 }
 
 TEST(GnatAdapters, TouchesRecompileWhatGnatmakeRecompiles) {
@@ -181,7 +211,7 @@ TEST(GnatAdapters, TouchesRecompileWhatGnatmakeRecompiles) {
     EXPECT_FALSE(kit.empty()) << file;
     EXPECT_EQ(kit, gnatmake) << "after touching " << file;
   }
-  EXPECT_EQ(p.run_main(), program_output);
+  EXPECT_EQ(p.run_main(), kProgramOutput);
 }
 
 TEST(GnatAdapters, CompileErrorLeavesLibraryAndNextRunRecompilesOnlyThatUnit) {
@@ -208,7 +238,7 @@ TEST(GnatAdapters, CompileErrorLeavesLibraryAndNextRunRecompilesOnlyThatUnit) {
   RunOutput fixed = p.kit("quern", {"-s", "main"});
   EXPECT_EQ(fixed.exit_code, 2) << fixed.out;
   EXPECT_EQ(p.compiled("kit"), Files{"shapes-circles.adb"});
-  EXPECT_EQ(p.run_main(), program_output);
+  EXPECT_EQ(p.run_main(), kProgramOutput);
 }
 
 TEST(GnatAdapters, DosNamesAndDrivesReachGnatAsHostPaths) {

@@ -19,7 +19,7 @@ using library::Store;
 struct Stop {};
 
 bool compatible(const LibraryHeader& linked, const LibraryHeader& current) {
-  return linked.version >= library::oldest_version && linked.system_code == current.system_code &&
+  return linked.version >= library::kOldestVersion && linked.system_code == current.system_code &&
          linked.machine_code == current.machine_code;
 }
 

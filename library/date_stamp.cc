@@ -70,15 +70,15 @@ DateStamp stamp_now(dos::Clock& clock) {
 }
 
 std::string format_stamp(const DateStamp& stamp) {
-  static const char* const weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   CalendarDate date = calendar_date(stamp.day);
   std::string out;
   out.reserve(24);
-  out += weekdays[weekday(stamp.day)];
+  out += kWeekdays[weekday(stamp.day)];
   out += ' ';
-  out += months[(date.month + 11) % 12];
+  out += kMonths[(date.month + 11) % 12];
   out += ' ';
   if (date.day < 10) out += ' ';
   out += std::to_string(date.day);

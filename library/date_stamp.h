@@ -21,7 +21,7 @@ struct DateStamp {
 };
 
 // 1 January 1970 as a day number.
-inline constexpr int32_t unix_epoch_day = 40588;
+inline constexpr int32_t kUnixEpochDay = 40588;
 
 struct CalendarDate {
   int64_t year = 1858;

@@ -26,7 +26,7 @@ void encode_integer(std::string& out, int32_t value) {
 }
 
 void encode_string(std::string& out, std::string_view text) {
-  if (text.size() > max_string_length) text = text.substr(0, max_string_length);
+  if (text.size() > kMaxStringLength) text = text.substr(0, kMaxStringLength);
   out += char(text.size());
   out.append(text);
 }
@@ -64,10 +64,10 @@ bool FormatReader::read_header(LibraryHeader& h) {
   // The first code is compared, not range-checked: any other file is simply
   // not a library.
   if (in_.read_integer() != CODE_HEADER) return false;
-  if (in_.read_integer() != library_magic) return false;
+  if (in_.read_integer() != kLibraryMagic) return false;
   h.version = in_.read_integer();
-  if (h.version < oldest_version) messages_.fatal_with_name("wrong version in library", file_name_);
-  version_ = std::min(h.version, written_version);
+  if (h.version < kOldestVersion) messages_.fatal_with_name("wrong version in library", file_name_);
+  version_ = std::min(h.version, kWrittenVersion);
   h.system_code = uint8_t(in_.read_integer());
   h.machine_code = uint8_t(in_.read_integer());
   if (version_ >= 10) {
@@ -107,11 +107,11 @@ bool FormatReader::read_header(LibraryHeader& h) {
 }
 
 namespace {
-constexpr int32_t dense_ordinals = 1 << 22;
+constexpr int32_t kDenseOrdinals = 1 << 22;
 }
 
 void FormatReader::enter_ordinal(int32_t ordinal, UnitEntry* unit) {
-  if (ordinal >= dense_ordinals) {
+  if (ordinal >= kDenseOrdinals) {
     sparse_ordinals_[ordinal] = unit;
     return;
   }
@@ -122,7 +122,7 @@ void FormatReader::enter_ordinal(int32_t ordinal, UnitEntry* unit) {
 UnitEntry* FormatReader::unit_by_ordinal(int32_t ordinal) {
   if (ordinal < 0) ordinal &= 0xFFFF;
   UnitEntry* unit = nullptr;
-  if (ordinal < dense_ordinals) {
+  if (ordinal < kDenseOrdinals) {
     if (size_t(ordinal) < ordinal_table_.size()) unit = ordinal_table_[size_t(ordinal)];
   } else {
     auto found = sparse_ordinals_.find(ordinal);

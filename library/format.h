@@ -77,7 +77,7 @@ class FormatReader {
   BlockStore& in_;
   Messages& messages_;
   std::string file_name_;
-  int32_t version_ = written_version;
+  int32_t version_ = kWrittenVersion;
   LoadedLibrary* library_ = nullptr;
   std::vector<PendingNonlocal>* pending_ = nullptr;
   void enter_ordinal(int32_t ordinal, UnitEntry* unit);

@@ -4,11 +4,11 @@ namespace library {
 namespace {
 
 void append_in_base(std::string& out, uint32_t value, unsigned base) {
-  static const char digits[] = "0123456789ABCDEF";
+  static const char kDigits[] = "0123456789ABCDEF";
   char buffer[40];
   int n = 0;
   do {
-    buffer[n++] = digits[value % base];
+    buffer[n++] = kDigits[value % base];
     value /= base;
   } while (value != 0);
   while (n > 0) out += buffer[--n];

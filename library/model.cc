@@ -16,7 +16,7 @@ LibraryHeader fresh_header(const DateStamp& now) {
 
 int name_hash(std::string_view name) {
   if (name.empty()) return 0;
-  return int((name.size() + uint8_t(name.front()) + uint8_t(name.back())) % unit_chains);
+  return int((name.size() + uint8_t(name.front()) + uint8_t(name.back())) % kUnitChains);
 }
 
 UnitEntry* LoadedLibrary::new_unit() {

@@ -35,9 +35,9 @@ enum EntryCode : int32_t {
   CODE_USER = 11,
 };
 
-inline constexpr int32_t library_magic = 0x7F7F8080;
-inline constexpr int32_t written_version = 11;
-inline constexpr int32_t oldest_version = 9;
+inline constexpr int32_t kLibraryMagic = 0x7F7F8080;
+inline constexpr int32_t kWrittenVersion = 11;
+inline constexpr int32_t kOldestVersion = 9;
 
 // unit_kind values.
 enum UnitKind : int32_t { KIND_SUBPROGRAM = 0, KIND_PACKAGE = 1, KIND_TASK_BODY = 2, KIND_OTHER = 3 };
@@ -136,7 +136,7 @@ struct ObsoleteEntry {
 };
 
 struct LibraryHeader {
-  int32_t version = written_version;
+  int32_t version = kWrittenVersion;
   uint8_t system_code = 4;    // msdos
   uint8_t machine_code = 12;  // i8086
   std::string title;
@@ -164,7 +164,7 @@ struct LibraryHeader {
 // A header for a new, empty library created now (version 11, no users).
 LibraryHeader fresh_header(const DateStamp& now);
 
-inline constexpr int unit_chains = 32;
+inline constexpr int kUnitChains = 32;
 
 // (length + first + last character code) mod 32; 0 for the empty name.
 int name_hash(std::string_view name);
@@ -221,7 +221,7 @@ class LoadedLibrary {
   // The 32 chains keyed by name_hash(); each is kept with its head last, so
   // that putting a unit at the head is an append and a walk in chain order
   // reads memory in sequence.
-  std::array<std::vector<UnitEntry*>, unit_chains> unit_table_;
+  std::array<std::vector<UnitEntry*>, kUnitChains> unit_table_;
   std::deque<UnitEntry> records_;
   uint64_t table_changes_ = 0;
   // The first unit of each name in chain order, hashed by its name.
@@ -249,15 +249,15 @@ class LoadedLibrary {
 // in the caches.
 template <typename F>
 void for_each_prefetched(const std::vector<UnitEntry*>& units, F&& f) {
-  constexpr size_t ahead = 8;
+  constexpr size_t kPrefetchAhead = 8;
   for (size_t n = 0; n < units.size(); ++n) {
-    if (n + ahead < units.size()) __builtin_prefetch(units[n + ahead]);
+    if (n + kPrefetchAhead < units.size()) __builtin_prefetch(units[n + kPrefetchAhead]);
     f(units[n]);
   }
 }
 
 // The longest string the file format stores (one length byte).
-inline constexpr size_t max_string_length = 255;
+inline constexpr size_t kMaxStringLength = 255;
 
 // Splits a path at the last "/", ":" or "\": the directory keeps the
 // separator; with no separator it is empty and the file part is the path.

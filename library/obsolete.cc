@@ -91,7 +91,7 @@ void Store::mark_dependents_obsolete(LoadedLibrary&, UnitEntry& unit, const Depe
       if (names_target(s->body->dependencies, t)) {
         s->obsolete = true;
         s->body->obsolete = true;
-      } else if (next.depth < max_subunit_depth) {
+      } else if (next.depth < kMaxSubunitDepth) {
         const std::vector<UnitEntry*>& below = s->body->subunits;
         for (auto b = below.rbegin(); b != below.rend(); ++b) todo.push_back({*b, next.depth + 1});
       }

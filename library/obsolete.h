@@ -33,7 +33,7 @@ bool names_target(const std::vector<Dependency>& dependencies, const UnitEntry* 
 // from a damaged file (subunit lists that name library units can make
 // chains and lattices of any length); walks stop at this depth, so that
 // their cost stays bounded.
-inline constexpr int max_subunit_depth = 100;
+inline constexpr int kMaxSubunitDepth = 100;
 
 // Calls f(subunit) for every subunit reached from `body` through subunit
 // bodies, each once (subunit lists that lead back are not followed again),

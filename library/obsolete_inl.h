@@ -20,7 +20,7 @@ void for_each_nested_subunit(const BodyEntry& body, F&& f) {
     todo.pop_back();
     if (!seen.insert(next.unit).second) continue;
     f(next.unit);
-    if (!next.unit->body || next.depth == max_subunit_depth) continue;
+    if (!next.unit->body || next.depth == kMaxSubunitDepth) continue;
     const std::vector<UnitEntry*>& below = next.unit->body->subunits;
     for (auto s = below.rbegin(); s != below.rend(); ++s) todo.push_back({*s, next.depth + 1});
   }

@@ -6,7 +6,7 @@
 namespace library {
 namespace {
 
-constexpr std::string_view tag = "KXROLLBK";
+constexpr std::string_view kTag = "KXROLLBK";
 
 uint32_t checksum(std::string_view bytes) {
   uint32_t hash = 2166136261u;
@@ -31,7 +31,7 @@ bool get_number(std::string_view in, size_t& at, int bytes, uint64_t& value) {
 std::string rollback_name(std::string_view library_name) { return std::string(library_name) + "-rollback"; }
 
 std::string encode_rollback(const Rollback& rollback) {
-  std::string out(tag);
+  std::string out(kTag);
   put_number(out, uint64_t(rollback.length), 8);
   put_number(out, rollback.blocks.size(), 4);
   for (const SavedBlock& saved : rollback.blocks) {
@@ -44,17 +44,17 @@ std::string encode_rollback(const Rollback& rollback) {
 }
 
 RollbackFile decode_rollback(std::string_view bytes, Rollback& rollback) {
-  if (bytes.substr(0, tag.size()) != tag) return bytes.size() < tag.size() && tag.starts_with(bytes)
+  if (bytes.substr(0, kTag.size()) != kTag) return bytes.size() < kTag.size() && kTag.starts_with(bytes)
                                                     ? RollbackFile::cut_short
                                                     : RollbackFile::foreign;
-  if (bytes.size() < tag.size() + 4) return RollbackFile::cut_short;
+  if (bytes.size() < kTag.size() + 4) return RollbackFile::cut_short;
   size_t body = bytes.size() - 4;
   size_t at = body;
   uint64_t stored = 0;
   get_number(bytes, at, 4, stored);
   if (stored != checksum(bytes.substr(0, body))) return RollbackFile::cut_short;
   std::string_view in = bytes.substr(0, body);
-  at = tag.size();
+  at = kTag.size();
   uint64_t length = 0, count = 0;
   if (!get_number(in, at, 8, length) || !get_number(in, at, 4, count)) return RollbackFile::cut_short;
   Rollback read;

@@ -14,7 +14,7 @@ namespace {
 
 // Loading through links of links stops here: a bound on what a set of
 // libraries linking one another in circles (or in a lattice) can cost.
-constexpr int max_loaded_libraries = 256;
+constexpr int kMaxLoadedLibraries = 256;
 
 std::string name_or_default(std::string_view name) { return name.empty() ? "ada.lib" : std::string(name); }
 
@@ -88,13 +88,13 @@ bool Store::load_file(const std::string& name, bool for_update, bool read_links,
   std::stable_sort(units.begin(), units.end(), [](const auto& a, const auto& b) { return a.ordinal > b.ordinal; });
   // Added last, a unit heads its chain; so the chains come out in ordinal
   // order and the renumbering below can count them without walking them.
-  std::array<int32_t, unit_chains + 1> first_ordinal{};
+  std::array<int32_t, kUnitChains + 1> first_ordinal{};
   for (const FormatReader::ReadUnit& r : units) {
     library.add_read_unit(r.unit, r.chain);
     ++first_ordinal[size_t(r.chain) + 1];
   }
   first_ordinal[0] = 1;
-  for (int chain = 1; chain <= unit_chains; ++chain) first_ordinal[size_t(chain)] += first_ordinal[size_t(chain) - 1];
+  for (int chain = 1; chain <= kUnitChains; ++chain) first_ordinal[size_t(chain)] += first_ordinal[size_t(chain) - 1];
   for (size_t n = units.size(); n-- > 0;) {
     UnitEntry* u = units[n].unit;
     u->ordinal = first_ordinal[size_t(units[n].chain)]++;
@@ -142,7 +142,7 @@ void Store::load_links(std::vector<LibraryLink*> links, bool recursive) {
     std::string name = link->joined();
     bool circular = std::any_of(stack.begin(), stack.end(), [&](const Level& l) { return l.name == name; });
     if (circular) continue;
-    if (int(library_list_.size()) >= max_loaded_libraries) {
+    if (int(library_list_.size()) >= kMaxLoadedLibraries) {
       messages_.error_with_name("bad library, too many linked libraries", name);
       ++unresolved_links_;
       return;

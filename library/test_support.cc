@@ -53,7 +53,7 @@ Bytes& Bytes::s(std::string_view text) {
 }
 
 Bytes& Bytes::header(int version) {
-  i(CODE_HEADER).i(library_magic).i(version).i(4).i(12);
+  i(CODE_HEADER).i(kLibraryMagic).i(version).i(4).i(12);
   if (version >= 10) s("").s("").stamp(100).i(0).stamp(200).i(0).i(0).stamp(100).i(0);
   else stamp(200);
   return i(8).i(8).s("").s("").s("").s("").i(CODE_END).s("").s("").i(0).s("");
@@ -90,7 +90,7 @@ Bytes& augment_list(Bytes& out, const std::vector<AugmentItem>& items) {
 }
 
 void stored_unit(Bytes& out, const StoredLibrary::Unit& unit, int ordinal) {
-  constexpr int32_t day = 60000, seconds = 3600;
+  constexpr int32_t kDay = 60000, kSeconds = 3600;
   out.i(CODE_UNIT).i(ordinal).i(KIND_PACKAGE);
   for (int flag = 0; flag < 8; ++flag) out.i(0);  // tasking .. body init
   out.i(0);                                        // aux_mode
@@ -98,7 +98,7 @@ void stored_unit(Bytes& out, const StoredLibrary::Unit& unit, int ordinal) {
   out.i(0).i(0).i(0).i(0);                         // ordinals
   out.i(0);                                        // no aux numbers
   out.i(0);                                        // aux_value
-  out.stamp(day, seconds).i(0).stamp(day, seconds).i(0);
+  out.stamp(kDay, kSeconds).i(0).stamp(kDay, kSeconds).i(0);
   out.s("").s(unit.name + ".ada").s(unit.name).s(unit.link_name).s(unit.file_name).s(unit.file_name);
   out.i(0);  // aux_tag
   augment_list(out, unit.augments);
@@ -122,13 +122,13 @@ StoredLibrary& StoredLibrary::link(const std::string& directory, const std::stri
 }
 
 std::string StoredLibrary::stream() const {
-  constexpr int32_t day = 60000, seconds = 3600;
+  constexpr int32_t kDay = 60000, kSeconds = 3600;
   Bytes out;
-  out.i(CODE_HEADER).i(library_magic).i(written_version).i(system_code).i(machine_code);
+  out.i(CODE_HEADER).i(kLibraryMagic).i(kWrittenVersion).i(system_code).i(machine_code);
   out.s("").s("");                      // title, note
-  out.stamp(day, seconds).i(1);         // created_by 1: no users
-  out.stamp(day, seconds).i(0);         // updated
-  out.i(0).stamp(day, seconds).i(0);    // not locked
+  out.stamp(kDay, kSeconds).i(1);         // created_by 1: no users
+  out.stamp(kDay, kSeconds).i(0);         // updated
+  out.i(0).stamp(kDay, kSeconds).i(0);    // not locked
   out.i(8).i(8);                        // max_link_name, max_file_name
   out.s("").s("").s("ada").s("");       // last names, default compiler, aux directory
   augment_list(out, link_augments);
@@ -150,12 +150,12 @@ std::string StoredLibrary::bytes() const {
 }
 
 std::string hex(std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
+  static const char kDigits[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : bytes) {
     if (!out.empty()) out += ' ';
-    out += digits[c >> 4];
-    out += digits[c & 15];
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
   }
   return out;
 }

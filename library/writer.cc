@@ -44,8 +44,8 @@ class Encoder {
 
   void header(const LibraryHeader& h) {
     integer(CODE_HEADER);
-    integer(library_magic);
-    integer(written_version);
+    integer(kLibraryMagic);
+    integer(kWrittenVersion);
     integer(h.system_code);
     integer(h.machine_code);
     text(h.title);

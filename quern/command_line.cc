@@ -21,9 +21,9 @@ std::vector<std::string> read_argument_file(dos::FileSystem& fs, const std::stri
 
 namespace {
 
-constexpr int max_argument_files = 1000;
+constexpr int kMaxArgumentFiles = 1000;
 // More compiles at once than this only wait for the library in turn.
-constexpr int max_jobs = 256;
+constexpr int kMaxJobs = 256;
 
 class OptionReader {
  public:
@@ -67,7 +67,7 @@ class OptionReader {
         auto file = scanner_.next_word();
         if (!file) {
           messages_.report("-a expects argument file name");
-        } else if (++argument_files_read_ > max_argument_files) {
+        } else if (++argument_files_read_ > kMaxArgumentFiles) {
           // An argument file that names itself would otherwise be read
           // without end.
           messages_.report("too many argument files; " + quoted(*file) + " ignored");
@@ -144,7 +144,7 @@ class OptionReader {
   bool set_jobs(const std::string& text) {
     if (text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     int jobs = std::stoi(text);
-    if (jobs < 1 || jobs > max_jobs) return false;
+    if (jobs < 1 || jobs > kMaxJobs) return false;
     s_.jobs = jobs;
     return true;
   }

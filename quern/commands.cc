@@ -11,8 +11,8 @@ namespace quern {
 
 namespace {
 
-constexpr size_t max_program_path = 255;
-constexpr const char* errorlevel_line = "IF ERRORLEVEL 1 GOTO END";
+constexpr size_t kMaxProgramPath = 255;
+constexpr const char* kErrorlevelLine = "IF ERRORLEVEL 1 GOTO END";
 
 bool same_ignoring_case(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -73,10 +73,10 @@ bool Commands::execute(const std::string& program, const std::vector<std::string
 }
 
 bool Commands::run(const std::string& program, const std::vector<std::string>& arguments) {
-  if (program.size() >= max_program_path) return false;
+  if (program.size() >= kMaxProgramPath) return false;
   if (script_writer_) {
     write_line(batch_command_line(program, arguments));
-    write_line(errorlevel_line);
+    write_line(kErrorlevelLine);
     return true;
   }
   return execute(program, arguments, true);
@@ -149,7 +149,7 @@ Commands::StartedCompile Commands::start_compile(const std::string& directory, c
   if (compile.path.empty()) return compile;
   ++compile_count_;
   compile.arguments = tables_.options(Table::compile, compile.path);
-  if (settings_.compiler_path.size() >= max_program_path) return compile;
+  if (settings_.compiler_path.size() >= kMaxProgramPath) return compile;
   dos::ExitStatus failure;
   compile.id = runner_.start(settings_.compiler_path, compile.arguments, {}, failure);
   return compile;
@@ -159,7 +159,7 @@ bool Commands::show_ended_compile(const StartedCompile& compile, const dos::Fini
   if (compile.path.empty()) return false;
   display(settings_.compiler_path, compile.arguments);
   if (ended) messages_.out() << ended->output;
-  if (!ended && compile.id == std::nullopt && settings_.compiler_path.size() < max_program_path)
+  if (!ended && compile.id == std::nullopt && settings_.compiler_path.size() < kMaxProgramPath)
     messages_.report("couldn't exec to " + settings_.compiler_path);
   if (ended && ended->status.succeeded()) return true;
   messages_.report("error occurred compiling " + quoted(compile.path));

@@ -12,20 +12,25 @@ namespace {
 using PartKind = Decisions::PartKind;
 
 const std::vector<Dependency>& dependencies_of(const Decisions::Part& part) {
-  static const std::vector<Dependency> none;
+  static const std::vector<Dependency> kNone;
   if (part.kind == PartKind::spec) return part.unit->dependencies;
-  return part.unit->body ? part.unit->body->dependencies : none;
+  return part.unit->body ? part.unit->body->dependencies : kNone;
 }
+
+std::string source_of(const Decisions::Part& part) { return part.directory + '\0' + part.file; }
 
 }  // namespace
 
-CompilePlan::CompilePlan(Decisions& decisions, const std::vector<const Sym*>& order, Foresee foresee) {
+CompilePlan::CompilePlan(Decisions& decisions, const std::vector<const Sym*>& order, Foresee foresee,
+                         const std::set<std::string>& held) {
   decisions.each_part(order, [&](const Decisions::Part& part, bool needs) {
-    Node node{part, needs, false, 0, {}};
+    Node node{part, needs, false, false, false, 0, {}};
     parts_.push_back(std::move(node));
     return true;
   });
   predict(foresee);
+  if (!held.empty())
+    for (Node& node : parts_) node.held = node.due && held.contains(source_of(node.part));
   link_dependencies();
 }
 
@@ -66,15 +71,16 @@ void CompilePlan::predict(Foresee foresee) {
   }
   // Out of date now only: a part that another compile of the plan makes
   // obsolete waits for a later plan, so that it is compiled once.
-  for (size_t i = 0; i < parts_.size(); ++i)
-    parts_[i].planned = foresee == Foresee::obsolete_too ? parts_[i].needs_now || reached[i]
-                                                          : parts_[i].needs_now && !reached[i];
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    parts_[i].due = parts_[i].needs_now || reached[i];
+    parts_[i].planned = foresee == Foresee::obsolete_too ? parts_[i].due : parts_[i].needs_now && !reached[i];
+  }
   // One compile of a source enters every part it holds (a subprogram body
   // that is its own specification): the first part planned for it stands
   // for all.
   std::unordered_set<std::string> sources;
   for (Node& node : parts_)
-    if (node.planned && !sources.insert(node.part.directory + '\0' + node.part.file).second) node.planned = false;
+    if (node.planned && !sources.insert(source_of(node.part)).second) node.planned = false;
   planned_count_ = size_t(std::count_if(parts_.begin(), parts_.end(), [](const Node& node) { return node.planned; }));
 }
 
@@ -105,12 +111,18 @@ void CompilePlan::link_dependencies() {
   std::vector<size_t> free;
   for (size_t i = 0; i < parts_.size(); ++i)
     if (parts_[i].waiting == 0) free.push_back(i);
-  for (size_t i : free) {
-    if (parts_[i].planned)
-      ready_.push(i);
-    else
-      complete(i);
-  }
+  std::vector<size_t> completed;
+  for (size_t i : free) release(i, completed);
+  for (size_t i : completed) complete(i);
+}
+
+// A held part neither starts nor completes: what waits for it keeps waiting.
+void CompilePlan::release(size_t node, std::vector<size_t>& completed) {
+  if (parts_[node].held) return;
+  if (parts_[node].planned)
+    ready_.push(node);
+  else
+    completed.push_back(node);
 }
 
 // A part is complete when what it waits for is, and it is not planned or
@@ -120,20 +132,9 @@ void CompilePlan::complete(size_t node) {
   while (!work.empty()) {
     size_t i = work.back();
     work.pop_back();
-    for (size_t d : parts_[i].dependents) {
-      if (--parts_[d].waiting != 0) continue;
-      if (parts_[d].planned)
-        ready_.push(d);
-      else
-        work.push_back(d);
-    }
+    for (size_t d : parts_[i].dependents)
+      if (--parts_[d].waiting == 0) release(d, work);
   }
-}
-
-bool CompilePlan::plans_only(const std::set<std::string>& sources) const {
-  for (const Node& node : parts_)
-    if (node.planned && !sources.contains(node.part.directory + '\0' + node.part.file)) return false;
-  return true;
 }
 
 std::optional<size_t> CompilePlan::take_ready() {

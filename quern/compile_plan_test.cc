@@ -37,12 +37,13 @@ struct Project {
   }
   // Runs the plan as a scheduler would with `at_once` compiles in flight:
   // each round starts what is ready and then ends the oldest.
-  Words run(size_t at_once = 1, CompilePlan::Foresee foresee = CompilePlan::Foresee::obsolete_too) {
+  Words run(size_t at_once = 1, CompilePlan::Foresee foresee = CompilePlan::Foresee::obsolete_too,
+            const std::set<std::string>& held = {}) {
     BuildOrder order(messages);
     order.build(main);
     FileDates dates(fs);
     Decisions decisions(f.view(), dates, messages);
-    CompilePlan plan(decisions, order.order(), foresee);
+    CompilePlan plan(decisions, order.order(), foresee, held);
     Words started;
     std::vector<size_t> running;
     for (;;) {
@@ -57,7 +58,9 @@ struct Project {
       plan.finished(running.front());
       running.erase(running.begin());
     }
-    EXPECT_EQ(started.size(), plan.size());
+    if (held.empty()) {
+      EXPECT_EQ(started.size(), plan.size());
+    }
     return started;
   }
 };
@@ -93,6 +96,20 @@ TEST(CompilePlan, WithoutForeseeingOnlyWhatIsOutOfDateNow) {
   m.r->body->obsolete = true;
   m.sub->body->obsolete = true;  // compiling p's specification makes it obsolete again
   EXPECT_EQ(m.run(8, CompilePlan::Foresee::out_of_date_now), (Words{"r.adb", "p.ads"}));
+}
+
+// A held source (a compile still running) does not start, and what
+// depends on it waits; once it is current, its dependents go.
+TEST(CompilePlan, WhatDependsOnAHeldSourceWaits) {
+  using std::string_literals::operator""s;
+  Project running;
+  running.p->obsolete = true;
+  running.r->body->obsolete = true;
+  EXPECT_EQ(running.run(8, CompilePlan::Foresee::obsolete_too, {"\0p.ads"s}), (Words{"r.adb"}));
+  // r is held but current: q's body, which withs it, goes.
+  Project done;
+  done.q->body->obsolete = true;
+  EXPECT_EQ(done.run(8, CompilePlan::Foresee::out_of_date_now, {"\0r.ads"s}), (Words{"q.adb"}));
 }
 
 TEST(CompilePlan, ABodyTakesItsSubunitsOnly) {

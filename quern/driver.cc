@@ -98,20 +98,18 @@ class Driver {
 
   std::unique_ptr<MakeView> load_or_fail() {
     auto view = load(true);
-    if (!view) unreadable_library();
+    if (!view) fail(messages_, unreadable_library());
     return view;
   }
 
   // Loads the library again into the view of the pass before.
   ViewChanges reload_or_fail(std::unique_ptr<MakeView>& view) {
     ViewChanges changes = host_.library.reload(settings_.library_file(), view);
-    if (!view) unreadable_library();
+    if (!view) fail(messages_, unreadable_library());
     return changes;
   }
 
-  [[noreturn]] void unreadable_library() {
-    fail(messages_, "can't read program library " + quoted(settings_.library_file()));
-  }
+  std::string unreadable_library() const { return "can't read program library " + quoted(settings_.library_file()); }
 
   void make() {
     const std::vector<std::string>& names = settings_.make_list;
@@ -163,12 +161,10 @@ class Driver {
 
   // Compiles what the unit's program needs, one unit per pass with the
   // library reloaded after each, then links it. With several compiles at
-  // once, a pass plans what is out of date now and runs it, each compile
-  // as soon as what it depends on is compiled; the next pass plans what
-  // those compiles made out of date (dependents they marked obsolete,
-  // units they entered). Each such round must compile a source no round
-  // has compiled yet, so the rounds end; after them the passes go one
-  // compile at a time.
+  // once, they run first, for as long as the library shows something to
+  // start; then the passes go one compile at a time, and the first of them
+  // finds nothing left unless a compile entered something no plan could
+  // know. A source is compiled once in a make, however its compiles ran.
   void make_unit(const std::string& name, std::unique_ptr<MakeView> view) {
     bool first_pass = true;
     bool parallel = settings_.jobs > 1 && !settings_.one_step;
@@ -185,29 +181,23 @@ class Driver {
       reload = false;
       FileDates::Changes files = dates_.take_changes();
       if (first_pass) tools_.derive_tools(settings_, view->default_compiler);
+      first_pass = false;
+      if (parallel) {
+        parallel = false;
+        compiled_sources = compile_in_parallel(name, std::move(view));
+        continue;
+      }
       if (order && keep && !changes.everything && !changes.graph) {
         order->report_again();
       } else {
         memo.reset();
         order = std::make_unique<BuildOrder>(messages_);
-        if (!order->build(view->find_unit_anywhere(name), view->unit_count()))
-          fail(messages_, "can't find " + quoted(name) + " in library");
+        if (!order->build(view->find_unit_anywhere(name), view->unit_count())) fail(messages_, not_in_library(name));
       }
       Decisions decisions(*view, dates_, messages_);
       if (files.everything) memo.reset();
       if (memo) memo->take_in(changes, files);
       else if (keep) memo.emplace(decisions, order->order(), *view, dates_);
-      first_pass = false;
-      if (parallel) {
-        CompilePlan plan(decisions, order->order(), CompilePlan::Foresee::out_of_date_now);
-        parallel = plan.size() > 0 && !plan.plans_only(compiled_sources);
-        if (parallel) {
-          run_plan(plan, compiled_sources);
-          view.reset();
-          continue;
-        }
-        compiled_sources.clear();
-      }
       if (commands_expected_ >= 0)
         expect_commands(CompilePlan(decisions, order->order(), CompilePlan::Foresee::obsolete_too).size());
       CompileSource compile = [&](const std::string& directory, const std::string& file) {
@@ -238,50 +228,90 @@ class Driver {
     }
   }
 
-  // Runs the planned compiles, up to `jobs` at once, each as soon as what
-  // it depends on is compiled. The compilers share the library: the
-  // library store locks it for each of them while it reads or updates it
-  // (waiting as KXLOCK says when that is set). A command's output is
-  // shown whole when it ends. After a failure nothing new starts; those
-  // running end and are shown, then the run ends as the one-by-one make
-  // does.
-  void run_plan(CompilePlan& plan, std::set<std::string>& compiled_sources) {
-    struct Running {
-      size_t compile;
-      Commands::StartedCompile started;
-    };
-    std::unordered_map<dos::StartedId, Running> running;
+  static std::string not_in_library(const std::string& name) { return "can't find " + quoted(name) + " in library"; }
+
+  struct RunningCompile {
+    Commands::StartedCompile started;
+    std::string failure_message;
+  };
+
+  // Up to `jobs` compiles at once, each started as soon as what it depends
+  // on is compiled. Whenever a compile ends the library is read again and
+  // the plan made anew, so that what the compile entered (units it withs)
+  // or made out of date starts at once rather than after the others
+  // running, as a make that discovers its closure as it goes. A source
+  // starts once here: one still out of date after its compile, with what
+  // depends on it, is left to the passes after. The compilers share the
+  // library: the library store locks it for each of them while it reads
+  // or updates it (waiting as KXLOCK says when that is set). A command's
+  // output is shown whole when it ends, in the order they end. After a
+  // failure nothing new starts; those running end and are shown, then the
+  // run ends as the one-by-one make does. The sources compiled.
+  std::set<std::string> compile_in_parallel(const std::string& name, std::unique_ptr<MakeView> view) {
+    std::unordered_map<dos::StartedId, RunningCompile> running;
+    std::set<std::string> started_sources;
     std::optional<std::string> failure;
-    if (commands_expected_ >= 0) expect_commands(plan.size());
     for (;;) {
-      while (!failure && running.size() < size_t(settings_.jobs)) {
-        std::optional<size_t> next = plan.take_ready();
-        if (!next) break;
-        const Decisions::Part& part = plan.part(*next);
-        compiled_sources.insert(part.directory + '\0' + part.file);
-        Commands::StartedCompile started = commands_.start_compile(part.directory, part.file);
-        if (!started.id) {
-          commands_.show_ended_compile(started, nullptr);
-          failure = Decisions::failure_message(part);
-          break;
-        }
-        dos::StartedId id = *started.id;
-        running.emplace(id, Running{*next, std::move(started)});
+      if (!failure) {
+        if (!view) view = load(true);
+        failure = view ? plan_and_start(name, *view, started_sources, running) : unreadable_library();
+        view.reset();
       }
       if (running.empty()) break;
       std::optional<dos::FinishedProgram> ended = host_.runner.wait_any();
       if (!ended) break;
       auto found = running.find(ended->id);
       if (found == running.end()) continue;
-      if (commands_.show_ended_compile(found->second.started, &*ended))
-        plan.finished(found->second.compile);
-      else if (!failure)
-        failure = Decisions::failure_message(plan.part(found->second.compile));
+      if (!commands_.show_ended_compile(found->second.started, &*ended) && !failure)
+        failure = found->second.failure_message;
       running.erase(found);
+      dates_.refresh();
     }
     host_.out.flush();
-    dates_.refresh();
     if (failure) fail(messages_, *failure);
+    return started_sources;
+  }
+
+  // Plans from the library as it is now and starts what is ready; the
+  // failure that ends the run, once those running have ended.
+  std::optional<std::string> plan_and_start(const std::string& name, const MakeView& view,
+                                            std::set<std::string>& started_sources,
+                                            std::unordered_map<dos::StartedId, RunningCompile>& running) {
+    BuildOrder order(messages_);
+    if (!order.build(view.find_unit_anywhere(name), view.unit_count())) return not_in_library(name);
+    Decisions decisions(view, dates_, messages_);
+    CompilePlan plan(decisions, order.order(), CompilePlan::Foresee::out_of_date_now, started_sources);
+    if (commands_expected_ >= 0) expect_commands(plan.size());
+    return start_ready(plan, started_sources, running);
+  }
+
+  // Starts the ready compiles of the plan while there are free slots, those
+  // ready since the earliest plan first (in the walk's order among equals),
+  // as a make that compiles what it discovers in the order it discovers it.
+  // The failure message of one that could not start.
+  std::optional<std::string> start_ready(CompilePlan& plan, std::set<std::string>& started_sources,
+                                         std::unordered_map<dos::StartedId, RunningCompile>& running) {
+    std::vector<std::pair<size_t, size_t>> ready;  // when first ready, part
+    while (std::optional<size_t> next = plan.take_ready()) {
+      const Decisions::Part& part = plan.part(*next);
+      auto seen = ready_since_.emplace(part.directory + '\0' + part.file, plans_made_).first;
+      ready.emplace_back(seen->second, *next);
+    }
+    ++plans_made_;
+    std::stable_sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [since, next] : ready) {
+      if (running.size() >= size_t(settings_.jobs)) break;
+      const Decisions::Part& part = plan.part(next);
+      started_sources.insert(part.directory + '\0' + part.file);
+      RunningCompile compile{commands_.start_compile(part.directory, part.file), Decisions::failure_message(part)};
+      if (!compile.started.id) {
+        commands_.show_ended_compile(compile.started, nullptr);
+        return compile.failure_message;
+      }
+      dos::StartedId id = *compile.started.id;
+      running.emplace(id, std::move(compile));
+    }
+    return std::nullopt;
   }
 
   void link_step(const std::string& name, const MakeView& view, const BuildOrder& order,
@@ -316,6 +346,10 @@ class Driver {
   FileDates dates_;
   int commands_shown_ = 0;
   int commands_expected_ = -1;  // -1: no progress count
+  // Of several compiles at once: the number of plans made, and for each
+  // source the first plan in which it was ready to start.
+  size_t plans_made_ = 0;
+  std::unordered_map<std::string, size_t> ready_since_;
 };
 
 }  // namespace

@@ -14,7 +14,7 @@ using dos::testing::run;
 using dos::testing::RunOutput;
 using dos::testing::TempDir;
 
-const char* const sample_files[] = {"greetings.ads", "greetings.adb", "counters.ads",
+const char* const kSampleFiles[] = {"greetings.ads", "greetings.adb", "counters.ads",
                                     "counters.adb",  "counters-report.adb", "hello.adb"};
 
 std::string bin_directory() {
@@ -25,7 +25,7 @@ std::string bin_directory() {
 struct Sample {
   TempDir dir;
   Sample() {
-    for (const char* file : sample_files) {
+    for (const char* file : kSampleFiles) {
       auto text = dos::read_file(dos::host_file_system(), std::string(QUERN_EXAMPLES_DIR "/") + file);
       dir.write(file, text ? *text : std::string());
     }
@@ -39,7 +39,7 @@ struct Sample {
   }
   std::vector<std::string> first_build() {
     std::vector<std::string> arguments{"-c", program_path("ada")};
-    arguments.insert(arguments.end(), std::begin(sample_files), std::end(sample_files));
+    arguments.insert(arguments.end(), std::begin(kSampleFiles), std::end(kSampleFiles));
     return arguments;
   }
 };

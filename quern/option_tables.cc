@@ -39,8 +39,8 @@ std::vector<std::string> OptionTables::options(Table t, const std::string& name)
 
 namespace {
 
-constexpr size_t max_line = 255;
-constexpr size_t word_buffer_size = 260;
+constexpr size_t kMaxLine = 255;
+constexpr size_t kWordBufferSize = 260;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -56,7 +56,7 @@ std::vector<std::string> split_words(const std::string& line) {
     while (i < line.size() && !is_blank(line[i])) ++i;
     if (i == start) break;
     size_t length = i - start;
-    if (used + length + 1 > word_buffer_size) continue;
+    if (used + length + 1 > kWordBufferSize) continue;
     used += length + 1;
     words.push_back(line.substr(start, length));
   }
@@ -85,7 +85,7 @@ void read_makefile(dos::FileSystem& fs, const std::string& name, OptionTables& t
   int line_number = 0;
   while (reader.next(line)) {
     ++line_number;
-    if (line.size() > max_line) line.resize(max_line);
+    if (line.size() > kMaxLine) line.resize(kMaxLine);
     if (line.empty() || line[0] == '#' || line.compare(0, 2, "--") == 0) continue;
     std::vector<std::string> words = split_words(line);
     if (words.empty() || is_comment_word(words[0])) continue;

@@ -10,10 +10,10 @@ namespace quern {
 
 namespace {
 
-constexpr size_t max_line = 255;
-constexpr size_t max_value = 254;
-constexpr size_t max_definition = 255;
-constexpr int max_references = 260;
+constexpr size_t kMaxLine = 255;
+constexpr size_t kMaxValue = 254;
+constexpr size_t kMaxDefinition = 255;
+constexpr int kMaxReferences = 260;
 
 bool is_identifier_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -31,7 +31,7 @@ void ZonDefinitions::define(const std::string& name, const std::string& value, c
   // A value is a string of at most 255 characters, however it was made:
   // appended to, or read from a line of the zon program's answer.
   auto kept = [](std::string text) {
-    if (text.size() > max_definition) text.resize(max_definition);
+    if (text.size() > kMaxDefinition) text.resize(kMaxDefinition);
     return text;
   };
   auto found = definitions_.find(name);
@@ -65,7 +65,7 @@ bool ZonDefinitions::read_text_file(const std::string& name) {
   std::string line;
   bool good = true;
   while (good && reader.next(line)) {
-    good = line.size() <= max_line &&
+    good = line.size() <= kMaxLine &&
            std::all_of(line.begin(), line.end(), [](char c) { return allowed_char(c); });
     if (good) define_line(line);
   }
@@ -146,7 +146,7 @@ std::optional<std::string> ZonDefinitions::value(const std::string& name) {
   std::string value = *found;
   int references = 0;
   for (size_t dollar; (dollar = value.find('$')) != std::string::npos;) {
-    if (++references > max_references) return std::nullopt;
+    if (++references > kMaxReferences) return std::nullopt;
     size_t i = dollar + 1;
     bool parenthesis = i < value.size() && value[i] == '(';
     if (parenthesis) ++i;
@@ -157,7 +157,7 @@ std::optional<std::string> ZonDefinitions::value(const std::string& name) {
     value.erase(dollar, i - dollar);
     const std::string* inserted = referenced.empty() ? nullptr : lookup(referenced);
     if (!inserted) continue;
-    if (value.size() + inserted->size() > max_value) return std::nullopt;
+    if (value.size() + inserted->size() > kMaxValue) return std::nullopt;
     value.insert(dollar, *inserted);
   }
   return value;

@@ -7,7 +7,7 @@ namespace quern {
 
 namespace {
 
-constexpr size_t max_line = 255;
+constexpr size_t kMaxLine = 255;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -76,7 +76,7 @@ std::string comment_value(Cursor& in) {
 bool read_reply(std::istream& in, std::string& line) {
   if (!std::getline(in, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > max_line) line.resize(max_line);
+  if (line.size() > kMaxLine) line.resize(kMaxLine);
   return true;
 }
 
@@ -84,10 +84,10 @@ std::string escape_quotes(std::string line) {
   std::string result;
   for (char c : line) {
     if (c == '\'' || c == '"') {
-      if (result.size() >= max_line) result.pop_back();
+      if (result.size() >= kMaxLine) result.pop_back();
       result += '\\';
     }
-    if (result.size() < max_line) result += c;
+    if (result.size() < kMaxLine) result += c;
   }
   return result;
 }

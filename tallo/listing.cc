@@ -162,7 +162,7 @@ void Lister::unit_listing(const UnitEntry& top, int top_indent) {
   while (!todo.empty()) {
     Pending p = todo.back();
     todo.pop_back();
-    if (!printed.insert(p.unit).second || p.depth > library::max_subunit_depth) {
+    if (!printed.insert(p.unit).second || p.depth > library::kMaxSubunitDepth) {
       if (!reported)
         store_.messages().error_with_name("bad library, subunits lead back or nest too deeply at", p.unit->unit_name);
       reported = true;
