@@ -6,8 +6,8 @@ file(WRITE ${OUT}.new
   "// Generated from ${USAGE}.\n"
   "#include \"dos/usage.h\"\n"
   "namespace dos {\n"
-  "const char* const program_usage = R\"kxusage(${text})kxusage\";\n"
-  "const char* const program_version = \"${VERSION}\";\n"
+  "const char* const kProgramUsage = R\"kxusage(${text})kxusage\";\n"
+  "const char* const kProgramVersion = \"${VERSION}\";\n"
   "}  // namespace dos\n")
 file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUT}.new)

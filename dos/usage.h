@@ -8,8 +8,8 @@ namespace dos {
 // The program's usage text (what it does, its options and the environment
 // variables it reads) and the kit's version; each program's build compiles
 // them in from the usage file beside its code.
-extern const char* const program_usage;
-extern const char* const program_version;
+extern const char* const kProgramUsage;
+extern const char* const kProgramVersion;
 
 // When "--help" or "--version" is the only argument, writes the usage text
 // or the version to `out` and returns true: the program then ends with 0,

@@ -14,7 +14,7 @@ using library::AugmentItem;
 struct Stop {};
 
 std::vector<AugmentItem>& items_to_change(library::Store& store, const Command& command) {
-  if (command.unit_name == all_units) return store.main_header().link_augments;
+  if (command.unit_name == kAllUnits) return store.main_header().link_augments;
   library::UnitEntry* unit = store.find_unit(*store.main_library(), command.unit_name);
   if (unit == nullptr) {
     store.messages().report("library unit \"%s\" not found", command.unit_name);

@@ -17,7 +17,7 @@ std::string broken_rule(const Letters& letters, const Command& command, bool has
   if (letters.positions() > 1) return "may only specify one of -a -b or -e";
   if (letters.remove && letters.positions() > 0) return "may not specify -a -b or -e with -r";
   if (letters.remove && letters.variant) return "may not specify -c or -d with -r";
-  if (letters.end && command.unit_name != all_units) return "may only specify -e with \"all\"";
+  if (letters.end && command.unit_name != kAllUnits) return "may only specify -e with \"all\"";
   if (letters.remove && !command.items.empty()) return "may not specify arguments with -r";
   if (!letters.remove && command.items.empty()) return "must specify arguments";
   // A stored string holds at most 255 characters; a longer item would be

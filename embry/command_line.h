@@ -19,7 +19,7 @@ struct Command {
 };
 
 // The unit name that stands for the library-wide link command.
-inline constexpr const char* all_units = "all";
+inline constexpr const char* kAllUnits = "all";
 
 // The command, or the message that ends the program with exit code 1.
 // `reports` are messages that do not end it, made before `fatal`.

@@ -49,7 +49,7 @@ int BlockStore::open_file_count() const {
 }
 
 bool BlockStore::make_room() {
-  if (open_file_count() < max_open_files) return true;
+  if (open_file_count() < kMaxOpenFiles) return true;
   for (LibraryFile& file : files_) {
     if (file.state == READING && file.handle) {
       close_handle(file);
@@ -243,9 +243,9 @@ bool BlockStore::open_block_writer(std::string_view name) {
   return true;
 }
 
-size_t BlockStore::read_block(dos::File& file, int64_t block, std::array<uint8_t, block_size>& buffer) {
+size_t BlockStore::read_block(dos::File& file, int64_t block, std::array<uint8_t, kBlockSize>& buffer) {
   size_t have = 0;
-  dos::Result<int64_t> at = file.seek(block * block_size, dos::Whence::begin);
+  dos::Result<int64_t> at = file.seek(block * kBlockSize, dos::Whence::begin);
   if (!at) return 0;
   while (have < buffer.size()) {
     dos::Result<size_t> got = file.read(buffer.data() + have, buffer.size() - have);
@@ -256,15 +256,15 @@ size_t BlockStore::read_block(dos::File& file, int64_t block, std::array<uint8_t
   return have;
 }
 
-size_t BlockStore::read_block_ahead(LibraryFile& file, int64_t block, std::array<uint8_t, block_size>& buffer) {
-  constexpr int64_t blocks_ahead = 128;
+size_t BlockStore::read_block_ahead(LibraryFile& file, int64_t block, std::array<uint8_t, kBlockSize>& buffer) {
+  constexpr int64_t kBlocksAhead = 128;
   int64_t have = int64_t(file.ahead.size());
-  int64_t offset = (block - file.ahead_first) * block_size;
+  int64_t offset = (block - file.ahead_first) * kBlockSize;
   if (block < file.ahead_first || offset >= have) {
-    file.ahead.resize(size_t(blocks_ahead * block_size));
+    file.ahead.resize(size_t(kBlocksAhead * kBlockSize));
     file.ahead_first = block;
     size_t got = 0;
-    if (file.handle->seek(block * block_size, dos::Whence::begin).ok()) {
+    if (file.handle->seek(block * kBlockSize, dos::Whence::begin).ok()) {
       while (got < file.ahead.size()) {
         dos::Result<size_t> n = file.handle->read(file.ahead.data() + got, file.ahead.size() - got);
         if (!n || *n == 0) break;
@@ -275,7 +275,7 @@ size_t BlockStore::read_block_ahead(LibraryFile& file, int64_t block, std::array
     have = int64_t(got);
     offset = 0;
   }
-  size_t count = size_t(std::min<int64_t>(block_size, std::max<int64_t>(0, have - offset)));
+  size_t count = size_t(std::min<int64_t>(kBlockSize, std::max<int64_t>(0, have - offset)));
   std::copy_n(file.ahead.begin() + offset, count, buffer.begin());
   std::fill(buffer.begin() + long(count), buffer.end(), uint8_t(0));
   return count;
@@ -298,8 +298,8 @@ void BlockStore::load_block(Channel& channel) {
 void BlockStore::write_bytes(std::string_view bytes) {
   Channel& c = *channels_.back();
   while (!bytes.empty()) {
-    if (c.position == block_size) flush_block();
-    size_t n = std::min(bytes.size(), size_t(block_size - c.position));
+    if (c.position == kBlockSize) flush_block();
+    size_t n = std::min(bytes.size(), size_t(kBlockSize - c.position));
     std::copy(bytes.begin(), bytes.begin() + long(n), c.buffer.begin() + c.position);
     c.position += int32_t(n);
     bytes.remove_prefix(n);
@@ -316,7 +316,7 @@ void BlockStore::flush_block() {
     // change, and they can be saved first.
     file.new_contents.append(reinterpret_cast<const char*>(c.buffer.data()), c.buffer.size());
   } else {
-    bool ok = file.handle->seek(c.block_number * block_size, dos::Whence::begin).ok() &&
+    bool ok = file.handle->seek(c.block_number * kBlockSize, dos::Whence::begin).ok() &&
               file.handle->write(c.buffer.data(), c.buffer.size()) == dos::DosError::none;
     if (!ok) {
       file.write_failed = true;
@@ -359,11 +359,11 @@ void BlockStore::write_update(LibraryFile& file) {
   // with zeros counts as equal) is not written.
   Rollback rollback;
   rollback.length = *length;
-  const size_t blocks = contents.size() / block_size;
+  const size_t blocks = contents.size() / kBlockSize;
   for (size_t n = 0; n < blocks; ++n) {
-    size_t at = n * block_size;
-    std::string_view was = at < old.size() ? std::string_view(old).substr(at, block_size) : std::string_view();
-    std::string_view now = std::string_view(contents).substr(at, block_size);
+    size_t at = n * kBlockSize;
+    std::string_view was = at < old.size() ? std::string_view(old).substr(at, kBlockSize) : std::string_view();
+    std::string_view now = std::string_view(contents).substr(at, kBlockSize);
     bool same = !was.empty() && now.substr(0, was.size()) == was &&
                 now.find_first_not_of('\0', was.size()) == std::string_view::npos;
     if (!same) rollback.blocks.push_back({int64_t(n), std::string(was)});
@@ -378,9 +378,9 @@ void BlockStore::write_update(LibraryFile& file) {
   }
   bool ok = library.reserve(std::max<int64_t>(*length, int64_t(contents.size()))) == dos::DosError::none;
   for (size_t n = 0; ok && n < rollback.blocks.size(); ++n) {
-    int64_t at = rollback.blocks[n].block * block_size;
+    int64_t at = rollback.blocks[n].block * kBlockSize;
     ok = library.seek(at, dos::Whence::begin).ok() &&
-         library.write(contents.data() + at, block_size) == dos::DosError::none;
+         library.write(contents.data() + at, kBlockSize) == dos::DosError::none;
   }
   ok = ok && library.sync() == dos::DosError::none;
   if (!ok) {
@@ -459,7 +459,7 @@ void BlockStore::release(std::string_view name) {
 int32_t BlockStore::read_integer() {
   Channel& c = *channels_.back();
   // Most integers lie whole in the current block: read them from it at once.
-  if (c.position <= block_size - 5) {
+  if (c.position <= kBlockSize - 5) {
     const uint8_t* at = c.buffer.data() + c.position;
     if (at[0] < 0x80) {
       ++c.position;
@@ -485,7 +485,7 @@ int32_t BlockStore::read_integer() {
 std::string BlockStore::read_string() {
   uint8_t length = read_byte();
   Channel& c = *channels_.back();
-  if (c.position + length <= block_size) {
+  if (c.position + length <= kBlockSize) {
     std::string text(reinterpret_cast<const char*>(c.buffer.data() + c.position), length);
     c.position += length;
     return text;

@@ -31,8 +31,8 @@
 
 namespace library {
 
-inline constexpr int block_size = 512;
-inline constexpr int max_open_files = 7;
+inline constexpr int kBlockSize = 512;
+inline constexpr int kMaxOpenFiles = 7;
 
 class BlockStore {
  public:
@@ -66,12 +66,12 @@ class BlockStore {
 
   uint8_t read_byte() {
     Channel& c = *channels_.back();
-    if (c.position == block_size) load_block(c);
+    if (c.position == kBlockSize) load_block(c);
     return c.buffer[size_t(c.position++)];
   }
   void write_byte(uint8_t byte) {
     Channel& c = *channels_.back();
-    if (c.position == block_size) flush_block();
+    if (c.position == kBlockSize) flush_block();
     c.buffer[size_t(c.position++)] = byte;
   }
   void write_bytes(std::string_view bytes);
@@ -119,8 +119,8 @@ class BlockStore {
     int64_t ahead_first = 0;
   };
   struct Channel {
-    int32_t position = block_size;
-    std::array<uint8_t, block_size> buffer{};
+    int32_t position = kBlockSize;
+    std::array<uint8_t, kBlockSize> buffer{};
     int64_t block_number = 0;
     LibraryFile* file = nullptr;
   };
@@ -146,9 +146,9 @@ class BlockStore {
   bool write_rollback(const std::string& name, const std::string& bytes);
   void load_block(Channel& channel);
   // Reads block n into `buffer`; the number of bytes the file had.
-  size_t read_block(dos::File& file, int64_t block, std::array<uint8_t, block_size>& buffer);
+  size_t read_block(dos::File& file, int64_t block, std::array<uint8_t, kBlockSize>& buffer);
   // Block n of a file open for reading, through its read-ahead buffer.
-  size_t read_block_ahead(LibraryFile& file, int64_t block, std::array<uint8_t, block_size>& buffer);
+  size_t read_block_ahead(LibraryFile& file, int64_t block, std::array<uint8_t, kBlockSize>& buffer);
   void close_handle(LibraryFile& file);
 
   dos::FileSystem& fs_;

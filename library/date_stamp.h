@@ -16,6 +16,7 @@ struct DateStamp {
   int32_t seconds = 0;  // 0..86399
   int32_t tick = 0;     // never displayed
 
+  // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 takes the defaulted <=> for a compare with 0.
   friend auto operator<=>(const DateStamp&, const DateStamp&) = default;
   friend bool operator==(const DateStamp&, const DateStamp&) = default;
 };

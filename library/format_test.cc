@@ -49,8 +49,8 @@ TEST(IntegerEncoding, ReadsTheSameAtEveryPlaceInABlock) {
   } cases[] = {{"7F", 127},      {"81 FF", -1},    {"82 00 C8", 200}, {"84 7F 7F 80 80", 0x7F7F8080},
                {"80 05", 5},     {"80 FF", -1},    {"85 01 02 03 04 05", 0x02030405}};
   for (const Case& c : cases) {
-    for (int offset : {0, 1, block_size - 7, block_size - 6, block_size - 5, block_size - 4, block_size - 3,
-                       block_size - 2, block_size - 1}) {
+    for (int offset : {0, 1, kBlockSize - 7, kBlockSize - 6, kBlockSize - 5, kBlockSize - 4, kBlockSize - 3,
+                       kBlockSize - 2, kBlockSize - 1}) {
       dos::FakeFileSystem fs;
       dos::FakeEnvironment env;
       Messages messages("test", std::cout);

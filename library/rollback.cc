@@ -61,7 +61,7 @@ RollbackFile decode_rollback(std::string_view bytes, Rollback& rollback) {
   read.length = int64_t(length);
   for (uint64_t n = 0; n < count; ++n) {
     uint64_t block = 0, size = 0;
-    if (!get_number(in, at, 4, block) || !get_number(in, at, 2, size) || size > uint64_t(block_size) ||
+    if (!get_number(in, at, 4, block) || !get_number(in, at, 2, size) || size > uint64_t(kBlockSize) ||
         in.size() - at < size)
       return RollbackFile::cut_short;
     read.blocks.push_back({int64_t(block), std::string(in.substr(at, size))});
@@ -75,7 +75,7 @@ RollbackFile decode_rollback(std::string_view bytes, Rollback& rollback) {
 dos::DosError put_back(dos::File& library, const Rollback& rollback) {
   for (const SavedBlock& saved : rollback.blocks) {
     if (saved.bytes.empty()) continue;  // past the old end: the cut below takes it away
-    if (!library.seek(saved.block * block_size, dos::Whence::begin)) return dos::DosError::write_fault;
+    if (!library.seek(saved.block * kBlockSize, dos::Whence::begin)) return dos::DosError::write_fault;
     if (dos::DosError e = library.write(saved.bytes); e != dos::DosError::none) return e;
   }
   if (dos::DosError e = library.truncate(rollback.length); e != dos::DosError::none) return e;

@@ -145,7 +145,7 @@ std::string StoredLibrary::stream() const {
 
 std::string StoredLibrary::bytes() const {
   std::string out = stream();
-  out.resize((out.size() + block_size - 1) / block_size * block_size, '\0');
+  out.resize((out.size() + kBlockSize - 1) / kBlockSize * kBlockSize, '\0');
   return out;
 }
 

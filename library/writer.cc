@@ -265,7 +265,7 @@ void Store::write_library(bool force) {
   blocks_.break_off();
   if (!blocks_.open_block_writer(main_file_name_)) {
     messages_.error_with_name("cannot write to library file", main_file_name_);
-  } else if (!blocks_.reserve((int64_t(bytes.size()) + block_size - 1) / block_size * block_size)) {
+  } else if (!blocks_.reserve((int64_t(bytes.size()) + kBlockSize - 1) / kBlockSize * kBlockSize)) {
     // No room for the new contents: leave the file as it is.
     messages_.error_with_name("error writing file", main_file_name_);
     blocks_.abandon_writer();

@@ -61,8 +61,8 @@ void BuildOrder::visit(Sym* parent, const Unit* unit, bool is_library_unit, bool
     size_t next = 0;        // into dependencies, then into subunits
     bool body_next = false;  // the classed dependency's body comes next
   };
-  static const std::vector<Dependency> no_dependencies;
-  static const std::vector<const Unit*> no_subunits;
+  static const std::vector<Dependency> kNoDependencies;
+  static const std::vector<const Unit*> kNoSubunits;
   std::vector<Frame> stack;
   // Enters a node; its frame is pushed unless it was visited before.
   auto enter = [&](Sym* from, const Unit* u, bool library_unit, bool body) {
@@ -77,7 +77,7 @@ void BuildOrder::visit(Sym* parent, const Unit* unit, bool is_library_unit, bool
     if (n->visited) return;
     n->visited = true;
     n->on_path = true;
-    Frame frame{n, &no_dependencies, &no_subunits, false};
+    Frame frame{n, &kNoDependencies, &kNoSubunits, false};
     if (body) {
       if (library_unit) n->pending = false;
       frame.own_spec_pending = library_unit;

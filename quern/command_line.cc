@@ -34,10 +34,10 @@ class OptionReader {
   void run() {
     while (scanner_.more_input()) {
       char letter = scanner_.next_option();
-      if (letter == OptionScanner::no_option) {
+      if (letter == OptionScanner::kNoOption) {
         messages_.report(std::string("unrecognized option '-") + scanner_.offending_letter() +
                          "' (ignored)");
-      } else if (letter == OptionScanner::word_follows) {
+      } else if (letter == OptionScanner::kWordFollows) {
         if (auto word = scanner_.next_word()) name(*word);
       } else {
         option(letter);
@@ -175,7 +175,7 @@ class OptionReader {
 void get_options(const std::vector<std::string>& arguments, dos::FileSystem& fs,
                  Settings& settings, OptionTables& tables, Messages& messages,
                  std::istream& in) {
-  auto scanner = OptionScanner::create(quern_option_letters, arguments);
+  auto scanner = OptionScanner::create(kQuernOptionLetters, arguments);
   OptionReader(*scanner, fs, settings, tables, messages, in).run();
 }
 

@@ -15,7 +15,7 @@ class FileSystem;
 
 namespace quern {
 
-inline constexpr const char* quern_option_letters = "a:c:fjL:M:nOqsv:Z";
+inline constexpr const char* kQuernOptionLetters = "a:c:fjL:M:nOqsv:Z";
 
 // Fills the settings, the lists and the "all" entries of the option tables.
 // A missing argument of -c, -L, -M or -v ends the run (QuernExit).

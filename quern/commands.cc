@@ -84,8 +84,8 @@ bool Commands::run(const std::string& program, const std::vector<std::string>& a
 
 void Commands::open_script() {
   // The name keeps its own spelling when forcing ".bat" only changes case.
-  std::string name = force_extension(batch_file_name, ".bat");
-  if (same_ignoring_case(name, batch_file_name)) name = batch_file_name;
+  std::string name = force_extension(kBatchFileName, ".bat");
+  if (same_ignoring_case(name, kBatchFileName)) name = kBatchFileName;
   auto file = fs_.create(name);
   if (!file) fail(messages_, "can't create execution script");
   script_ = std::move(*file);
@@ -107,8 +107,8 @@ bool Commands::close_script() {
 }
 
 void Commands::write_args(const std::string& exclude) {
-  auto file = fs_.create(arguments_file_name);
-  if (!file) fail(messages_, std::string("can't write arguments file ") + quoted(arguments_file_name));
+  auto file = fs_.create(kArgumentsFileName);
+  if (!file) fail(messages_, std::string("can't write arguments file ") + quoted(kArgumentsFileName));
   bool ok;
   {
     dos::LineWriter writer(**file);
@@ -118,12 +118,12 @@ void Commands::write_args(const std::string& exclude) {
   }
   ok = (*file)->close() == dos::DosError::none && ok;
   if (!ok)
-    fail(messages_, std::string("problem closing arguments file ") + quoted(arguments_file_name));
+    fail(messages_, std::string("problem closing arguments file ") + quoted(kArgumentsFileName));
 }
 
 void Commands::finish_script(const std::string& exclude) {
   write_args(exclude);
-  bool ok = write_line(std::string("QUERN") + " -a " + arguments_file_name);
+  bool ok = write_line(std::string("QUERN") + " -a " + kArgumentsFileName);
   if (!close_script() || !ok) fail(messages_, "can't generate execution script");
 }
 
@@ -178,7 +178,7 @@ void Commands::link_program(const std::string& name, const std::vector<std::stri
 
 void Commands::clean_up(int code) {
   if (code == 0 || !settings_.one_step) return;
-  for (const char* name : {batch_file_name, arguments_file_name})
+  for (const char* name : {kBatchFileName, kArgumentsFileName})
     if (fs_.exists(name)) fs_.remove(name);
 }
 

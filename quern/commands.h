@@ -22,8 +22,8 @@ class LineWriter;
 
 namespace quern {
 
-inline constexpr const char* batch_file_name = "QUERNTMP.BAT";
-inline constexpr const char* arguments_file_name = "QUERNTMP.ARG";
+inline constexpr const char* kBatchFileName = "QUERNTMP.BAT";
+inline constexpr const char* kArgumentsFileName = "QUERNTMP.ARG";
 
 class Commands {
  public:

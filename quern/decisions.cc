@@ -263,7 +263,7 @@ std::string executable_name(const std::string& stem, const std::vector<std::stri
                             const std::string& executable_extension) {
   std::string name = stem;
   std::string extension = executable_extension;
-  auto scanner = OptionScanner::create(binder_option_letters, {});
+  auto scanner = OptionScanner::create(kBinderOptionLetters, {});
   scanner->queue_words(arguments);
   while (scanner->more_input()) {
     char letter = scanner->next_option();
@@ -281,7 +281,7 @@ std::string executable_name(const std::string& stem, const std::vector<std::stri
       case 'V':
         scanner->next_word();
         break;
-      case OptionScanner::word_follows:
+      case OptionScanner::kWordFollows:
         scanner->next_word();
         break;
       case 'Z':

@@ -140,6 +140,6 @@ TargetExtensions target_extensions(int system_code, Messages& messages);
 std::string executable_name(const std::string& stem, const std::vector<std::string>& arguments,
                             const std::string& executable_extension);
 
-inline constexpr const char* binder_option_letters = "Ac:DdFfGgIikL:M:mNnOo:PpqrSs:uV:vWxZ";
+inline constexpr const char* kBinderOptionLetters = "Ac:DdFfGgIikL:M:mNnOo:PpqrSs:uV:vWxZ";
 
 }  // namespace quern

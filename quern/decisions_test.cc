@@ -26,12 +26,12 @@ dos::DosDateTime at(int year, int month, int day, int hour = 0, int minute = 0, 
 }
 
 // The fixtures stamp units and date sources at noon of 1 January 2000.
-constexpr int32_t day_2000 = 51545;  // 1 January 2000
+constexpr int32_t kDay2000 = 51545;  // 1 January 2000
 
 TEST(Decisions, SourceStampsCountDaysFromNovember1858) {
   EXPECT_EQ(library::stamp_from_dos_time(at(1980, 1, 1)), (Stamp{40588 + 3652, 0, 0}));
-  EXPECT_EQ(library::stamp_from_dos_time(at(2000, 1, 1, 13, 5, 7)), (Stamp{day_2000, 13 * 3600 + 5 * 60 + 6, 0}));
-  EXPECT_EQ(library::stamp_from_dos_time(at(2000, 3, 1)).day, day_2000 + 60);  // 2000 is a leap year
+  EXPECT_EQ(library::stamp_from_dos_time(at(2000, 1, 1, 13, 5, 7)), (Stamp{kDay2000, 13 * 3600 + 5 * 60 + 6, 0}));
+  EXPECT_EQ(library::stamp_from_dos_time(at(2000, 3, 1)).day, kDay2000 + 60);  // 2000 is a leap year
 }
 
 struct Make {
@@ -45,10 +45,10 @@ struct Make {
   // Stamps every unit at noon of 1 January 2000 and dates every source then.
   void settle() {
     auto settle_unit = [&](Unit& u) {
-      u.changed = {day_2000, 12 * 3600, 0};
+      u.changed = {kDay2000, 12 * 3600, 0};
       if (!u.source_file.empty()) fs.put(u.source_file, "", at(2000, 1, 1, 12));
       if (u.body) {
-        u.body->changed = {day_2000, 12 * 3600, 0};
+        u.body->changed = {kDay2000, 12 * 3600, 0};
         fs.put(u.body->source_file, "", at(2000, 1, 1, 12));
       }
     };
@@ -149,10 +149,10 @@ TEST(Decisions, LinkedLibraryUnitsForceOrStopCompiles) {
   Program m;
   m.f.linked_library(1, "..\\other\\ada.lib", false);
   Unit& remote = m.f.spec("remote", 1);
-  remote.changed = {day_2000 + 1, 0, 0};
+  remote.changed = {kDay2000 + 1, 0, 0};
   m.f.with(m.p->body->dependencies, remote);
   EXPECT_EQ(m.next(), "p.adb");  // the remote unit is newer than p's body
-  remote.changed = {day_2000 - 1, 0, 0};
+  remote.changed = {kDay2000 - 1, 0, 0};
   EXPECT_EQ(m.next(), "");
   remote.obsolete = true;
   EXPECT_EQ(m.next(), "exit 1");
@@ -164,7 +164,7 @@ TEST(Decisions, ArchivedAndLinkedUnitsAreNeverCompiled) {
   m.f.linked_library(1, "arch.lib", true);
   Unit& archived = m.f.spec("archived", 1);
   archived.obsolete = true;
-  archived.changed = {day_2000 + 5, 0, 0};
+  archived.changed = {kDay2000 + 5, 0, 0};
   m.f.with(m.p->body->dependencies, archived);
   Unit& linked = m.f.spec("linked", 2);  // a library index the view does not know
   linked.obsolete = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "dos/files.h"
 #include "quern/build_order.h"
@@ -58,10 +59,10 @@ class Driver {
       dates_.read_directory("");
       if (!settings_.makefile_name.empty())
         read_makefile(host_.fs, settings_.makefile_name, tables_, messages_);
-      else if (dates_.exists(default_makefile_name))
-        read_makefile(host_.fs, default_makefile_name, tables_, messages_);
+      else if (dates_.exists(kDefaultMakefileName))
+        read_makefile(host_.fs, kDefaultMakefileName, tables_, messages_);
       make();
-      return finish(exit_finished);
+      return finish(kExitFinished);
     } catch (const QuernExit& exit) {
       return finish(exit.code);
     }
@@ -147,7 +148,7 @@ class Driver {
     bool compiled = commands_.compile_file("", name);
     dates_.refresh();
     if (!compiled) fail(messages_, "can't compile " + quoted(name));
-    if (settings_.one_step) exit_with(exit_step_written);
+    if (settings_.one_step) exit_with(kExitStepWritten);
   }
 
   void make_main_program() {
@@ -184,7 +185,7 @@ class Driver {
       first_pass = false;
       if (parallel) {
         parallel = false;
-        compiled_sources = compile_in_parallel(name, std::move(view));
+        compiled_sources = compile_in_parallel(name, std::exchange(view, nullptr));
         continue;
       }
       if (order && keep && !changes.everything && !changes.graph) {
@@ -214,7 +215,7 @@ class Driver {
       };
       bool compiled = memo ? decisions.compile_next(*memo, compile) : decisions.compile_next(order->order(), compile);
       if (compiled) {
-        if (settings_.one_step) exit_with(exit_step_written);
+        if (settings_.one_step) exit_with(kExitStepWritten);
         // The compiler has changed the library.
         if (keep) reload = true;
         else view.reset();
@@ -325,7 +326,7 @@ class Driver {
     bool check = commands_.compile_count() == 0;
     if (!check && body_missing_seen_) {
       body_missing_seen_ = false;
-      exit_with(exit_error);
+      exit_with(kExitError);
     }
     std::vector<std::string> arguments = tables_.options(Table::link, name);
     if (check && decisions.link_up_to_date(unit, arguments, order.order(), body_missing_seen_)) {
@@ -333,7 +334,7 @@ class Driver {
       return;
     }
     commands_.link_program(name, arguments);
-    if (settings_.one_step) exit_with(exit_step_written);
+    if (settings_.one_step) exit_with(kExitStepWritten);
   }
 
   Host& host_;

@@ -140,7 +140,7 @@ std::optional<dos::DosDateTime> FileDates::time_of(const std::string& name) {
   if (name.empty()) return std::nullopt;
   auto [directory, file] = dos::split_dos_name(name);
   Directory& entries = directories_[directory];
-  if (!entries.searched && ++entries.lookups > lookups_before_search) search(directory, entries);
+  if (!entries.searched && ++entries.lookups > kLookupsBeforeSearch) search(directory, entries);
   if (!entries.searched || !names_a_directory_entry(file)) {
     auto when = fs_.file_time(name);
     if (!when) return std::nullopt;

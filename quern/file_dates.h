@@ -49,7 +49,7 @@ class FileDates {
   bool follows(const std::string& name);
 
   // Lookups in one directory before it is read as a whole.
-  static constexpr int lookups_before_search = 32;
+  static constexpr int kLookupsBeforeSearch = 32;
 
  private:
   struct Directory {

@@ -19,10 +19,10 @@ TEST(FileDates, AnswersAreTheSameBeforeAndAfterTheDirectoryIsRead) {
   dos::FakeFileSystem fs;
   fs.put("Main.ADB", "", at_hour(1));
   fs.put("src\\p.ads", "", at_hour(2));
-  for (int i = 0; i < FileDates::lookups_before_search + 5; ++i)
+  for (int i = 0; i < FileDates::kLookupsBeforeSearch + 5; ++i)
     fs.put("f" + std::to_string(i) + ".obj", "", at_hour(3));
   FileDates dates(fs);
-  for (int round = 0; round < 2 * FileDates::lookups_before_search; ++round) {
+  for (int round = 0; round < 2 * FileDates::kLookupsBeforeSearch; ++round) {
     EXPECT_EQ(dates.time_of("main.adb"), at_hour(1)) << round;
     EXPECT_EQ(dates.time_of("Main.ADB"), at_hour(1)) << round;
     EXPECT_EQ(dates.time_of("src\\P.ADS"), at_hour(2)) << round;
@@ -42,7 +42,7 @@ TEST(FileDates, ChangesMadeByAProgramAreSeenAfterARefresh) {
   dos::testing::TempDir dir;
   dos::FileSystem& fs = dos::host_file_system();
   const std::string base = dir.path() + "/";
-  for (int i = 0; i < FileDates::lookups_before_search + 5; ++i) {
+  for (int i = 0; i < FileDates::kLookupsBeforeSearch + 5; ++i) {
     dir.write("f" + std::to_string(i) + ".ads", "");
     dir.set_mtime("f" + std::to_string(i) + ".ads", 946720800);  // 2000-01-01 10:00 UTC
   }
@@ -50,7 +50,7 @@ TEST(FileDates, ChangesMadeByAProgramAreSeenAfterARefresh) {
     FileDates dates(fs, keep);
     auto before = dates.time_of(base + "f1.ads");
     ASSERT_TRUE(before.has_value());
-    for (int i = 0; i < FileDates::lookups_before_search + 5; ++i) dates.time_of(base + "f" + std::to_string(i) + ".ads");
+    for (int i = 0; i < FileDates::kLookupsBeforeSearch + 5; ++i) dates.time_of(base + "f" + std::to_string(i) + ".ads");
     dir.set_mtime("f1.ads", 978300000);  // 2001
     dir.write("new.ads", "");
     fs.remove(base + "f2.ads");

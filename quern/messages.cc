@@ -10,7 +10,7 @@ void Messages::line(std::string_view text) { out_ << text << '\n'; }
 
 void fail(Messages& messages, std::string_view text) {
   messages.report(text);
-  throw QuernExit{exit_error};
+  throw QuernExit{kExitError};
 }
 
 std::string quoted(std::string_view text) {

@@ -28,9 +28,9 @@ struct QuernExit {
 };
 
 // The exit codes.
-inline constexpr int exit_step_written = 0;
-inline constexpr int exit_error = 1;
-inline constexpr int exit_finished = 2;
+inline constexpr int kExitStepWritten = 0;
+inline constexpr int kExitError = 1;
+inline constexpr int kExitFinished = 2;
 
 // Reports the text and ends the run with exit code 1.
 [[noreturn]] void fail(Messages& messages, std::string_view text);

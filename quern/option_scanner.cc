@@ -64,22 +64,22 @@ char OptionScanner::next_option() {
       // After "--" every remaining word is a name, queued ones included; the
       // rest of the word that held the "-" is not read as options.
       rest_of_word();
-      return peek_word() ? word_follows : no_option;
+      return peek_word() ? kWordFollows : kNoOption;
     }
     if (letter_ < word_.size()) {
       unsigned char c = static_cast<unsigned char>(word_[letter_++]);
       if (c == '-') {
         end_of_options_ = true;
         rest_of_word();
-        return word_follows;
+        return kWordFollows;
       }
       if (c < 128 && letters_.test(c)) return static_cast<char>(c);
       offending_ = static_cast<char>(c);
-      return no_option;
+      return kNoOption;
     }
     std::optional<std::string> word = peek_word();
-    if (!word) return no_option;
-    if (word->size() < 2 || (*word)[0] != '-') return word_follows;
+    if (!word) return kNoOption;
+    if (word->size() < 2 || (*word)[0] != '-') return kWordFollows;
     word_ = *next_word();
     letter_ = 1;
   }

@@ -15,8 +15,8 @@ namespace quern {
 class OptionScanner {
  public:
   // What next_option gives besides a letter.
-  static constexpr char word_follows = ':';
-  static constexpr char no_option = '?';
+  static constexpr char kWordFollows = ':';
+  static constexpr char kNoOption = '?';
 
   // `letters` lists the option letters, a ":" after a letter marking one
   // that takes an argument. Fails on a letter below 0x20 or above 0x7E, or
@@ -27,8 +27,8 @@ class OptionScanner {
   // Appends words behind the pending ones.
   void queue_words(const std::vector<std::string>& words);
   bool more_input();
-  // An option letter, word_follows (take the word with next_word) or
-  // no_option (an offending letter, see offending_letter, or nothing left).
+  // An option letter, kWordFollows (take the word with next_word) or
+  // kNoOption (an offending letter, see offending_letter, or nothing left).
   char next_option();
   std::optional<std::string> next_word();
   // The unread rest of the current option word, which is then used up.

@@ -47,7 +47,7 @@ class OptionTables {
   std::array<OneTable, 2> tables_;
 };
 
-inline constexpr const char* default_makefile_name = "QUERN";
+inline constexpr const char* kDefaultMakefileName = "QUERN";
 
 // Reads the makefile into the tables; "can't open" when it cannot be opened.
 void read_makefile(dos::FileSystem& fs, const std::string& name, OptionTables& tables,

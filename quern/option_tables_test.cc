@@ -26,7 +26,7 @@ struct Read {
   dos::FakeFileSystem fs;
   OptionTables tables;
   std::ostringstream out;
-  void read(const std::string& name = default_makefile_name) {
+  void read(const std::string& name = kDefaultMakefileName) {
     Messages messages(out);
     read_makefile(fs, name, tables, messages);
   }

@@ -26,7 +26,7 @@ dos::DosDateTime noon_2000() {
   t.hour = 12;
   return dos::DosDateTime::from(t);
 }
-const Stamp noon{51545, 12 * 3600, 0};
+const Stamp kNoon{51545, 12 * 3600, 0};
 
 // The program library as the compiler leaves it: "main" compiled, every
 // other unit of the project entered once a compiled unit withs it.
@@ -72,7 +72,7 @@ class ProjectLibrary : public LibraryReader {
     for (const auto& [name, p] : project_.packages) {
       if (!p.entered) continue;
       Unit& u = f.spec(name);
-      u.changed = noon;
+      u.changed = kNoon;
       u.obsolete = !p.compiled;
       units[name] = &u;
     }
@@ -80,7 +80,7 @@ class ProjectLibrary : public LibraryReader {
       if (p.compiled)
         for (const std::string& w : p.withs) f.with(units[name]->dependencies, *units.at(w));
     Unit& main = f.main_procedure("main");
-    main.changed = main.body->changed = noon;
+    main.changed = main.body->changed = kNoon;
     for (const std::string& w : project_.main_withs) f.with(main.body->dependencies, *units.at(w));
     return f.take();
   }

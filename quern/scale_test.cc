@@ -168,11 +168,11 @@ std::string mid_build_compiler(const TempDir& dir, int units) {
 // order, the walk) gives the commands and the library of a make that reads
 // and builds everything again on every pass.
 TEST(QuernScale, WhatPassesKeepGivesTheCommandsAndLibraryOfPassesMadeAfresh) {
-  constexpr int units = 30;
-  Project project(units, 7);
+  constexpr int kUnits = 30;
+  Project project(kUnits, 7);
   Tree kept(project), afresh(project);
   TempDir tools;
-  std::string compiler = mid_build_compiler(tools, units);
+  std::string compiler = mid_build_compiler(tools, kUnits);
   std::mt19937 random(11);
   auto any = [&](const std::vector<std::string>& files) { return files[random() % files.size()]; };
   struct Round {

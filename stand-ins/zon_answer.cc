@@ -19,7 +19,7 @@ std::string program_directory(dos::FileSystem& fs, const dos::Environment& env,
 bool write_zon_answer(dos::FileSystem& fs, const std::string& file, const std::string& directory) {
   std::string bin = directory;
   if (bin.size() > 1 && (bin.back() == '/' || bin.back() == '\\')) bin.pop_back();
-  std::string text = dos::join_lines({"bin = " + bin, directory + definitions_file_name});
+  std::string text = dos::join_lines({"bin = " + bin, directory + kDefinitionsFileName});
   // The answer file is the caller's temporary file: written directly.
   auto out = fs.create(file);
   if (!out) return false;

@@ -13,7 +13,7 @@ class FileSystem;
 namespace standins {
 
 // The file of definitions shipped beside the programs.
-inline constexpr const char* definitions_file_name = "zon.def";
+inline constexpr const char* kDefinitionsFileName = "zon.def";
 
 // The directory of the running program (with its trailing separator), from
 // the name it was started by, looked up along PATH when it has none.
