@@ -225,6 +225,14 @@ RunOutput tmux(const std::vector<std::string>& args) {
   }());
 }
 
+// Each session has a tmux server of its own: tests running at once would
+// otherwise race to start the shared server, or meet it while it exits
+// after another test killed its last session, and find no session.
+RunOutput tmux_on(const std::string& socket, std::vector<std::string> args) {
+  args.insert(args.begin(), {"-S", socket});
+  return tmux(args);
+}
+
 }  // namespace
 
 bool TmuxSession::available() { return tmux({"-V"}).exit_code == 0; }
@@ -232,6 +240,8 @@ bool TmuxSession::available() { return tmux({"-V"}).exit_code == 0; }
 TmuxSession::TmuxSession(const std::string& command, int cols, int rows, const std::string& directory) {
   static int counter = 0;
   name_ = "kxtest" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+  const char* tmp = std::getenv("TMPDIR");
+  socket_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name_ + ".tmux";
   std::vector<std::string> args{"new-session", "-d", "-s", name_, "-x", std::to_string(cols), "-y",
                                 std::to_string(rows)};
   if (!directory.empty()) {
@@ -240,27 +250,30 @@ TmuxSession::TmuxSession(const std::string& command, int cols, int rows, const s
   }
   // Keep the pane after the program ends, so ended() can tell.
   args.push_back("sh -c " + shell_quote(command + "; echo; echo '[kx-ended]'; sleep 30"));
-  tmux(args);
-  tmux({"set-option", "-t", name_, "status", "off"});
+  tmux_on(socket_, args);
+  tmux_on(socket_, {"set-option", "-t", name_, "status", "off"});
 }
 
-TmuxSession::~TmuxSession() { tmux({"kill-session", "-t", name_}); }
+TmuxSession::~TmuxSession() {
+  tmux_on(socket_, {"kill-server"});
+  ::unlink(socket_.c_str());
+}
 
 void TmuxSession::send_keys(const std::vector<std::string>& keys) {
   std::vector<std::string> args{"send-keys", "-t", name_};
   args.insert(args.end(), keys.begin(), keys.end());
-  tmux(args);
+  tmux_on(socket_, args);
 }
 
 void TmuxSession::resize(int cols, int rows) {
-  tmux({"resize-window", "-t", name_, "-x", std::to_string(cols), "-y", std::to_string(rows)});
+  tmux_on(socket_, {"resize-window", "-t", name_, "-x", std::to_string(cols), "-y", std::to_string(rows)});
 }
 
 void TmuxSession::record_output(const std::string& file) {
-  tmux({"pipe-pane", "-o", "-t", name_, "cat >> " + shell_quote(file)});
+  tmux_on(socket_, {"pipe-pane", "-o", "-t", name_, "cat >> " + shell_quote(file)});
 }
 
-std::string TmuxSession::capture() { return tmux({"capture-pane", "-p", "-t", name_}).out; }
+std::string TmuxSession::capture() { return tmux_on(socket_, {"capture-pane", "-p", "-t", name_}).out; }
 
 bool TmuxSession::wait_for(const std::string& text, int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

@@ -91,6 +91,7 @@ class TmuxSession {
 
  private:
   std::string name_;
+  std::string socket_;  // of the session's own tmux server
 };
 
 }  // namespace dos::testing
