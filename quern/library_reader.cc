@@ -17,6 +17,48 @@ std::vector<std::string> augment_texts(const std::vector<library::AugmentItem>& 
   return texts;
 }
 
+template <typename T, typename U>
+void assign(T& field, const U& value, bool& changed) {
+  if (field == value) return;
+  field = value;
+  changed = true;
+}
+
+bool same_augments(const std::vector<std::string>& texts, const std::vector<library::AugmentItem>& items) {
+  if (texts.size() != items.size()) return false;
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (texts[i] != items[i].augment_text) return false;
+  return true;
+}
+
+// The fields a unit takes from its record, other than its name, its
+// library and its links to other units; true when one of them changed.
+// A new view fills them with it, a kept view updates them.
+bool take_fields(Unit& unit, const library::UnitEntry& entry) {
+  bool changed = false;
+  assign(unit.source_directory, entry.source_directory, changed);
+  assign(unit.source_file, entry.source_file, changed);
+  assign(unit.host_file_name, entry.host_file_name, changed);
+  assign(unit.changed, entry.changed, changed);
+  assign(unit.obsolete, entry.obsolete, changed);
+  assign(unit.needs_body, entry.needs_body, changed);
+  assign(unit.can_be_main, entry.can_be_main, changed);
+  if (!same_augments(unit.object_augments, entry.object_augments)) {
+    unit.object_augments = augment_texts(entry.object_augments);
+    changed = true;
+  }
+  return changed;
+}
+
+bool take_fields(Body& body, const library::BodyEntry& entry) {
+  bool changed = false;
+  assign(body.obsolete, entry.obsolete, changed);
+  assign(body.source_directory, entry.source_directory, changed);
+  assign(body.source_file, entry.source_file, changed);
+  assign(body.changed, entry.changed, changed);
+  return changed;
+}
+
 // Copies the records into the view; a unit is copied once however many
 // dependencies name it, and targets are filled in from a work list, so deep
 // dependency chains need no deep recursion.
@@ -52,23 +94,13 @@ class ViewBuilder {
 
   void fill(Unit& unit, const library::UnitEntry& entry) {
     unit.unit_name = entry.unit_name;
-    unit.source_directory = entry.source_directory;
-    unit.source_file = entry.source_file;
-    unit.host_file_name = entry.host_file_name;
-    unit.changed = entry.changed;
-    unit.obsolete = entry.obsolete;
-    unit.needs_body = entry.needs_body;
-    unit.can_be_main = entry.can_be_main;
     unit.library_index = entry.unit_library;
-    unit.object_augments = augment_texts(entry.object_augments);
+    take_fields(unit, entry);
     unit.dependencies = dependencies(entry.dependencies);
     if (!entry.body) return;
     const library::BodyEntry& from = *entry.body;
     Body& body = unit.body.emplace();
-    body.obsolete = from.obsolete;
-    body.source_directory = from.source_directory;
-    body.source_file = from.source_file;
-    body.changed = from.changed;
+    take_fields(body, from);
     body.dependencies = dependencies(from.dependencies);
     body.subunits.reserve(from.subunits.size());
     for (const library::UnitEntry* subunit : from.subunits) body.subunits.push_back(unit_for(subunit));
@@ -157,19 +189,9 @@ class ViewUpdate {
   bool update() {
     for (auto [entry, unit] : paired_) {
       Unit& u = view_.unit_to_update(*unit);
-      bool changed = false, graph = false;
+      bool graph = false;
       if (entry->unit_library != 0 || !same_subunits(*entry, u)) return false;
-      assign(u.source_directory, entry->source_directory, changed);
-      assign(u.source_file, entry->source_file, changed);
-      assign(u.host_file_name, entry->host_file_name, changed);
-      assign(u.changed, entry->changed, changed);
-      assign(u.obsolete, entry->obsolete, changed);
-      assign(u.needs_body, entry->needs_body, changed);
-      assign(u.can_be_main, entry->can_be_main, changed);
-      if (!same_augments(u.object_augments, entry->object_augments)) {
-        u.object_augments = augment_texts(entry->object_augments);
-        changed = true;
-      }
+      bool changed = take_fields(u, *entry);
       if (!dependencies(u.dependencies, entry->dependencies, graph)) return false;
       if (bool(entry->body) != bool(u.body)) {
         graph = true;
@@ -179,10 +201,7 @@ class ViewUpdate {
       if (entry->body) {
         const library::BodyEntry& from = *entry->body;
         Body& body = *u.body;
-        assign(body.obsolete, from.obsolete, changed);
-        assign(body.source_directory, from.source_directory, changed);
-        assign(body.source_file, from.source_file, changed);
-        assign(body.changed, from.changed, changed);
+        changed = take_fields(body, from) || changed;
         if (!dependencies(body.dependencies, from.dependencies, graph)) return false;
       }
       if (changed || graph) changes_.units.push_back(unit);
@@ -216,20 +235,6 @@ class ViewUpdate {
     size_t from = entry.body ? entry.body->subunits.size() : 0;
     size_t to = unit.body ? unit.body->subunits.size() : 0;
     return from == to;
-  }
-
-  template <typename T, typename U>
-  static void assign(T& field, const U& value, bool& changed) {
-    if (field == value) return;
-    field = value;
-    changed = true;
-  }
-
-  static bool same_augments(const std::vector<std::string>& texts, const std::vector<library::AugmentItem>& items) {
-    if (texts.size() != items.size()) return false;
-    for (size_t i = 0; i < texts.size(); ++i)
-      if (texts[i] != items[i].augment_text) return false;
-    return true;
   }
 
   bool target_of(const library::Dependency& from, const Unit*& target) const {
