@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,7 +214,10 @@ class HostProcessRunner : public ProcessRunner {
       return std::nullopt;
     }
     StartedId id = next_started_++;
-    running_.push_back({id, spawned.pid, pipe_ends[0], {}, true, false, {}});
+    // A descriptor that becomes readable when the program ends (close-on-
+    // exec by default); -1 where the host has none.
+    int pidfd = int(::syscall(SYS_pidfd_open, spawned.pid, 0));
+    running_.push_back({id, spawned.pid, pipe_ends[0], pidfd, {}, true, false, {}});
     return id;
   }
 
@@ -238,23 +242,24 @@ class HostProcessRunner : public ProcessRunner {
           drain(r, false);
           FinishedProgram finished{r.id, r.status, std::move(r.output)};
           ::close(r.fd);
+          if (r.pidfd >= 0) ::close(r.pidfd);
           running_.erase(running_.begin() + long(i));
           return finished;
         }
       }
+      // Each program's pipe and the descriptor of its end. Without the
+      // latter the end of a program gives no event (it comes a moment after
+      // its pipe closes, or never for the pipe when a program it left
+      // behind holds it): the short timeout finds it.
       std::vector<pollfd> fds;
-      bool exiting = false;  // a pipe has closed: its program is ending
       for (const Running& r : running_) {
         fds.push_back({r.open ? r.fd : -1, POLLIN, 0});
-        exiting = exiting || !r.open;
+        fds.push_back({r.pidfd, POLLIN, 0});
       }
-      // A short timeout: a program that ends with its pipe still held by
-      // another process gives no event to wait for, nor does the end of one
-      // whose pipe has closed, which comes a moment later.
-      int ready = ::poll(fds.data(), nfds_t(fds.size()), exiting ? 1 : 20);
+      int ready = ::poll(fds.data(), nfds_t(fds.size()), 20);
       if (ready < 0 && errno != EINTR) return std::nullopt;
       for (size_t i = 0; i < running_.size(); ++i)
-        if (fds[i].revents != 0) drain(running_[i], true);
+        if (fds[2 * i].revents != 0) drain(running_[i], true);
     }
   }
 
@@ -263,6 +268,7 @@ class HostProcessRunner : public ProcessRunner {
     StartedId id;
     pid_t pid;
     int fd;
+    int pidfd;
     std::string output;
     bool open = true;  // the pipe has not reached its end
     bool reaped = false;
