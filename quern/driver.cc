@@ -252,11 +252,12 @@ class Driver {
     std::unordered_map<dos::StartedId, RunningCompile> running;
     std::set<std::string> started_sources;
     std::optional<std::string> failure;
-    for (;;) {
+    for (bool first = true;; first = false) {
       if (!failure) {
-        if (!view) view = load(true);
+        // After the first plan a compile has ended: what it changed is
+        // taken into the view kept from the plan before.
+        if (!first) host_.library.reload(settings_.library_file(), view);
         failure = view ? plan_and_start(name, *view, started_sources, running) : unreadable_library();
-        view.reset();
       }
       if (running.empty()) break;
       std::optional<dos::FinishedProgram> ended = host_.runner.wait_any();
