@@ -199,16 +199,19 @@ bool BlockStore::open_block_reader(std::string_view name, int64_t first_block) {
 bool BlockStore::read_file(std::string_view name, std::string& bytes) {
   if (!open_block_reader(name)) return false;
   dos::File& handle = *channels_.back()->file->handle;
-  bytes.clear();
+  // Sized once from the file's length: a buffer kept from a read before
+  // is neither moved nor cleared.
+  dos::Result<int64_t> length = handle.seek(0, dos::Whence::end);
+  bytes.resize(length ? size_t(*length) : 0);
+  size_t have = 0;
   bool ok = handle.seek(0, dos::Whence::begin).ok();
   while (ok) {
-    constexpr size_t kChunk = 1 << 16;
-    size_t have = bytes.size();
-    bytes.resize(have + kChunk);
-    dos::Result<size_t> got = handle.read(bytes.data() + have, kChunk);
-    bytes.resize(have + (got ? *got : 0));
+    if (have == bytes.size()) bytes.resize(have + kBlockSize * 16);
+    dos::Result<size_t> got = handle.read(bytes.data() + have, bytes.size() - have);
     ok = got && *got > 0;
+    if (ok) have += *got;
   }
+  bytes.resize(have);
   close_block_reader();
   return true;
 }

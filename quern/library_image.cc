@@ -236,7 +236,7 @@ bool LibraryImage::update(std::string& bytes, const std::string& file_name, Make
   for (const library::FormatReader::EntrySpan& span : spans)
     if (span.unit && !refresh.take_in(*span.unit, *units_[size_t(span.ordinal)])) return false;
   take_header(view, header);
-  bytes_ = std::move(bytes);
+  bytes_.swap(bytes);
   for (size_t i = 0; i < spans.size(); ++i) spans_[i] = {spans[i].ordinal, spans[i].begin, spans[i].end};
   index_spans();
   return true;

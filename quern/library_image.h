@@ -37,7 +37,7 @@ class LibraryImage {
   // must do it: units entered, gone or renamed, other subunits, links, an
   // obsolete table, anything the load would report. The view may then be
   // changed in part: it must be made afresh. Taken in, the bytes are
-  // moved into the image.
+  // the image's, and `bytes` gets those it had.
   bool update(std::string& bytes, const std::string& file_name, MakeView& view, ViewChanges& changes);
 
  private:

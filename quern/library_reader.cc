@@ -332,7 +332,9 @@ std::unique_ptr<LibraryImage> load_image(dos::FileSystem& fs, const dos::Environ
 ViewChanges StoreLibraryReader::reload(const std::string& file_name, std::unique_ptr<MakeView>& view) {
   try {
     // Read whole, the library is held only for as long as that takes.
-    ImageLoad load{library::name_or_default(file_name), {}, rollback_check_};
+    // The bytes of the image before are read into, so that the buffer is
+    // made once.
+    ImageLoad load{library::name_or_default(file_name), std::move(spare_bytes_), rollback_check_};
     {
       library::BlockStore blocks(fs_, env_, messages_);
       blocks.set_rollback_check(rollback_check_);
@@ -344,7 +346,10 @@ ViewChanges StoreLibraryReader::reload(const std::string& file_name, std::unique
     }
     ViewChanges changes;
     if (image_ && view) {
-      if (image_->update(load.bytes, load.file_name, *view, changes)) return changes;
+      if (image_->update(load.bytes, load.file_name, *view, changes)) {
+        spare_bytes_ = std::move(load.bytes);
+        return changes;
+      }
       view.reset();
     }
     image_ = load_image(fs_, env_, messages_, std::move(load), view, changes);

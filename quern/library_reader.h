@@ -77,6 +77,7 @@ class StoreLibraryReader : public LibraryReader {
   // The library as the last reload read it, while it is one the image
   // can follow.
   std::unique_ptr<LibraryImage> image_;
+  std::string spare_bytes_;
   dos::FileSystem& fs_;
   const dos::Environment& env_;
   library::Messages& messages_;
