@@ -177,6 +177,8 @@ TEST(QuernLibraryImage, OtherUnitsOrLinksAreLeftToAFullLoad) {
          u->unit_name = "v39";
          l.add_unit(u);
        }},
+      {"an object archive named",
+       [](library::Store& store, library::LoadedLibrary&) { store.main_header().object_archive = "units.a"; }},
       {"a subunit entered",
        [](library::Store& store, library::LoadedLibrary& l) {
          library::UnitEntry* sub = l.new_unit();
