@@ -177,10 +177,8 @@ UnitEntry* FormatReader::start_unit(int32_t code, int64_t begin) {
   return u;
 }
 
-UnitEntry* FormatReader::read_or_skip(int64_t begin) {
-  if (skipper_)
-    if (UnitEntry* kept = skipper_(begin)) return kept;
-  return read_unit(CODE_UNIT, begin);
+UnitEntry* FormatReader::skip(int32_t code, int64_t begin) {
+  return code == CODE_UNIT && skipper_ ? skipper_(begin) : nullptr;
 }
 
 UnitEntry* FormatReader::read_unit(int32_t code, int64_t begin) {
@@ -204,11 +202,9 @@ UnitEntry* FormatReader::read_unit(int32_t code, int64_t begin) {
     if (frame.step == Step::subunits) {
       int64_t at = in_.tell();
       int32_t sub = read_code();
-      if (sub == CODE_UNIT && skipper_) {
-        if (UnitEntry* kept = skipper_(at)) {
-          unit->body->subunits.push_back(kept);
-          continue;
-        }
+      if (UnitEntry* kept = skip(sub, at)) {
+        unit->body->subunits.push_back(kept);
+        continue;
       }
       if (sub == CODE_SUBUNIT || sub == CODE_UNIT) {
         UnitEntry* child = start_unit(sub, at);
@@ -230,12 +226,10 @@ UnitEntry* FormatReader::read_unit(int32_t code, int64_t begin) {
         dependency.dep_class = uint8_t(in_.read_integer());
         int64_t at = in_.tell();
         int32_t target = read_code();
-        if (target == CODE_UNIT && skipper_) {
-          if (UnitEntry* kept = skipper_(at)) {
-            dependency.target = kept;
-            list.push_back(std::move(dependency));
-            continue;
-          }
+        if (UnitEntry* kept = skip(target, at)) {
+          dependency.target = kept;
+          list.push_back(std::move(dependency));
+          continue;
         }
         if (target == CODE_UNIT) {
           UnitEntry* child = start_unit(CODE_UNIT, at);
@@ -301,7 +295,7 @@ void FormatReader::read_symbol_table(LoadedLibrary& library, std::vector<Pending
     int64_t at = in_.tell();
     int32_t code = read_code();
     if (code == CODE_UNIT) {
-      read_or_skip(at);
+      if (!skip(code, at)) read_unit(code, at);
     } else if (code == CODE_UNIT_REF) {
       unit_by_ordinal(in_.read_integer());
     } else {

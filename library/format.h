@@ -91,9 +91,9 @@ class FormatReader {
   // Reads a unit entry after its code (read at `begin`), with everything
   // nested in it.
   UnitEntry* read_unit(int32_t code, int64_t begin);
-  // Reads a library-level entry at `begin` after its code, or what the
-  // skipper gives for it.
-  UnitEntry* read_or_skip(int64_t begin);
+  // What the skipper gives for an entry at `begin` whose code was read,
+  // or null when that entry is to be read.
+  UnitEntry* skip(int32_t code, int64_t begin);
   UnitEntry* start_unit(int32_t code, int64_t begin);
   void end_table(int32_t code, const char* message);
 
