@@ -319,7 +319,7 @@ TEST(QuernLibraryImage, RandomEditsGiveTheViewOfAFullLoad) {
         if (!fields && !graph) continue;
         EXPECT_NE(std::find(changes.units.begin(), changes.units.end(), now.first), changes.units.end())
             << key << " changed unseen, seed " << seed << " round " << round;
-        if (graph) EXPECT_TRUE(changes.graph) << key << ", seed " << seed << " round " << round;
+        EXPECT_TRUE(!graph || changes.graph) << key << "'s links changed unseen, seed " << seed << " round " << round;
       }
     }
   }
