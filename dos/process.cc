@@ -121,6 +121,13 @@ std::optional<std::string> find_program(FileSystem& fs, const Environment& env, 
   return std::nullopt;
 }
 
+std::optional<std::string> find_host_program(FileSystem& fs, const Environment& env, const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+  for (const auto& dir : path_directories(env))
+    if (fs.is_host_program(dir, name)) return dir + "/" + name;
+  return std::nullopt;
+}
+
 std::optional<std::string> running_program_directory() {
   std::string path(4096, '\0');
   const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());

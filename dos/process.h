@@ -113,6 +113,12 @@ std::optional<std::string> find_program(FileSystem& fs, const Environment& env,
                                         const std::vector<std::string>& extensions,
                                         bool search_current_directory = true);
 
+// The host program `name` along PATH as the host's shell finds it: the
+// first PATH folder holding a runnable file of exactly that name, joined to
+// it with "/"; nothing when none does. For the host's own tools, which are
+// no DOS names: one look per folder instead of the case-blind DOS search.
+std::optional<std::string> find_host_program(FileSystem& fs, const Environment& env, const std::string& name);
+
 // A runner for tests: records every call and answers with `handler`, which
 // may also change files to stand in for what the program would do.
 class RecordingProcessRunner : public ProcessRunner {

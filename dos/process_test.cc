@@ -43,6 +43,25 @@ TEST_F(Programs, ExeAndBatNamesFallBackToTheBareName) {
   EXPECT_EQ(*found, dir.path() + "/bin\\tool");
 }
 
+TEST_F(Programs, HostProgramsAreFoundAlongPathAsTheShellFindsThem) {
+  // Earlier folders hold a file that cannot run, a folder and a name in
+  // another case: each is passed over, as the host's shell passes it.
+  dir.write("a/tool", "not a program");
+  dir.make_directory("b/tool");
+  dir.write("c/TOOL", "#!/bin/sh\n");
+  dir.make_executable("c/TOOL");
+  env.set("PATH", dir.file("a") + ":" + dir.file("b") + ":" + dir.file("c") + "::" + dir.file("bin"));
+  EXPECT_EQ(find_host_program(*fs, env, "tool"), dir.file("bin") + "/tool");
+  EXPECT_EQ(runner->run(*find_host_program(*fs, env, "tool"), {}).code, 3);
+  EXPECT_EQ(find_host_program(*fs, env, "plain.txt"), std::nullopt);
+  EXPECT_EQ(find_host_program(*fs, env, "nothing"), std::nullopt);
+  EXPECT_EQ(find_host_program(*fs, env, "bin/tool"), std::nullopt);
+  // A file system in memory holds no host programs.
+  FakeFileSystem memory;
+  memory.put(dir.file("bin") + "/tool", "");
+  EXPECT_EQ(find_host_program(memory, env, "tool"), std::nullopt);
+}
+
 TEST_F(Programs, ProgramsThatCannotBeStarted) {
   ExitStatus missing = runner->run(dir.path() + "/bin/nothing", {});
   EXPECT_FALSE(missing.started);
