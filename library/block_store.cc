@@ -81,7 +81,7 @@ bool BlockStore::open_waiting(LibraryFile& file, OpenKind kind, const std::strin
         opened = fs_.create_new(name, file.file_name);
     } else {
       dos::Access access = kind == OpenKind::read ? dos::Access::read : dos::Access::read_write;
-      dos::Sharing sharing = !locking               ? dos::Sharing::compatibility
+      dos::Sharing sharing = !locking                 ? dos::Sharing::compatibility
                              : kind == OpenKind::read ? dos::Sharing::deny_write
                                                       : dos::Sharing::deny_read_write;
       opened = fs_.open(name, access, sharing);
@@ -95,7 +95,7 @@ bool BlockStore::open_waiting(LibraryFile& file, OpenKind kind, const std::strin
     if (opened) {
       std::unique_ptr<dos::File> handle = std::move(*opened);
       if (!locking && handle->wait_for_lock(kind == OpenKind::read ? dos::LockKind::shared
-                                                                     : dos::LockKind::exclusive) != dos::DosError::none) {
+                                                                   : dos::LockKind::exclusive) != dos::DosError::none) {
         handle->close();
         return false;
       }
@@ -196,6 +196,47 @@ bool BlockStore::open_block_reader(std::string_view name, int64_t first_block) {
   return true;
 }
 
+bool BlockStore::read_file(std::string_view name, std::string& bytes) {
+  if (!open_block_reader(name)) return false;
+  dos::File& handle = *channels_.back()->file->handle;
+  // Sized once from the file's length: a buffer kept from a read before
+  // is neither moved nor cleared.
+  dos::Result<int64_t> length = handle.seek(0, dos::Whence::end);
+  bytes.resize(length ? size_t(*length) : 0);
+  size_t have = 0;
+  bool ok = handle.seek(0, dos::Whence::begin).ok();
+  while (ok) {
+    if (have == bytes.size()) bytes.resize(have + kBlockSize * 16);
+    dos::Result<size_t> got = handle.read(bytes.data() + have, bytes.size() - have);
+    ok = got && *got > 0;
+    if (ok) have += *got;
+  }
+  bytes.resize(have);
+  close_block_reader();
+  return true;
+}
+
+void BlockStore::open_image_reader(std::string_view name, std::string_view bytes) {
+  LibraryFile& file = files_.emplace_front();
+  file.file_name = std::string(name);
+  file.state = IMAGE;
+  file.users = 1;
+  file.image = bytes;
+  auto channel = std::make_unique<Channel>();
+  channel->file = &file;
+  channels_.push_back(std::move(channel));
+}
+
+void BlockStore::seek(int64_t offset) {
+  Channel& c = *channels_.back();
+  c.block_number = offset / kBlockSize;
+  c.position = kBlockSize;
+  int32_t within = int32_t(offset % kBlockSize);
+  if (within == 0) return;
+  load_block(c);
+  c.position = within;
+}
+
 bool BlockStore::open_block_update(std::string_view name, int64_t first_block) {
   LibraryFile& file = entry(name);
   ++file.users;
@@ -283,13 +324,23 @@ size_t BlockStore::read_block_ahead(LibraryFile& file, int64_t block, std::array
 
 void BlockStore::load_block(Channel& channel) {
   LibraryFile& file = *channel.file;
+  if (file.state == IMAGE) {
+    int64_t from = std::min<int64_t>(channel.block_number * kBlockSize, int64_t(file.image.size()));
+    size_t count = size_t(std::min<int64_t>(kBlockSize, int64_t(file.image.size()) - from));
+    std::copy_n(file.image.begin() + from, count, channel.buffer.begin());
+    std::fill(channel.buffer.begin() + long(count), channel.buffer.end(), uint8_t(0));
+    if (count == 0) messages_.fatal_with_name("error reading file", file.file_name);
+    ++channel.block_number;
+    channel.position = 0;
+    return;
+  }
   if (!file.handle) {
     if (!make_room() || !open_waiting(file, OpenKind::read, file.file_name))
       messages_.fatal_with_name("error reopening file", file.file_name);
     file.state = READING;
   }
   size_t got = file.state == READING ? read_block_ahead(file, channel.block_number, channel.buffer)
-                                      : read_block(*file.handle, channel.block_number, channel.buffer);
+                                     : read_block(*file.handle, channel.block_number, channel.buffer);
   if (got == 0) messages_.fatal_with_name("error reading file", file.file_name);
   ++channel.block_number;
   channel.position = 0;

@@ -57,6 +57,14 @@ class BlockStore {
 
   // Push a channel; false (silently) when the file cannot be opened.
   bool open_block_reader(std::string_view name, int64_t first_block = 0);
+  // Reads the whole file as a reader opens it (waiting for the lock,
+  // putting back what a cut-short update left) and closes it again; false
+  // (silently) when it cannot be opened.
+  bool read_file(std::string_view name, std::string& bytes);
+  // Pushes a reading channel over bytes read before (by read_file) under
+  // the file's name: no file is opened, no lock taken. The bytes must stay
+  // as they are until the channel is closed.
+  void open_image_reader(std::string_view name, std::string_view bytes);
   bool open_block_update(std::string_view name, int64_t first_block = 0);
   // Writes from block 0: in place when the same name is open for update
   // (the blocks that differ from the file are written when the writer is
@@ -88,6 +96,12 @@ class BlockStore {
 
   int32_t read_integer();
   std::string read_string();
+  // The byte offset of the current channel, and a move to another one.
+  int64_t tell() const {
+    const Channel& c = *channels_.back();
+    return (c.block_number - 1) * kBlockSize + c.position;
+  }
+  void seek(int64_t offset);
   void write_integer(int32_t value);
   void write_string(std::string_view text);
 
@@ -103,7 +117,7 @@ class BlockStore {
   bool has_channel() const { return !channels_.empty(); }
 
  private:
-  enum State { CLOSED = 0, READING = 1, CREATED = 2, UPDATING = 3 };
+  enum State { CLOSED = 0, READING = 1, CREATED = 2, UPDATING = 3, IMAGE = 4 };
   struct LibraryFile {
     std::string file_name;
     std::unique_ptr<dos::File> handle;
@@ -113,9 +127,10 @@ class BlockStore {
     bool held_for_update = false;  // a closed update reader keeps its user
     std::string temp_name;         // a created file is written here first
     bool write_failed = false;
-    std::string new_contents;      // of an update in place, written at its close
+    std::string new_contents;  // of an update in place, written at its close
     // Blocks read ahead of a reading channel: whole blocks, many per call.
     std::vector<uint8_t> ahead;
+    std::string_view image;  // the bytes of an IMAGE
     int64_t ahead_first = 0;
   };
   struct Channel {

@@ -115,7 +115,8 @@ void FormatReader::enter_ordinal(int32_t ordinal, UnitEntry* unit) {
     sparse_ordinals_[ordinal] = unit;
     return;
   }
-  if (size_t(ordinal) >= ordinal_table_.size()) ordinal_table_.resize(std::max(size_t(ordinal) + 1, ordinal_table_.size() * 2));
+  if (size_t(ordinal) >= ordinal_table_.size())
+    ordinal_table_.resize(std::max(size_t(ordinal) + 1, ordinal_table_.size() * 2));
   ordinal_table_[size_t(ordinal)] = unit;
 }
 
@@ -128,12 +129,13 @@ UnitEntry* FormatReader::unit_by_ordinal(int32_t ordinal) {
     auto found = sparse_ordinals_.find(ordinal);
     if (found != sparse_ordinals_.end()) unit = found->second;
   }
+  if (unit == nullptr && resolver_) unit = resolver_(ordinal);
   if (unit == nullptr) messages_.error("bad library, reference to missing library unit");
   return unit;
 }
 
 // Reads the fields of a unit entry up to its dependency list.
-UnitEntry* FormatReader::start_unit(int32_t code) {
+UnitEntry* FormatReader::start_unit(int32_t code, int64_t begin) {
   UnitEntry* u = library_->new_unit();
   u->ordinal = in_.read_integer();
   if (u->ordinal < 0) u->ordinal &= 0xFFFF;
@@ -170,29 +172,48 @@ UnitEntry* FormatReader::start_unit(int32_t code) {
     u->library_level = true;
     enter_ordinal(u->ordinal, u);
     library_level_.push_back({u->ordinal, u, name_hash(u->unit_name)});
+    if (spans_) spans_->push_back({u->ordinal, begin, -1, u});
   }
   return u;
 }
 
-UnitEntry* FormatReader::read_unit(int32_t code) {
+UnitEntry* FormatReader::read_or_skip(int64_t begin) {
+  if (skipper_)
+    if (UnitEntry* kept = skipper_(begin)) return kept;
+  return read_unit(CODE_UNIT, begin);
+}
+
+UnitEntry* FormatReader::read_unit(int32_t code, int64_t begin) {
   // Inline entries nest as deep as the dependency chains of the library, so
   // the nesting is kept on an explicit stack rather than the call stack.
   enum class Step { unit_dependencies, body_dependencies, subunits };
   struct Frame {
     UnitEntry* unit;
     Step step;
+    size_t span;  // its place in spans_, or npos
   };
-  UnitEntry* first = start_unit(code);
-  std::vector<Frame> stack{{first, Step::unit_dependencies}};
+  auto frame_of = [&](UnitEntry* unit, int32_t unit_code) {
+    size_t span = spans_ && unit_code == CODE_UNIT ? spans_->size() - 1 : std::string::npos;
+    return Frame{unit, Step::unit_dependencies, span};
+  };
+  UnitEntry* first = start_unit(code, begin);
+  std::vector<Frame> stack{frame_of(first, code)};
   while (!stack.empty()) {
     Frame& frame = stack.back();
     UnitEntry* unit = frame.unit;
     if (frame.step == Step::subunits) {
+      int64_t at = in_.tell();
       int32_t sub = read_code();
+      if (sub == CODE_UNIT && skipper_) {
+        if (UnitEntry* kept = skipper_(at)) {
+          unit->body->subunits.push_back(kept);
+          continue;
+        }
+      }
       if (sub == CODE_SUBUNIT || sub == CODE_UNIT) {
-        UnitEntry* child = start_unit(sub);
+        UnitEntry* child = start_unit(sub, at);
         unit->body->subunits.push_back(child);
-        stack.push_back({child, Step::unit_dependencies});
+        stack.push_back(frame_of(child, sub));
         continue;
       }
       if (sub == CODE_UNIT_REF) {
@@ -207,12 +228,20 @@ UnitEntry* FormatReader::read_unit(int32_t code) {
       if (next == CODE_DEPENDENCY) {
         Dependency dependency;
         dependency.dep_class = uint8_t(in_.read_integer());
+        int64_t at = in_.tell();
         int32_t target = read_code();
+        if (target == CODE_UNIT && skipper_) {
+          if (UnitEntry* kept = skipper_(at)) {
+            dependency.target = kept;
+            list.push_back(std::move(dependency));
+            continue;
+          }
+        }
         if (target == CODE_UNIT) {
-          UnitEntry* child = start_unit(CODE_UNIT);
+          UnitEntry* child = start_unit(CODE_UNIT, at);
           dependency.target = child;
           list.push_back(std::move(dependency));
-          stack.push_back({child, Step::unit_dependencies});
+          stack.push_back(frame_of(child, CODE_UNIT));
           continue;
         }
         if (target == CODE_UNIT_REF) {
@@ -256,6 +285,7 @@ UnitEntry* FormatReader::read_unit(int32_t code) {
     }
     if (version_ < 11)
       unit->body_is_spec = unit->unit_kind == KIND_SUBPROGRAM && unit->body && unit->body->entered == unit->entered;
+    if (frame.span != std::string::npos) (*spans_)[frame.span].end = in_.tell();
     stack.pop_back();
   }
   return first;
@@ -268,9 +298,10 @@ void FormatReader::read_symbol_table(LoadedLibrary& library, std::vector<Pending
   sparse_ordinals_.clear();
   library_level_.clear();
   for (;;) {
+    int64_t at = in_.tell();
     int32_t code = read_code();
     if (code == CODE_UNIT) {
-      read_unit(code);
+      read_or_skip(at);
     } else if (code == CODE_UNIT_REF) {
       unit_by_ordinal(in_.read_integer());
     } else {
@@ -309,6 +340,9 @@ void FormatReader::read_obsolete_table(LoadedLibrary& library, std::vector<Obsol
                                        std::vector<PendingNonlocal>& pending) {
   library_ = &library;
   pending_ = &pending;
+  // Only the symbol table's entries have spans, or are skipped.
+  spans_ = nullptr;
+  skipper_ = nullptr;
   std::unordered_set<std::string> names;
   for (const ObsoleteEntry& e : entries)
     if (e.unit) names.insert(e.unit->unit_name);
@@ -316,9 +350,10 @@ void FormatReader::read_obsolete_table(LoadedLibrary& library, std::vector<Obsol
   while ((code = read_code()) == CODE_OBSOLETE) {
     ObsoleteEntry entry;
     entry.library_name = in_.read_string();
+    int64_t at = in_.tell();
     int32_t unit_code = read_code();
     if (unit_code == CODE_UNIT) {
-      entry.unit = read_unit(unit_code);
+      entry.unit = read_unit(unit_code, at);
     } else if (unit_code == CODE_UNIT_REF) {
       entry.unit = unit_by_ordinal(in_.read_integer());
     } else {

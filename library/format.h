@@ -50,6 +50,25 @@ class FormatReader {
   // Units go into records owned by `library` and are listed in
   // library_level_units(); the store adds them to the table.
   void read_symbol_table(LoadedLibrary& library, std::vector<PendingNonlocal>& pending);
+
+  // Where a library-level entry of the symbol table lies in the file: from
+  // its code to the end of all that is nested in it, in file order.
+  struct EntrySpan {
+    int32_t ordinal;
+    int64_t begin;
+    int64_t end;
+    UnitEntry* unit;  // null for an entry a skipper passed over
+  };
+  // The spans of the symbol table's entries are appended here.
+  void record_spans(std::vector<EntrySpan>* spans) { spans_ = spans; }
+  // Asked before a library-level entry at that offset is read: an entry it
+  // returns stands for the one there, and the skipper has moved the input
+  // past it (appending its spans); null reads it.
+  using Skipper = std::function<UnitEntry*(int64_t begin)>;
+  void set_skipper(Skipper skipper) { skipper_ = std::move(skipper); }
+  // Asked for an ordinal no entry read so far has; null reports it missing.
+  using OrdinalResolver = std::function<UnitEntry*(int32_t ordinal)>;
+  void set_ordinal_resolver(OrdinalResolver resolver) { resolver_ = std::move(resolver); }
   struct ReadUnit {
     int32_t ordinal;
     UnitEntry* unit;
@@ -69,9 +88,13 @@ class FormatReader {
   DateStamp read_stamp();
   void read_augments(std::vector<AugmentItem>& items);
   UnitEntry* unit_by_ordinal(int32_t ordinal);
-  // Reads a unit entry after its code, with everything nested in it.
-  UnitEntry* read_unit(int32_t code);
-  UnitEntry* start_unit(int32_t code);
+  // Reads a unit entry after its code (read at `begin`), with everything
+  // nested in it.
+  UnitEntry* read_unit(int32_t code, int64_t begin);
+  // Reads a library-level entry at `begin` after its code, or what the
+  // skipper gives for it.
+  UnitEntry* read_or_skip(int64_t begin);
+  UnitEntry* start_unit(int32_t code, int64_t begin);
   void end_table(int32_t code, const char* message);
 
   BlockStore& in_;
@@ -86,6 +109,9 @@ class FormatReader {
   std::vector<UnitEntry*> ordinal_table_;
   std::unordered_map<int32_t, UnitEntry*> sparse_ordinals_;
   std::vector<ReadUnit> library_level_;
+  std::vector<EntrySpan>* spans_ = nullptr;
+  Skipper skipper_;
+  OrdinalResolver resolver_;
 };
 
 }  // namespace library

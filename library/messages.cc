@@ -52,6 +52,7 @@ void Messages::report(std::string_view format, std::string_view text, int32_t nu
   line += '\n';
   out_ << line;
   error_seen_ = true;
+  ++reports_;
 }
 
 void Messages::error(std::string_view message) { report(message); }

@@ -42,6 +42,8 @@ class Messages {
   void error_with_name(std::string_view message, std::string_view name);
 
   bool error_seen() const { return error_seen_; }
+  // How many messages were reported so far.
+  int64_t reports() const { return reports_; }
   void clear_error_seen() { error_seen_ = false; }
 
   // Reports the message (named form when a name is given) and throws.
@@ -55,6 +57,7 @@ class Messages {
   std::string program_name_;
   std::ostream& out_;
   bool error_seen_ = false;
+  int64_t reports_ = 0;
 };
 
 // The text report() prints for a format, without prefix and line end.

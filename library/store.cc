@@ -16,9 +16,9 @@ namespace {
 // libraries linking one another in circles (or in a lattice) can cost.
 constexpr int kMaxLoadedLibraries = 256;
 
-std::string name_or_default(std::string_view name) { return name.empty() ? "ada.lib" : std::string(name); }
-
 }  // namespace
+
+std::string name_or_default(std::string_view name) { return name.empty() ? "ada.lib" : std::string(name); }
 
 Store::Store(dos::FileSystem& fs, const dos::Environment& env, Messages& messages)
     : messages_(messages), blocks_(fs, env, messages) {}
@@ -55,7 +55,7 @@ LoadedLibrary& Store::new_library(const std::string& name, const LibraryHeader& 
 bool Store::open_library(std::string_view name, const OpenOptions& options) {
   reset(name);
   std::vector<LibraryLink> own_links;
-  if (!load_file(main_file_name_, options.for_update, true, true, own_links)) return false;
+  if (!load_file(main_file_name_, options.for_update, true, true, own_links, &options)) return false;
   opened_for_update_ = options.for_update;
   for (LibraryLink& link : own_links) link_list_.push_back(std::move(link));
   if (!options.without_links) load_linked_libraries(options.links_recursive, {}, {});
@@ -74,10 +74,14 @@ void Store::report_unreadable_library(std::string_view name) {
 }
 
 bool Store::load_file(const std::string& name, bool for_update, bool read_links, bool is_main,
-                      std::vector<LibraryLink>& new_links) {
-  bool opened = for_update ? blocks_.open_block_update(name, 0) : blocks_.open_block_reader(name, 0);
-  if (!opened) return false;
+                      std::vector<LibraryLink>& new_links, const OpenOptions* main_options) {
+  const std::string* image = main_options && !for_update ? main_options->main_image : nullptr;
+  if (image)
+    blocks_.open_image_reader(name, *image);
+  else if (!(for_update ? blocks_.open_block_update(name, 0) : blocks_.open_block_reader(name, 0)))
+    return false;
   FormatReader reader(blocks_, messages_, name);
+  if (main_options) reader.record_spans(main_options->main_spans);
   LibraryHeader header;
   if (!reader.read_header(header)) messages_.fatal_with_name("not a library file", name);
   LoadedLibrary& library = new_library(name, header);
@@ -108,8 +112,8 @@ bool Store::load_file(const std::string& name, bool for_update, bool read_links,
     reader.read_reference_table(table);
     for (LibraryLink& link : table) {
       std::string joined = link.joined();
-      bool known = std::any_of(link_list_.begin(), link_list_.end(),
-                               [&](const LibraryLink& l) { return l.joined() == joined; });
+      bool known =
+          std::any_of(link_list_.begin(), link_list_.end(), [&](const LibraryLink& l) { return l.joined() == joined; });
       if (!known) new_links.push_back(std::move(link));
     }
   }

@@ -27,6 +27,9 @@ class DependentsIndex;
 
 enum class HeaderStatus { ok, cannot_open, not_a_library };
 
+// The file a library name names: "ada.lib" for the empty name.
+std::string name_or_default(std::string_view name);
+
 // How open_library loads the main library and its links.
 struct OpenOptions {
   // Opened for update: the file stays open (and locked with KXLOCK on) until
@@ -36,6 +39,11 @@ struct OpenOptions {
   bool links_recursive = false;
   // Only the main library is loaded; its links are read but not followed.
   bool without_links = false;
+  // The main library's bytes, read before (BlockStore::read_file): read
+  // from them instead of the file (not for an update).
+  const std::string* main_image = nullptr;
+  // Where the main library's symbol-table entries lie in the file.
+  std::vector<FormatReader::EntrySpan>* main_spans = nullptr;
 };
 
 class Store {
@@ -121,7 +129,7 @@ class Store {
  private:
   void reset(std::string_view name);
   bool load_file(const std::string& name, bool for_update, bool read_links, bool is_main,
-                 std::vector<LibraryLink>& new_links);
+                 std::vector<LibraryLink>& new_links, const OpenOptions* main_options = nullptr);
   void load_links(std::vector<LibraryLink*> links, bool recursive);
   LoadedLibrary& new_library(const std::string& name, const LibraryHeader& header);
   void mark_dependents_obsolete(LoadedLibrary& library, UnitEntry& unit, const DependentsIndex& index);

@@ -90,7 +90,6 @@ TEST_F(StoreTest, WriterFormIsReproducedByteForByte) {
   EXPECT_EQ(first.find_first_not_of('\0', again.size()), std::string::npos);
 }
 
-
 // Writes a library of units named in `units` with the given links.
 void write_library_file(dos::FakeFileSystem& fs, const std::string& name, const std::vector<std::string>& units,
                         const std::vector<std::string>& links) {
@@ -230,8 +229,8 @@ TEST_F(StoreTest, WritingHoldsBreaksBackAndRestoresTheFlag) {
 
 // An update of a library of many blocks, stopped (as if the program were
 // killed) at every write, close and removal it makes: the next program to
-// open the library, to read it, finds the library as it was or as the
-// update made it, and no rollback file is left.
+// open the library, to read it (block by block or whole), finds the library
+// as it was or as the update made it, and no rollback file is left.
 TEST_F(StoreTest, AnUpdateStoppedAtAnyPointLeavesTheOldOrTheNewLibrary) {
   testing::StoredLibrary stored;
   for (int n = 0; n < 200; ++n) stored.unit("unit" + std::to_string(n));
@@ -270,8 +269,14 @@ TEST_F(StoreTest, AnUpdateStoppedAtAnyPointLeavesTheOldOrTheNewLibrary) {
       }
       fs.resume();
       out.str("");
+      // Read block by block, or whole first as the make tool reads it.
       Store next(fs, env, messages);
-      ASSERT_TRUE(next.open_library("", {.without_links = true}));
+      std::string whole;
+      if (n % 2 == 0) {
+        BlockStore blocks(fs, env, messages);
+        ASSERT_TRUE(blocks.read_file("ada.lib", whole));
+      }
+      ASSERT_TRUE(next.open_library("", {.without_links = true, .main_image = n % 2 == 0 ? &whole : nullptr}));
       EXPECT_EQ(out.str(), "") << "stopped at operation " << n;
       std::string seen = testing::encode(next);
       EXPECT_TRUE(seen == old_bytes || seen == new_bytes) << "stopped at operation " << n;
@@ -310,8 +315,7 @@ TEST_F(StoreTest, UpdateHoldsTheLockUntilWrittenOrReleased) {
   });
   ASSERT_TRUE(reader.open_library("", {.without_links = true}));
   EXPECT_EQ(waits, 2);
-  EXPECT_EQ(out.str(),
-            "...waiting for access to file \"ada.lib\"\n...waiting for access to file \"ada.lib\"\n");
+  EXPECT_EQ(out.str(), "...waiting for access to file \"ada.lib\"\n...waiting for access to file \"ada.lib\"\n");
   // The holder's own next open does not wait on its earlier one.
   ASSERT_TRUE(holder.open_library("", {.for_update = true, .without_links = true}));
   holder.write_library(true);

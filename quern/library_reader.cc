@@ -4,6 +4,7 @@
 
 #include "library/messages.h"
 #include "library/store.h"
+#include "quern/library_image.h"
 #include "quern/messages.h"
 
 namespace quern {
@@ -31,34 +32,6 @@ bool same_augments(const std::vector<std::string>& texts, const std::vector<libr
   return true;
 }
 
-// The fields a unit takes from its record, other than its name, its
-// library and its links to other units; true when one of them changed.
-// A new view fills them with it, a kept view updates them.
-bool take_fields(Unit& unit, const library::UnitEntry& entry) {
-  bool changed = false;
-  assign(unit.source_directory, entry.source_directory, changed);
-  assign(unit.source_file, entry.source_file, changed);
-  assign(unit.host_file_name, entry.host_file_name, changed);
-  assign(unit.changed, entry.changed, changed);
-  assign(unit.obsolete, entry.obsolete, changed);
-  assign(unit.needs_body, entry.needs_body, changed);
-  assign(unit.can_be_main, entry.can_be_main, changed);
-  if (!same_augments(unit.object_augments, entry.object_augments)) {
-    unit.object_augments = augment_texts(entry.object_augments);
-    changed = true;
-  }
-  return changed;
-}
-
-bool take_fields(Body& body, const library::BodyEntry& entry) {
-  bool changed = false;
-  assign(body.obsolete, entry.obsolete, changed);
-  assign(body.source_directory, entry.source_directory, changed);
-  assign(body.source_file, entry.source_file, changed);
-  assign(body.changed, entry.changed, changed);
-  return changed;
-}
-
 // Copies the records into the view; a unit is copied once however many
 // dependencies name it, and targets are filled in from a work list, so deep
 // dependency chains need no deep recursion.
@@ -75,6 +48,8 @@ class ViewBuilder {
     }
     return slot->second;
   }
+
+  void list_units(UnitsOfEntries& units) const { units.insert(units_.begin(), units_.end()); }
 
   void finish() {
     while (!work_.empty()) {
@@ -113,13 +88,41 @@ class ViewBuilder {
 
 }  // namespace
 
-std::unique_ptr<MakeView> view_of_store(const library::Store& store) {
+bool take_fields(Unit& unit, const library::UnitEntry& entry) {
+  bool changed = false;
+  assign(unit.source_directory, entry.source_directory, changed);
+  assign(unit.source_file, entry.source_file, changed);
+  assign(unit.host_file_name, entry.host_file_name, changed);
+  assign(unit.changed, entry.changed, changed);
+  assign(unit.obsolete, entry.obsolete, changed);
+  assign(unit.needs_body, entry.needs_body, changed);
+  assign(unit.can_be_main, entry.can_be_main, changed);
+  if (!same_augments(unit.object_augments, entry.object_augments)) {
+    unit.object_augments = augment_texts(entry.object_augments);
+    changed = true;
+  }
+  return changed;
+}
+
+bool take_fields(Body& body, const library::BodyEntry& entry) {
+  bool changed = false;
+  assign(body.obsolete, entry.obsolete, changed);
+  assign(body.source_directory, entry.source_directory, changed);
+  assign(body.source_file, entry.source_file, changed);
+  assign(body.changed, entry.changed, changed);
+  return changed;
+}
+
+void take_header(MakeView& view, const library::LibraryHeader& header) {
+  view.system_code = header.system_code;
+  view.aux_directory = header.aux_directory;
+  view.default_compiler = header.default_compiler;
+  view.link_augments = augment_texts(header.link_augments);
+}
+
+std::unique_ptr<MakeView> view_of_store(const library::Store& store, UnitsOfEntries* units_of) {
   auto view = std::make_unique<MakeView>();
-  const library::LibraryHeader& header = store.main_header();
-  view->system_code = header.system_code;
-  view->aux_directory = header.aux_directory;
-  view->default_compiler = header.default_compiler;
-  view->link_augments = augment_texts(header.link_augments);
+  take_header(*view, store.main_header());
   // The main library's units first, in name-table order, then those of the
   // linked libraries, newest first: the first unit of a name is found.
   std::vector<const library::LoadedLibrary*> libraries;
@@ -131,8 +134,7 @@ std::unique_ptr<MakeView> view_of_store(const library::Store& store) {
   view->reserve(units);
   ViewBuilder builder(*view, units + units / 4);
   for (const library::LoadedLibrary* library : libraries) {
-    view->add_library({library->library_index, library->library_file_name,
-                       !library->object_archive.empty()});
+    view->add_library({library->library_index, library->library_file_name, !library->object_archive.empty()});
     library->for_each_unit([&](const library::UnitEntry* entry) {
       Unit* unit = builder.unit_for(entry);
       builder.finish();
@@ -140,6 +142,7 @@ std::unique_ptr<MakeView> view_of_store(const library::Store& store) {
     });
   }
   builder.finish();
+  if (units_of) builder.list_units(*units_of);
   return view;
 }
 
@@ -184,6 +187,8 @@ class ViewUpdate {
     return paired_.size() == view_.unit_count();
   }
 
+  void list_units(UnitsOfEntries& units) const { units.insert(paired_.begin(), paired_.end()); }
+
   // Takes in every record's fields; false when one names a record that
   // has no unit.
   bool update() {
@@ -195,8 +200,10 @@ class ViewUpdate {
       if (!dependencies(u.dependencies, entry->dependencies, graph)) return false;
       if (bool(entry->body) != bool(u.body)) {
         graph = true;
-        if (entry->body) u.body.emplace();
-        else u.body.reset();
+        if (entry->body)
+          u.body.emplace();
+        else
+          u.body.reset();
       }
       if (entry->body) {
         const library::BodyEntry& from = *entry->body;
@@ -272,15 +279,12 @@ class ViewUpdate {
 
 }  // namespace
 
-bool update_view(MakeView& view, const library::Store& store, ViewChanges& changes) {
+bool update_view(MakeView& view, const library::Store& store, ViewChanges& changes, UnitsOfEntries* units_of) {
   changes = ViewChanges{.everything = false, .graph = false, .units = {}};
   ViewUpdate update(view, changes);
   if (!update.pair(store) || !update.update()) return false;
-  const library::LibraryHeader& header = store.main_header();
-  view.system_code = header.system_code;
-  view.aux_directory = header.aux_directory;
-  view.default_compiler = header.default_compiler;
-  view.link_augments = augment_texts(header.link_augments);
+  take_header(view, store.main_header());
+  if (units_of) update.list_units(*units_of);
   return true;
 }
 
@@ -297,22 +301,67 @@ auto StoreLibraryReader::with_store(const std::string& file_name, bool with_link
 }
 
 std::unique_ptr<MakeView> StoreLibraryReader::load(const std::string& file_name, bool with_links) {
-  return with_store(file_name, with_links, [](const library::Store* store) {
-    return store ? view_of_store(*store) : nullptr;
-  });
+  return with_store(file_name, with_links,
+                    [](const library::Store* store) { return store ? view_of_store(*store) : nullptr; });
+}
+
+std::unique_ptr<LibraryImage> load_image(dos::FileSystem& fs, const dos::Environment& env, library::Messages& messages,
+                                         ImageLoad load, std::unique_ptr<MakeView>& view, ViewChanges& changes) {
+  library::Store store(fs, env, messages);
+  store.blocks().set_rollback_check(load.rollback_check);
+  LibraryImage::Spans spans;
+  int64_t reports = messages.reports();
+  store.open_library(load.file_name, {.links_recursive = true, .main_image = &load.bytes, .main_spans = &spans});
+  UnitsOfEntries units;
+  if (!view || !update_view(*view, store, changes, &units)) {
+    units.clear();
+    view = view_of_store(store, &units);
+    changes = {};
+  }
+  // Only a library standing alone, read without a word, is followed entry
+  // by entry.
+  bool alone = store.library_list().size() == 1 && store.link_list().empty() && store.obsolete_list().empty();
+  if (!alone || messages.reports() != reports) return nullptr;
+  return LibraryImage::index(fs, env, std::move(load.bytes), store.main_header().version, spans,
+                             [&](const library::UnitEntry* entry) -> const Unit* {
+                               auto found = units.find(entry);
+                               return found == units.end() ? nullptr : found->second;
+                             });
 }
 
 ViewChanges StoreLibraryReader::reload(const std::string& file_name, std::unique_ptr<MakeView>& view) {
-  return with_store(file_name, true, [&](const library::Store* store) {
-    ViewChanges changes;
-    if (!store) {
-      view.reset();
-    } else if (!view || !update_view(*view, *store, changes)) {
-      view = view_of_store(*store);
-      changes = {};
+  try {
+    // Read whole, the library is held only for as long as that takes.
+    // The bytes of the image before are read into, so that the buffer is
+    // made once.
+    ImageLoad load{library::name_or_default(file_name), std::move(spare_bytes_), rollback_check_};
+    {
+      library::BlockStore blocks(fs_, env_, messages_);
+      blocks.set_rollback_check(rollback_check_);
+      if (!blocks.read_file(load.file_name, load.bytes)) {
+        view.reset();
+        image_.reset();
+        return {};
+      }
     }
+    ViewChanges changes;
+    if (image_ && view) {
+      if (image_->update(load.bytes, load.file_name, *view, changes)) {
+        spare_bytes_ = std::move(load.bytes);
+        return changes;
+      }
+      view.reset();
+    }
+    image_ = load_image(fs_, env_, messages_, std::move(load), view, changes);
     return changes;
-  });
+  } catch (const library::StoreFatal& fatal) {
+    throw QuernExit{fatal.exit_code};
+  }
 }
+
+StoreLibraryReader::StoreLibraryReader(dos::FileSystem& fs, const dos::Environment& env, library::Messages& messages)
+    : fs_(fs), env_(env), messages_(messages) {}
+
+StoreLibraryReader::~StoreLibraryReader() = default;
 
 }  // namespace quern
