@@ -49,6 +49,10 @@ class ProcessRunner {
   // Waits until one of the started programs ends; nothing when none is
   // running.
   virtual std::optional<FinishedProgram> wait_any();
+  // One of the started programs that has ended already, without waiting;
+  // nothing when none has. For a caller that takes in every program that
+  // ended meanwhile before it acts once for them all.
+  virtual std::optional<FinishedProgram> any_ended();
   // Starts `program` (a DOS name: drive and directories allowed, no PATH
   // search) with `args` (not including the program name) and waits for it.
   // A missing NAME.exe or NAME.bat is taken as an executable NAME.
