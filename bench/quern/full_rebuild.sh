@@ -4,7 +4,11 @@
 # the same order (one chain of edges) on a copy of the same tree. Prints,
 # per size, the commands, both times, their ratio and quern's own time per
 # command ((quern - ninja) / commands), and checks that both leave the same
-# library (tallo -l without its dates).
+# library (tallo -l without its dates). ninja runs each command through
+# /bin/sh -c, quern runs it directly, so quern's own time can come out
+# below zero; the last column adds what ninja itself spends per command
+# (the same chain of edges running `true`), giving quern's own time against
+# a runner that costs nothing.
 # Usage: full_rebuild.sh BUILD_DIR [N...]   (default N = 1000 4000)
 if [ -z "${BASH_VERSION:-}" ]; then exec bash "$0" "$@"; fi
 set -eu
@@ -41,7 +45,7 @@ ninja_file() {
   done
 }
 
-printf '%-6s %9s %10s %10s %8s %18s %8s\n' N commands "quern s" "ninja s" ratio "own ms/command" library
+printf '%-6s %9s %10s %10s %8s %18s %8s %20s\n' N commands "quern s" "ninja s" ratio "own ms/command" library "own ms, free runner"
 for n in "${sizes[@]}"; do
   dir="$work/$n"
   if [ ! -f "$dir/ready" ]; then
@@ -66,6 +70,12 @@ for n in "${sizes[@]}"; do
   ninja_ms=$(( $(now_ms) - start ))
   same=different
   if [ "$(listing "$dir/q")" = "$(listing "$dir/n")" ]; then same=same; fi
-  awk -v n="$n" -v c="$commands" -v q="$quern_ms" -v j="$ninja_ms" -v s="$same" 'BEGIN {
-    printf "%-6s %9d %10.1f %10.1f %8.2f %18.3f %8s\n", n, c, q / 1000, j / 1000, q / j, (q - j) / c, s }'
+  rm -rf "$dir/t"
+  mkdir -p "$dir/t"
+  sed -e 's/^  cmd = .*/  cmd = true/' "$dir/n/build.ninja" > "$dir/t/build.ninja"
+  start=$(now_ms)
+  (cd "$dir/t" && ninja -j1 > /dev/null)
+  true_ms=$(( $(now_ms) - start ))
+  awk -v n="$n" -v c="$commands" -v q="$quern_ms" -v j="$ninja_ms" -v s="$same" -v t="$true_ms" 'BEGIN {
+    printf "%-6s %9d %10.1f %10.1f %8.2f %18.3f %8s %20.3f\n", n, c, q / 1000, j / 1000, q / j, (q - j) / c, s, (q - j + t) / c }'
 done
