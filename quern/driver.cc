@@ -234,6 +234,7 @@ class Driver {
   struct RunningCompile {
     Commands::StartedCompile started;
     std::string failure_message;
+    bool started_unread = false;  // after others ended, the library not read again
   };
 
   // Up to `jobs` compiles at once, each started as soon as what it depends
@@ -257,7 +258,7 @@ class Driver {
     std::optional<std::string> failure;
     waiting_.clear();
     for (bool first = true;; first = false) {
-      if (!failure) failure = start_waiting(started_sources, running);
+      if (!failure) failure = start_waiting(started_sources, running, !first);
       if (!failure && waiting_.empty() && running.size() < size_t(settings_.jobs)) {
         // After the first plan compiles have ended: what they changed is
         // taken into the view kept from the plan before.
@@ -275,7 +276,7 @@ class Driver {
         auto found = running.find(ended->id);
         if (found == running.end()) continue;
         if (!commands_.show_ended_compile(found->second.started, &*ended) && !failure)
-          failure = found->second.failure_message;
+          failure = failure_of(found->second, view);
         running.erase(found);
       }
       dates_.refresh();
@@ -283,6 +284,18 @@ class Driver {
     host_.out.flush();
     if (failure) fail(messages_, *failure);
     return started_sources;
+  }
+
+  // What ends the run after a failed compile. One started without the
+  // library read after the ends before it may have failed on what those
+  // compiles did to the library: when it cannot be read, the run ends as
+  // it would have ended had the library been read before that start.
+  std::string failure_of(const RunningCompile& compile, std::unique_ptr<MakeView>& view) {
+    if (compile.started_unread) {
+      host_.library.reload(settings_.library_file(), view);
+      if (!view) return unreadable_library();
+    }
+    return compile.failure_message;
   }
 
   // Plans from the library as it is now and starts what is ready; the
@@ -318,17 +331,19 @@ class Driver {
       const Decisions::Part& part = plan.part(next);
       waiting_.push_back({part.directory, part.file, Decisions::failure_message(part)});
     }
-    return start_waiting(started_sources, running);
+    return start_waiting(started_sources, running, false);
   }
 
-  // Starts the waiting compiles, first first, while there are free slots.
+  // Starts the waiting compiles, first first, while there are free slots;
+  // `unread`: compiles have ended since the library was last read.
   std::optional<std::string> start_waiting(std::set<std::string>& started_sources,
-                                           std::unordered_map<dos::StartedId, RunningCompile>& running) {
+                                           std::unordered_map<dos::StartedId, RunningCompile>& running,
+                                           bool unread) {
     size_t started = 0;
     for (; started < waiting_.size() && running.size() < size_t(settings_.jobs); ++started) {
       const WaitingCompile& next = waiting_[started];
       started_sources.insert(next.directory + '\0' + next.file);
-      RunningCompile compile{commands_.start_compile(next.directory, next.file), next.failure_message};
+      RunningCompile compile{commands_.start_compile(next.directory, next.file), next.failure_message, unread};
       if (!compile.started.id) {
         commands_.show_ended_compile(compile.started, nullptr);
         waiting_.clear();

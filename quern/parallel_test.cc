@@ -45,12 +45,13 @@ struct Project {
   bool readable = true;
   int now = 0;  // the simulated time
 
-  void compile(const std::string& name) {
+  bool compile(const std::string& name) {
     Package& p = packages.at(name);
-    if (p.fails) return;
+    if (p.fails) return false;
     p.compiled = !p.stays_obsolete;
     readable = readable && !p.damages_library;
     for (const std::string& w : p.withs) packages.at(w).entered = true;
+    return true;
   }
   // What the library holds, without dates (each compiled unit's withs).
   std::map<std::string, Words> listing() const {
@@ -104,7 +105,7 @@ class TimedRunner : public dos::RecordingProcessRunner {
                                       const std::vector<std::string>&, dos::ExitStatus&) override {
     calls.push_back({Kind::program, program, args, ""});
     std::string name = unit_of(args.back());
-    running_.push_back({next_id_, name, project_.now + project_.packages.at(name).duration});
+    running_.push_back({next_id_, name, project_.now + project_.packages.at(name).duration, project_.readable});
     return next_id_++;
   }
 
@@ -121,8 +122,7 @@ class TimedRunner : public dos::RecordingProcessRunner {
 
   // The compiler's effect, for a compile run to its end at once too.
   dos::ExitStatus compile(const std::string& name) {
-    project_.compile(name);
-    return {true, project_.packages.at(name).fails ? 1 : 0, dos::DosError::none};
+    return {true, project_.compile(name) ? 0 : 1, dos::DosError::none};
   }
 
   static std::string unit_of(const std::string& source) { return source.substr(0, source.find('.')); }
@@ -132,6 +132,7 @@ class TimedRunner : public dos::RecordingProcessRunner {
     dos::StartedId id;
     std::string unit;
     int ends;
+    bool library_readable;  // when it started: a compiler that cannot read it fails
   };
 
   // The one that ends first, the one started first among equals.
@@ -146,7 +147,8 @@ class TimedRunner : public dos::RecordingProcessRunner {
     Running ended = *compile;
     running_.erase(compile);
     project_.now = ended.ends;
-    return {ended.id, this->compile(ended.unit), ended.unit + " compiled at " + std::to_string(project_.now) + "\n"};
+    dos::ExitStatus status = ended.library_readable ? this->compile(ended.unit) : dos::ExitStatus{true, 1};
+    return {ended.id, status, ended.unit + " compiled at " + std::to_string(project_.now) + "\n"};
   }
   Project& project_;
   std::vector<Running> running_;
@@ -280,6 +282,29 @@ TEST(QuernParallel, ALibraryThatCannotBeReadAfterACompileEndsTheRunOnceTheOthers
   EXPECT_EQ(parallel.out.str(),
             "b compiled at 1\n"
             "a compiled at 3\n"
+            "quern: can't read program library 'ada.lib'\n");
+}
+
+// main withs a, a withs b, c and d. Two slots: d and c start when a ends,
+// b waits. d leaves the library unreadable at t=3; b, which the plan had
+// ready, takes d's slot and fails on that library: the run ends, once c has
+// ended too, as when the library is read before b starts.
+TEST(QuernParallel, ACompileStartedWithoutReadingTheLibraryThatFailsOnItEndsTheRunAsUnreadable) {
+  Project damaging;
+  damaging.main_withs = {"a"};
+  damaging.packages["a"] = {.withs = {"b", "c", "d"}, .entered = true};
+  damaging.packages["b"] = {};
+  damaging.packages["c"] = {.duration = 3};
+  damaging.packages["d"] = {.duration = 2, .damages_library = true};
+  Make parallel(damaging);
+  EXPECT_EQ(parallel.quern({"-s", "-j2"}), 1);
+  EXPECT_EQ(parallel.started(), (Words{"a.ads", "d.ads", "c.ads", "b.ads"}));
+  EXPECT_EQ(parallel.out.str(),
+            "a compiled at 1\n"
+            "d compiled at 3\n"
+            "c compiled at 4\n"
+            "b compiled at 4\n"
+            "quern: error occurred compiling 'b.ads'\n"
             "quern: can't read program library 'ada.lib'\n");
 }
 
