@@ -209,7 +209,11 @@ bool LibraryImage::update(std::string& bytes, const std::string& file_name, Make
   });
   reader.record_spans(&spans);
   try {
-    if (!reader.read_header(header) || header.version != version_) return false;
+    // An archive named or dropped changes where every unit comes from.
+    const LibraryInfo* info = view.library_by_index(0);
+    if (!reader.read_header(header) || header.version != version_ || !info ||
+        info->archived == header.object_archive.empty())
+      return false;
     reader.read_symbol_table(read_again, pending);
     if (reader.version() >= 10) {
       std::vector<library::UserEntry> users;

@@ -124,11 +124,20 @@ void add_units(library::Store& store, library::LoadedLibrary& lib, int count) {
   }
 }
 
-TEST(QuernLibraryImage, OneChangedUnitIsTheOnlyOneTakenIn) {
+// A library of a chain of 40 units, half with bodies, loaded with its image.
+struct ChainLoaded {
+  ChainLoaded() {
+    lib.edit([](library::Store& store, library::LoadedLibrary& l) { add_units(store, l, 40); });
+    image = lib.load(view);
+  }
   StoredLibrary lib;
-  lib.edit([](library::Store& store, library::LoadedLibrary& l) { add_units(store, l, 40); });
   std::unique_ptr<MakeView> view;
-  std::unique_ptr<LibraryImage> image = lib.load(view);
+  std::unique_ptr<LibraryImage> image;
+};
+
+TEST(QuernLibraryImage, OneChangedUnitIsTheOnlyOneTakenIn) {
+  ChainLoaded loaded;
+  auto& [lib, view, image] = loaded;
   ASSERT_TRUE(image);
 
   ViewChanges changes;
@@ -168,6 +177,8 @@ TEST(QuernLibraryImage, OtherUnitsOrLinksAreLeftToAFullLoad) {
          u->unit_name = "v39";
          l.add_unit(u);
        }},
+      {"an object archive named",
+       [](library::Store& store, library::LoadedLibrary&) { store.main_header().object_archive = "units.a"; }},
       {"a subunit entered",
        [](library::Store& store, library::LoadedLibrary& l) {
          library::UnitEntry* sub = l.new_unit();
@@ -176,10 +187,8 @@ TEST(QuernLibraryImage, OtherUnitsOrLinksAreLeftToAFullLoad) {
        }},
   };
   for (const Case& c : cases) {
-    StoredLibrary lib;
-    lib.edit([](library::Store& store, library::LoadedLibrary& l) { add_units(store, l, 40); });
-    std::unique_ptr<MakeView> view;
-    std::unique_ptr<LibraryImage> image = lib.load(view);
+    ChainLoaded loaded;
+    auto& [lib, view, image] = loaded;
     ASSERT_TRUE(image);
     lib.edit(c.edit);
     ViewChanges changes;
@@ -196,10 +205,8 @@ TEST(QuernLibraryImage, OtherUnitsOrLinksAreLeftToAFullLoad) {
 }
 
 TEST(QuernLibraryImage, WhatAFullLoadWouldReportIsLeftToIt) {
-  StoredLibrary lib;
-  lib.edit([](library::Store& store, library::LoadedLibrary& l) { add_units(store, l, 40); });
-  std::unique_ptr<MakeView> view;
-  std::unique_ptr<LibraryImage> image = lib.load(view);
+  ChainLoaded loaded;
+  auto& [lib, view, image] = loaded;
   ASSERT_TRUE(image);
   lib.edit([](library::Store& store, library::LoadedLibrary& l) { store.find_unit(l, "u30")->changed.tick = 9; });
   // Cut inside the entries: the file ends where a full load must say so.
