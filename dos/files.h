@@ -144,6 +144,15 @@ class FileSystem {
   // The host path a DOS name stands for (an existing file is found ignoring
   // case). For handing a name to a program started on the host.
   virtual Result<std::string> host_path(const std::string& name) = 0;
+  // Whether `file` in the host directory `directory` is a program the host
+  // can run, found as the host's own shell finds it: that name exactly, no
+  // drive or case rule. For the host's programs (a compiler) along PATH. A
+  // file system that is not the host's (one in memory) has none.
+  virtual bool is_host_program(const std::string& directory, const std::string& file) {
+    (void)directory;
+    (void)file;
+    return false;
+  }
   // The break-check flag of the program using these files: turned off while
   // a write must not be cut in half.
   virtual BreakFlag& break_flag() = 0;

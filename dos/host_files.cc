@@ -498,6 +498,12 @@ class HostFileSystem : public FileSystem {
   }
 
   Result<std::string> host_path(const std::string& name) override { return translate(name); }
+
+  bool is_host_program(const std::string& directory, const std::string& file) override {
+    std::string path = directory + "/" + file;
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  }
   BreakFlag& break_flag() override { return host_break_flag(); }
 
   std::unique_ptr<ChangeWatcher> change_watcher() override {

@@ -121,6 +121,13 @@ std::optional<std::string> find_program(FileSystem& fs, const Environment& env, 
   return std::nullopt;
 }
 
+std::optional<std::string> find_host_program(FileSystem& fs, const Environment& env, const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+  for (const auto& dir : path_directories(env))
+    if (fs.is_host_program(dir, name)) return dir + "/" + name;
+  return std::nullopt;
+}
+
 std::optional<std::string> running_program_directory() {
   std::string path(4096, '\0');
   const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
@@ -228,25 +235,7 @@ class HostProcessRunner : public ProcessRunner {
   std::optional<FinishedProgram> wait_any() override {
     if (running_.empty()) return std::nullopt;
     for (;;) {
-      for (size_t i = 0; i < running_.size(); ++i) {
-        Running& r = running_[i];
-        if (!r.reaped) {
-          int status = 0;
-          pid_t got = ::waitpid(r.pid, &status, WNOHANG);
-          if (got == r.pid) {
-            r.reaped = true;
-            r.status = status_of(status);
-          }
-        }
-        if (r.reaped) {
-          drain(r, false);
-          FinishedProgram finished{r.id, r.status, std::move(r.output)};
-          ::close(r.fd);
-          if (r.pidfd >= 0) ::close(r.pidfd);
-          running_.erase(running_.begin() + long(i));
-          return finished;
-        }
-      }
+      if (std::optional<FinishedProgram> finished = any_ended()) return finished;
       // Each program's pipe and the descriptor of its end. Without the
       // latter the end of a program gives no event (it comes a moment after
       // its pipe closes, or never for the pipe when a program it left
@@ -261,6 +250,29 @@ class HostProcessRunner : public ProcessRunner {
       for (size_t i = 0; i < running_.size(); ++i)
         if (fds[2 * i].revents != 0) drain(running_[i], true);
     }
+  }
+
+  std::optional<FinishedProgram> any_ended() override {
+    for (size_t i = 0; i < running_.size(); ++i) {
+      Running& r = running_[i];
+      if (!r.reaped) {
+        int status = 0;
+        pid_t got = ::waitpid(r.pid, &status, WNOHANG);
+        if (got == r.pid) {
+          r.reaped = true;
+          r.status = status_of(status);
+        }
+      }
+      if (r.reaped) {
+        drain(r, false);
+        FinishedProgram finished{r.id, r.status, std::move(r.output)};
+        ::close(r.fd);
+        if (r.pidfd >= 0) ::close(r.pidfd);
+        running_.erase(running_.begin() + long(i));
+        return finished;
+      }
+    }
+    return std::nullopt;
   }
 
  private:
@@ -403,6 +415,9 @@ std::optional<FinishedProgram> ProcessRunner::wait_any() {
   ended_.erase(ended_.begin());
   return finished;
 }
+
+// The programs of this form have run to their end when they started.
+std::optional<FinishedProgram> ProcessRunner::any_ended() { return ProcessRunner::wait_any(); }
 
 int processor_count() {
   unsigned count = std::thread::hardware_concurrency();

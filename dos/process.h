@@ -49,6 +49,10 @@ class ProcessRunner {
   // Waits until one of the started programs ends; nothing when none is
   // running.
   virtual std::optional<FinishedProgram> wait_any();
+  // One of the started programs that has ended already, without waiting;
+  // nothing when none has. For a caller that takes in every program that
+  // ended meanwhile before it acts once for them all.
+  virtual std::optional<FinishedProgram> any_ended();
   // Starts `program` (a DOS name: drive and directories allowed, no PATH
   // search) with `args` (not including the program name) and waits for it.
   // A missing NAME.exe or NAME.bat is taken as an executable NAME.
@@ -112,6 +116,12 @@ std::optional<std::string> find_program(FileSystem& fs, const Environment& env,
                                         const std::string& name,
                                         const std::vector<std::string>& extensions,
                                         bool search_current_directory = true);
+
+// The host program `name` along PATH as the host's shell finds it: the
+// first PATH folder holding a runnable file of exactly that name, joined to
+// it with "/"; nothing when none does. For the host's own tools, which are
+// no DOS names: one look per folder instead of the case-blind DOS search.
+std::optional<std::string> find_host_program(FileSystem& fs, const Environment& env, const std::string& name);
 
 // A runner for tests: records every call and answers with `handler`, which
 // may also change files to stand in for what the program would do.

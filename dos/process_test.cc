@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "dos/testing.h"
@@ -43,6 +45,25 @@ TEST_F(Programs, ExeAndBatNamesFallBackToTheBareName) {
   EXPECT_EQ(*found, dir.path() + "/bin\\tool");
 }
 
+TEST_F(Programs, HostProgramsAreFoundAlongPathAsTheShellFindsThem) {
+  // Earlier folders hold a file that cannot run, a folder and a name in
+  // another case: each is passed over, as the host's shell passes it.
+  dir.write("a/tool", "not a program");
+  dir.make_directory("b/tool");
+  dir.write("c/TOOL", "#!/bin/sh\n");
+  dir.make_executable("c/TOOL");
+  env.set("PATH", dir.file("a") + ":" + dir.file("b") + ":" + dir.file("c") + "::" + dir.file("bin"));
+  EXPECT_EQ(find_host_program(*fs, env, "tool"), dir.file("bin") + "/tool");
+  EXPECT_EQ(runner->run(*find_host_program(*fs, env, "tool"), {}).code, 3);
+  EXPECT_EQ(find_host_program(*fs, env, "plain.txt"), std::nullopt);
+  EXPECT_EQ(find_host_program(*fs, env, "nothing"), std::nullopt);
+  EXPECT_EQ(find_host_program(*fs, env, "bin/tool"), std::nullopt);
+  // A file system in memory holds no host programs.
+  FakeFileSystem memory;
+  memory.put(dir.file("bin") + "/tool", "");
+  EXPECT_EQ(find_host_program(memory, env, "tool"), std::nullopt);
+}
+
 TEST_F(Programs, ProgramsThatCannotBeStarted) {
   ExitStatus missing = runner->run(dir.path() + "/bin/nothing", {});
   EXPECT_FALSE(missing.started);
@@ -75,6 +96,32 @@ TEST_F(Programs, StartedProgramsEndInTheirOwnTimeWithTheirOutputWhole) {
   EXPECT_EQ(runner->wait_any(), std::nullopt);
   EXPECT_FALSE(runner->start(dir.path() + "/bin/nothing", {}, {}, failure));
   EXPECT_EQ(failure.error, DosError::file_not_found);
+}
+
+// any_ended takes a program that has ended without waiting for one that
+// has not.
+TEST_F(Programs, AnEndedProgramIsTakenWithoutWaitingForTheOthers) {
+  dir.write("bin/hold", "#!/bin/sh\nwhile [ ! -e \"$1\" ]; do sleep 0.01; done\necho held\n");
+  dir.make_executable("bin/hold");
+  ExitStatus failure;
+  auto held = runner->start(dir.path() + "/bin/hold", {dir.file("go")}, {}, failure);
+  auto quick = runner->start(dir.path() + "/bin/tool", {}, {}, failure);
+  ASSERT_TRUE(held && quick);
+  std::optional<FinishedProgram> ended;
+  for (int tries = 0; tries < 500 && !ended; ++tries) {
+    ended = runner->any_ended();
+    if (!ended) ::usleep(10000);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->id, *quick);
+  EXPECT_EQ(ended->status.code, 3);
+  EXPECT_EQ(runner->any_ended(), std::nullopt);
+  dir.write("go", "");
+  auto last = runner->wait_any();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->id, *held);
+  EXPECT_EQ(last->output, "held\n");
+  EXPECT_EQ(runner->any_ended(), std::nullopt);
 }
 
 TEST_F(Programs, CommandLineWithoutComspecIsSplitAtBlanks) {

@@ -384,7 +384,9 @@ class Adapter {
 
   std::vector<std::string> gcc_arguments(const Job& job, const std::string& object,
                                          const std::vector<std::string>& extra) {
-    std::vector<std::string> args{"-c"};
+    // -pipe: the assembler reads the compiler's output as it comes instead
+    // of from a temporary file written after it; the same object.
+    std::vector<std::string> args{"-c", "-pipe"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.insert(args.end(), o_.gnat_options.begin(), o_.gnat_options.end());
     for (const std::string& i : include_options()) args.push_back(i);

@@ -104,8 +104,8 @@ TEST(GnatCompiler, EntersTheMainUnitAndPlaceholdersForWhatItWiths) {
   ASSERT_EQ(k.gnat.calls.size(), 1u);
   const std::vector<std::string>& args = k.gnat.calls[0].args;
   EXPECT_EQ(k.gnat.calls[0].program, "C:\\GNAT\\gcc");
-  EXPECT_EQ(args.front(), "-c");
-  EXPECT_NE(std::find(args.begin(), args.end(), "-gnatwa"), args.end());
+  // The assembler takes gcc's output through a pipe.
+  EXPECT_EQ(args, (std::vector<std::string>{"-c", "-pipe", "-gnatwa", "-o", "obj\\main.o", "src\\main.adb"}));
   for (const char* kit_option : {"-q", "-Zcomment='x'", "-D"})
     EXPECT_EQ(std::find(args.begin(), args.end(), kit_option), args.end()) << kit_option;
 

@@ -8,6 +8,9 @@ namespace gnat {
 
 std::optional<std::string> find_gnat_program(dos::FileSystem& fs, const dos::Environment& env,
                                              const std::string& name) {
+  // GNAT is a host program: looked up as the host's shell does, and only
+  // when that finds nothing (PATH in DOS form, with drives) by DOS rules.
+  if (auto found = dos::find_host_program(fs, env, name)) return found;
   return dos::find_program(fs, env, name, {}, false);
 }
 

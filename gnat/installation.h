@@ -14,7 +14,8 @@ class FileSystem;
 
 namespace gnat {
 
-// The GNAT program `name` along PATH (a DOS name), or nothing.
+// The GNAT program `name` along PATH, or nothing: a host path, or a DOS
+// name when only the DOS rules (drives, case) find it.
 std::optional<std::string> find_gnat_program(dos::FileSystem& fs, const dos::Environment& env,
                                              const std::string& name);
 

@@ -234,13 +234,17 @@ class Driver {
   struct RunningCompile {
     Commands::StartedCompile started;
     std::string failure_message;
+    bool started_unread = false;  // after others ended, the library not read again
   };
 
   // Up to `jobs` compiles at once, each started as soon as what it depends
-  // on is compiled. Whenever a compile ends the library is read again and
-  // the plan made anew, so that what the compile entered (units it withs)
-  // or made out of date starts at once rather than after the others
-  // running, as a make that discovers its closure as it goes. A source
+  // on is compiled. When compiles end, the free slots take first the
+  // compiles the last plan found ready and could not start yet; once none
+  // is left the library is read again and the plan made anew, so that what
+  // the compiles entered (units they with) or made out of date starts then,
+  // as a make that discovers its closure as it goes. What a new plan finds
+  // is ready later than what the last one had waiting, so it would start
+  // after them anyway: the library is not read for them. A source
   // starts once here: one still out of date after its compile, with what
   // depends on it, is left to the passes after. The compilers share the
   // library: the library store locks it for each of them while it reads
@@ -252,9 +256,11 @@ class Driver {
     std::unordered_map<dos::StartedId, RunningCompile> running;
     std::set<std::string> started_sources;
     std::optional<std::string> failure;
+    waiting_.clear();
     for (bool first = true;; first = false) {
-      if (!failure) {
-        // After the first plan a compile has ended: what it changed is
+      if (!failure) failure = start_waiting(started_sources, running, !first);
+      if (!failure && waiting_.empty() && running.size() < size_t(settings_.jobs)) {
+        // After the first plan compiles have ended: what they changed is
         // taken into the view kept from the plan before.
         if (!first) host_.library.reload(settings_.library_file(), view);
         failure = view ? plan_and_start(name, *view, started_sources, running) : unreadable_library();
@@ -262,16 +268,34 @@ class Driver {
       if (running.empty()) break;
       std::optional<dos::FinishedProgram> ended = host_.runner.wait_any();
       if (!ended) break;
-      auto found = running.find(ended->id);
-      if (found == running.end()) continue;
-      if (!commands_.show_ended_compile(found->second.started, &*ended) && !failure)
-        failure = found->second.failure_message;
-      running.erase(found);
+      // The compiles that ended meanwhile are taken in with it, each shown
+      // in turn, so that one reading of the library and one plan serve
+      // them all: when compiles end faster than the library can be read
+      // again, a reading per compile would leave slots empty.
+      for (; ended; ended = host_.runner.any_ended()) {
+        auto found = running.find(ended->id);
+        if (found == running.end()) continue;
+        if (!commands_.show_ended_compile(found->second.started, &*ended) && !failure)
+          failure = failure_of(found->second, view);
+        running.erase(found);
+      }
       dates_.refresh();
     }
     host_.out.flush();
     if (failure) fail(messages_, *failure);
     return started_sources;
+  }
+
+  // What ends the run after a failed compile. One started without the
+  // library read after the ends before it may have failed on what those
+  // compiles did to the library: when it cannot be read, the run ends as
+  // it would have ended had the library been read before that start.
+  std::string failure_of(const RunningCompile& compile, std::unique_ptr<MakeView>& view) {
+    if (compile.started_unread) {
+      host_.library.reload(settings_.library_file(), view);
+      if (!view) return unreadable_library();
+    }
+    return compile.failure_message;
   }
 
   // Plans from the library as it is now and starts what is ready; the
@@ -289,8 +313,9 @@ class Driver {
 
   // Starts the ready compiles of the plan while there are free slots, those
   // ready since the earliest plan first (in the walk's order among equals),
-  // as a make that compiles what it discovers in the order it discovers it.
-  // The failure message of one that could not start.
+  // as a make that compiles what it discovers in the order it discovers it;
+  // the others wait for slots in that order. The failure message of one
+  // that could not start.
   std::optional<std::string> start_ready(CompilePlan& plan, std::set<std::string>& started_sources,
                                          std::unordered_map<dos::StartedId, RunningCompile>& running) {
     std::vector<std::pair<size_t, size_t>> ready;  // when first ready, part
@@ -301,18 +326,33 @@ class Driver {
     }
     ++plans_made_;
     std::stable_sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    waiting_.clear();
     for (const auto& [since, next] : ready) {
-      if (running.size() >= size_t(settings_.jobs)) break;
       const Decisions::Part& part = plan.part(next);
-      started_sources.insert(part.directory + '\0' + part.file);
-      RunningCompile compile{commands_.start_compile(part.directory, part.file), Decisions::failure_message(part)};
+      waiting_.push_back({part.directory, part.file, Decisions::failure_message(part)});
+    }
+    return start_waiting(started_sources, running, false);
+  }
+
+  // Starts the waiting compiles, first first, while there are free slots;
+  // `unread`: compiles have ended since the library was last read.
+  std::optional<std::string> start_waiting(std::set<std::string>& started_sources,
+                                           std::unordered_map<dos::StartedId, RunningCompile>& running,
+                                           bool unread) {
+    size_t started = 0;
+    for (; started < waiting_.size() && running.size() < size_t(settings_.jobs); ++started) {
+      const WaitingCompile& next = waiting_[started];
+      started_sources.insert(next.directory + '\0' + next.file);
+      RunningCompile compile{commands_.start_compile(next.directory, next.file), next.failure_message, unread};
       if (!compile.started.id) {
         commands_.show_ended_compile(compile.started, nullptr);
+        waiting_.clear();
         return compile.failure_message;
       }
       dos::StartedId id = *compile.started.id;
       running.emplace(id, std::move(compile));
     }
+    waiting_.erase(waiting_.begin(), waiting_.begin() + long(started));
     return std::nullopt;
   }
 
@@ -352,6 +392,14 @@ class Driver {
   // source the first plan in which it was ready to start.
   size_t plans_made_ = 0;
   std::unordered_map<std::string, size_t> ready_since_;
+  // The compiles the last plan found ready that wait for a slot, in the
+  // order they start.
+  struct WaitingCompile {
+    std::string directory;
+    std::string file;
+    std::string failure_message;
+  };
+  std::vector<WaitingCompile> waiting_;
 };
 
 }  // namespace

@@ -43,13 +43,15 @@ struct Project {
   Words main_withs;
   std::map<std::string, Package> packages;
   bool readable = true;
+  int now = 0;  // the simulated time
 
-  void compile(const std::string& name) {
+  bool compile(const std::string& name) {
     Package& p = packages.at(name);
-    if (p.fails) return;
+    if (p.fails) return false;
     p.compiled = !p.stays_obsolete;
     readable = readable && !p.damages_library;
     for (const std::string& w : p.withs) packages.at(w).entered = true;
+    return true;
   }
   // What the library holds, without dates (each compiled unit's withs).
   std::map<std::string, Words> listing() const {
@@ -64,6 +66,7 @@ class ProjectLibrary : public LibraryReader {
  public:
   explicit ProjectLibrary(const Project& project) : project_(project) {}
   std::unique_ptr<MakeView> load(const std::string&, bool) override {
+    read_at.push_back(project_.now);
     if (!project_.readable) return nullptr;
     testing::ViewFixture f;
     f.view().system_code = 4;
@@ -85,6 +88,8 @@ class ProjectLibrary : public LibraryReader {
     return f.take();
   }
 
+  std::vector<int> read_at;  // the simulated time of each reading
+
  private:
   const Project& project_;
 };
@@ -100,25 +105,24 @@ class TimedRunner : public dos::RecordingProcessRunner {
                                       const std::vector<std::string>&, dos::ExitStatus&) override {
     calls.push_back({Kind::program, program, args, ""});
     std::string name = unit_of(args.back());
-    running_.push_back({next_id_, name, now_ + project_.packages.at(name).duration});
+    running_.push_back({next_id_, name, project_.now + project_.packages.at(name).duration, project_.readable});
     return next_id_++;
   }
 
   std::optional<dos::FinishedProgram> wait_any() override {
     if (running_.empty()) return std::nullopt;
-    auto first = running_.begin();
-    for (auto r = running_.begin(); r != running_.end(); ++r)
-      if (r->ends < first->ends) first = r;
-    Running ended = *first;
-    running_.erase(first);
-    now_ = ended.ends;
-    return dos::FinishedProgram{ended.id, compile(ended.unit), ended.unit + " compiled at " + std::to_string(now_) + "\n"};
+    return end(first_to_end());
+  }
+
+  // One that ends at the time reached, as wait_any would end it next.
+  std::optional<dos::FinishedProgram> any_ended() override {
+    if (running_.empty() || first_to_end()->ends > project_.now) return std::nullopt;
+    return end(first_to_end());
   }
 
   // The compiler's effect, for a compile run to its end at once too.
   dos::ExitStatus compile(const std::string& name) {
-    project_.compile(name);
-    return {true, project_.packages.at(name).fails ? 1 : 0, dos::DosError::none};
+    return {true, project_.compile(name) ? 0 : 1, dos::DosError::none};
   }
 
   static std::string unit_of(const std::string& source) { return source.substr(0, source.find('.')); }
@@ -128,10 +132,26 @@ class TimedRunner : public dos::RecordingProcessRunner {
     dos::StartedId id;
     std::string unit;
     int ends;
+    bool library_readable;  // when it started: a compiler that cannot read it fails
   };
+
+  // The one that ends first, the one started first among equals.
+  std::vector<Running>::iterator first_to_end() {
+    auto first = running_.begin();
+    for (auto r = running_.begin(); r != running_.end(); ++r)
+      if (r->ends < first->ends) first = r;
+    return first;
+  }
+
+  dos::FinishedProgram end(std::vector<Running>::iterator compile) {
+    Running ended = *compile;
+    running_.erase(compile);
+    project_.now = ended.ends;
+    dos::ExitStatus status = ended.library_readable ? this->compile(ended.unit) : dos::ExitStatus{true, 1};
+    return {ended.id, status, ended.unit + " compiled at " + std::to_string(project_.now) + "\n"};
+  }
   Project& project_;
   std::vector<Running> running_;
-  int now_ = 0;
   dos::StartedId next_id_ = 1;
 };
 
@@ -210,6 +230,28 @@ TEST(QuernParallel, StartsWhatACompileEnteredAsSoonAsItEnds) {
   EXPECT_EQ(parallel.project.listing().size(), 6u);
 }
 
+// main withs a, a withs b, c, d and e. Two slots: when a ends at t=1 the
+// library is read and e and d start (the walk's order), c and b wait; e
+// and d end together at t=3, are shown in turn, and c and b take their
+// slots without the library being read; it is read again once nothing is
+// left waiting.
+TEST(QuernParallel, CompilesTheLastPlanHadReadyTakeFreeSlotsWithoutReadingTheLibrary) {
+  Project project;
+  project.main_withs = {"a"};
+  project.packages["a"] = {.withs = {"b", "c", "d", "e"}, .entered = true};
+  for (const char* name : {"b", "c", "d", "e"}) project.packages[name] = {.duration = 2};
+  Make sequential(project);
+  EXPECT_EQ(sequential.quern({"-s"}), 2);
+  Make parallel(project);
+  EXPECT_EQ(parallel.quern({"-s", "-j2"}), 2);
+  EXPECT_EQ(parallel.started(), (Words{"a.ads", "e.ads", "d.ads", "c.ads", "b.ads", "main"}));
+  EXPECT_EQ(parallel.out.str(), "a compiled at 1\ne compiled at 3\nd compiled at 3\nc compiled at 5\nb compiled at 5\n");
+  const std::vector<int>& read_at = parallel.library.read_at;
+  EXPECT_EQ(std::count(read_at.begin(), read_at.end(), 1), 1);
+  EXPECT_EQ(std::count(read_at.begin(), read_at.end(), 3), 0) << ::testing::PrintToString(read_at);
+  EXPECT_EQ(parallel.project.listing(), sequential.project.listing());
+}
+
 TEST(QuernParallel, AFailingCompileLetsThoseRunningEndAndStartsNothingNew) {
   Project failing = discovered_as_it_goes();
   failing.packages["d"].fails = true;
@@ -240,6 +282,29 @@ TEST(QuernParallel, ALibraryThatCannotBeReadAfterACompileEndsTheRunOnceTheOthers
   EXPECT_EQ(parallel.out.str(),
             "b compiled at 1\n"
             "a compiled at 3\n"
+            "quern: can't read program library 'ada.lib'\n");
+}
+
+// main withs a, a withs b, c and d. Two slots: d and c start when a ends,
+// b waits. d leaves the library unreadable at t=3; b, which the plan had
+// ready, takes d's slot and fails on that library: the run ends, once c has
+// ended too, as when the library is read before b starts.
+TEST(QuernParallel, ACompileStartedWithoutReadingTheLibraryThatFailsOnItEndsTheRunAsUnreadable) {
+  Project damaging;
+  damaging.main_withs = {"a"};
+  damaging.packages["a"] = {.withs = {"b", "c", "d"}, .entered = true};
+  damaging.packages["b"] = {};
+  damaging.packages["c"] = {.duration = 3};
+  damaging.packages["d"] = {.duration = 2, .damages_library = true};
+  Make parallel(damaging);
+  EXPECT_EQ(parallel.quern({"-s", "-j2"}), 1);
+  EXPECT_EQ(parallel.started(), (Words{"a.ads", "d.ads", "c.ads", "b.ads"}));
+  EXPECT_EQ(parallel.out.str(),
+            "a compiled at 1\n"
+            "d compiled at 3\n"
+            "c compiled at 4\n"
+            "b compiled at 4\n"
+            "quern: error occurred compiling 'b.ads'\n"
             "quern: can't read program library 'ada.lib'\n");
 }
 
