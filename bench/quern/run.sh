@@ -98,3 +98,5 @@ for n in "${sizes[@]}"; do setup "$n"; done
 echo "milliseconds, best of $runs runs"
 printf '%-8s %-22s %10s %10s %10s %12s %15s\n' "N" "case" "quern" "ninja" "gnatmake" "quern/ninja" "quern/gnatmake"
 for n in "${sizes[@]}"; do measure "$n"; done
+# The reload after one compile, entry by entry against a full load.
+if [ -x "$build/bench/quern/quern_reload_bench" ]; then "$build/bench/quern/quern_reload_bench"; fi
