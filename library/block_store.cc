@@ -284,19 +284,6 @@ bool BlockStore::open_block_writer(std::string_view name) {
   return true;
 }
 
-size_t BlockStore::read_block(dos::File& file, int64_t block, std::array<uint8_t, kBlockSize>& buffer) {
-  size_t have = 0;
-  dos::Result<int64_t> at = file.seek(block * kBlockSize, dos::Whence::begin);
-  if (!at) return 0;
-  while (have < buffer.size()) {
-    dos::Result<size_t> got = file.read(buffer.data() + have, buffer.size() - have);
-    if (!got || *got == 0) break;
-    have += *got;
-  }
-  std::fill(buffer.begin() + long(have), buffer.end(), uint8_t(0));
-  return have;
-}
-
 size_t BlockStore::read_block_ahead(LibraryFile& file, int64_t block, std::array<uint8_t, kBlockSize>& buffer) {
   constexpr int64_t kBlocksAhead = 128;
   int64_t have = int64_t(file.ahead.size());
@@ -339,8 +326,9 @@ void BlockStore::load_block(Channel& channel) {
       messages_.fatal_with_name("error reopening file", file.file_name);
     file.state = READING;
   }
-  size_t got = file.state == READING ? read_block_ahead(file, channel.block_number, channel.buffer)
-                                     : read_block(*file.handle, channel.block_number, channel.buffer);
+  // A file open for update is read ahead too: nothing writes it before
+  // its write-back, which reads what is there again, and closes it.
+  size_t got = read_block_ahead(file, channel.block_number, channel.buffer);
   if (got == 0) messages_.fatal_with_name("error reading file", file.file_name);
   ++channel.block_number;
   channel.position = 0;

@@ -160,9 +160,8 @@ class BlockStore {
   void write_update(LibraryFile& file);
   bool write_rollback(const std::string& name, const std::string& bytes);
   void load_block(Channel& channel);
-  // Reads block n into `buffer`; the number of bytes the file had.
-  size_t read_block(dos::File& file, int64_t block, std::array<uint8_t, kBlockSize>& buffer);
-  // Block n of a file open for reading, through its read-ahead buffer.
+  // Block n of an open file into `buffer`, through its read-ahead buffer;
+  // the number of bytes the file had.
   size_t read_block_ahead(LibraryFile& file, int64_t block, std::array<uint8_t, kBlockSize>& buffer);
   void close_handle(LibraryFile& file);
 
