@@ -10,8 +10,10 @@
 namespace quern {
 
 std::unique_ptr<LibraryImage> LibraryImage::index(dos::FileSystem& fs, const dos::Environment& env, std::string bytes,
-                                                  int32_t version, const Spans& spans, const UnitOf& unit_of) {
+                                                  int32_t version, const Spans& spans, const MakeView& view,
+                                                  const UnitOf& unit_of) {
   std::unique_ptr<LibraryImage> image(new LibraryImage(fs, env));
+  image->view_ = &view;
   // Ordinals index tables here: a library numbered far beyond its size is
   // left to full loads.
   size_t bound = 2 * spans.size() + 16;
@@ -155,6 +157,7 @@ class Refresh {
 
 bool LibraryImage::update(std::string& bytes, const std::string& file_name, MakeView& view, ViewChanges& changes) {
   changes = ViewChanges{.everything = false, .graph = false, .units = {}};
+  if (&view != view_) return false;
   if (bytes == bytes_) return true;
   // What a full load would report makes the full load do it.
   std::ostringstream unheard;

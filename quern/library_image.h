@@ -25,19 +25,21 @@ class LibraryImage {
   using Spans = std::vector<library::FormatReader::EntrySpan>;
   using UnitOf = std::function<const Unit*(const library::UnitEntry*)>;
 
-  // Indexes the bytes a full load of the main library alone read: `spans`
-  // as its reader recorded them, `unit_of` the view's unit of each entry.
-  // Null when the entries cannot be followed so (an ordinal out of range
-  // or twice, an entry without its unit).
+  // Indexes the bytes a full load of the main library alone read into
+  // `view`: `spans` as its reader recorded them, `unit_of` the view's unit
+  // of each entry. Null when the entries cannot be followed so (an ordinal
+  // out of range or twice, an entry without its unit).
   static std::unique_ptr<LibraryImage> index(dos::FileSystem& fs, const dos::Environment& env, std::string bytes,
-                                             int32_t version, const Spans& spans, const UnitOf& unit_of);
+                                             int32_t version, const Spans& spans, const MakeView& view,
+                                             const UnitOf& unit_of);
 
   // Takes the library's new bytes into the view, reading only the entries
   // whose bytes changed, and says what changed. False when a full load
   // must do it: units entered, gone or renamed, other subunits, links, an
   // obsolete table, anything the load would report. The view may then be
   // changed in part: it must be made afresh. Taken in, the bytes are
-  // the image's, and `bytes` gets those it had.
+  // the image's, and `bytes` gets those it had. Only the view the image
+  // was made for is taken: another one is left to a full load.
   bool update(std::string& bytes, const std::string& file_name, MakeView& view, ViewChanges& changes);
 
  private:
@@ -57,6 +59,7 @@ class LibraryImage {
 
   dos::FileSystem& fs_;
   const dos::Environment& env_;
+  const MakeView* view_ = nullptr;  // the view whose units units_ holds
   std::string bytes_;
   int32_t version_ = 0;
   std::vector<Span> spans_;         // in file order

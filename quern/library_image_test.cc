@@ -142,6 +142,9 @@ TEST(QuernLibraryImage, OneChangedUnitIsTheOnlyOneTakenIn) {
 
   ViewChanges changes;
   EXPECT_TRUE(lib.take_in(*image, *view, changes)) << "the same bytes";
+  std::unique_ptr<MakeView> other;
+  lib.load(other);
+  EXPECT_FALSE(lib.take_in(*image, *other, changes)) << "a view the image was not made for";
   EXPECT_FALSE(changes.everything);
   EXPECT_TRUE(changes.units.empty());
 

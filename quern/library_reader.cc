@@ -288,21 +288,23 @@ bool update_view(MakeView& view, const library::Store& store, ViewChanges& chang
   return true;
 }
 
-template <typename Use>
-auto StoreLibraryReader::with_store(const std::string& file_name, bool with_links, Use use) {
+std::unique_ptr<MakeView> StoreLibraryReader::load(const std::string& file_name, bool with_links) {
+  // A view made anew is the one the next reload takes in: loaded whole,
+  // with its image, as a reload without a view loads it.
+  std::unique_ptr<MakeView> view;
+  if (with_links) {
+    reload(file_name, view);
+    return view;
+  }
+  image_.reset();
   try {
     library::Store store(fs_, env_, messages_);
     store.blocks().set_rollback_check(rollback_check_);
-    bool opened = store.open_library(file_name, {.links_recursive = true, .without_links = !with_links});
-    return use(opened ? &store : nullptr);
+    bool opened = store.open_library(file_name, {.links_recursive = true, .without_links = true});
+    return opened ? view_of_store(store) : nullptr;
   } catch (const library::StoreFatal& fatal) {
     throw QuernExit{fatal.exit_code};
   }
-}
-
-std::unique_ptr<MakeView> StoreLibraryReader::load(const std::string& file_name, bool with_links) {
-  return with_store(file_name, with_links,
-                    [](const library::Store* store) { return store ? view_of_store(*store) : nullptr; });
 }
 
 std::unique_ptr<LibraryImage> load_image(dos::FileSystem& fs, const dos::Environment& env, library::Messages& messages,
@@ -322,7 +324,7 @@ std::unique_ptr<LibraryImage> load_image(dos::FileSystem& fs, const dos::Environ
   // by entry.
   bool alone = store.library_list().size() == 1 && store.link_list().empty() && store.obsolete_list().empty();
   if (!alone || messages.reports() != reports) return nullptr;
-  return LibraryImage::index(fs, env, std::move(load.bytes), store.main_header().version, spans,
+  return LibraryImage::index(fs, env, std::move(load.bytes), store.main_header().version, spans, *view,
                              [&](const library::UnitEntry* entry) -> const Unit* {
                                auto found = units.find(entry);
                                return found == units.end() ? nullptr : found->second;

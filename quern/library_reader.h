@@ -81,10 +81,6 @@ class StoreLibraryReader : public LibraryReader {
   dos::FileSystem& fs_;
   const dos::Environment& env_;
   library::Messages& messages_;
-  // Loads the store and hands it (null when the library cannot be read)
-  // to `use`.
-  template <typename Use>
-  auto with_store(const std::string& file_name, bool with_links, Use use);
 };
 
 }  // namespace quern
