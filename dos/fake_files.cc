@@ -33,6 +33,8 @@ struct Node {
   std::string data;
   DosDateTime time;
   bool directory = false;
+  int64_t changed = 0;   // the change clock's value at its last change
+  uint64_t serial = 0;   // a new one for every file made
   int shared_locks = 0;
   int exclusive_locks = 0;
 };
@@ -47,6 +49,16 @@ struct FakeFileSystem::Impl {
   std::map<Operation, int> stop_countdown;
   bool stopped = false;
   int64_t free_space = -1;
+  int64_t change_tick = 0;
+  uint64_t serials = 0;
+
+  void touched(Node& node) { node.changed = ++change_tick; }
+  std::shared_ptr<Node> new_node() {
+    auto node = std::make_shared<Node>();
+    node->serial = ++serials;
+    touched(*node);
+    return node;
+  }
 
   DosDateTime now() { return DosDateTime::from((clock ? *clock : system_clock()).now()); }
 
@@ -126,6 +138,7 @@ class FakeFile : public File {
     node_->data.replace(static_cast<size_t>(position_), count, static_cast<const char*>(buffer), count);
     position_ = end;
     written_ = true;
+    fs_.touched(*node_);
     return DosError::none;
   }
 
@@ -147,6 +160,7 @@ class FakeFile : public File {
     if (length < old_size) fs_.take_space(old_size, length);
     node_->data.resize(static_cast<size_t>(length));
     written_ = true;
+    fs_.touched(*node_);
     return DosError::none;
   }
 
@@ -169,6 +183,7 @@ class FakeFile : public File {
   DosError set_date_time(DosDateTime when) override {
     node_->time = when;
     time_set_ = true;
+    fs_.touched(*node_);
     return DosError::none;
   }
 
@@ -234,9 +249,10 @@ Result<std::unique_ptr<File>> FakeFileSystem::create(const std::string& name) {
     impl_->take_space(static_cast<int64_t>(node.data.size()), 0);
     node.data.clear();
     node.time = impl_->now();
+    impl_->touched(node);
     return std::unique_ptr<File>(new FakeFile(*impl_, it->second, Access::read_write, 0));
   }
-  auto node = std::make_shared<Node>();
+  auto node = impl_->new_node();
   node->name = name;
   node->time = impl_->now();
   impl_->nodes[key] = node;
@@ -271,6 +287,7 @@ DosError FakeFileSystem::rename(const std::string& from, const std::string& to) 
   auto node = it->second;
   impl_->nodes.erase(it);
   node->name = to;
+  impl_->touched(*node);
   impl_->nodes[target] = node;
   return DosError::none;
 }
@@ -291,6 +308,7 @@ DosError FakeFileSystem::replace(const std::string& from, const std::string& to)
   auto node = it->second;
   impl_->nodes.erase(it);
   node->name = old != impl_->nodes.end() ? old->second->name : to;
+  impl_->touched(*node);
   impl_->nodes[target] = node;
   return DosError::none;
 }
@@ -356,12 +374,30 @@ Result<std::vector<DirEntry>> FakeFileSystem::search(const std::string& pattern)
   return entries;
 }
 
+std::vector<std::optional<FileIdentity>> FakeFileSystem::identities(const std::string& directory,
+                                                                    const std::vector<std::string>& names) {
+  std::vector<std::optional<FileIdentity>> result(names.size());
+  std::string prefix = directory.empty() ? "" : key_of(directory) + "\\";
+  for (size_t i = 0; i < names.size(); ++i) {
+    auto it = impl_->nodes.find(key_of(prefix + names[i]));
+    if (it == impl_->nodes.end() || it->second->directory) continue;
+    // Taken exactly as stored, as the host's lookup is.
+    if (split_dos_name(it->second->name).second != names[i]) continue;
+    const Node& node = *it->second;
+    result[i] = FileIdentity{static_cast<int64_t>(node.data.size()), int64_t{node.time.date} << 16 | node.time.time,
+                             node.changed, node.serial};
+  }
+  return result;
+}
+
+std::optional<int64_t> FakeFileSystem::change_clock(const std::string&) { return ++impl_->change_tick; }
+
 void FakeFileSystem::put(const std::string& name, std::string bytes) { put(name, std::move(bytes), impl_->now()); }
 
 void FakeFileSystem::put(const std::string& name, std::string bytes, DosDateTime when) {
   std::string key = key_of(name);
   impl_->make_parents(key, name);
-  auto node = std::make_shared<Node>();
+  auto node = impl_->new_node();
   node->name = name;
   node->data = std::move(bytes);
   node->time = when;
@@ -376,7 +412,9 @@ std::optional<std::string> FakeFileSystem::contents(const std::string& name) con
 
 void FakeFileSystem::set_time(const std::string& name, DosDateTime when) {
   auto it = impl_->nodes.find(key_of(name));
-  if (it != impl_->nodes.end()) it->second->time = when;
+  if (it == impl_->nodes.end()) return;
+  it->second->time = when;
+  impl_->touched(*it->second);
 }
 
 std::vector<std::string> FakeFileSystem::names() const {

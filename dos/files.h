@@ -74,6 +74,18 @@ struct DirEntry {
   DosDateTime time;
 };
 
+// What tells, without reading a file, that it is not the one seen before:
+// any write, truncation, change of date or replacement of the file gives it
+// another identity. Times are in the host's finest unit (nanoseconds).
+struct FileIdentity {
+  int64_t size = 0;
+  int64_t modified = 0;  // last write of the content (or a date set on it)
+  int64_t changed = 0;   // last change of content or attributes; never set back
+  uint64_t serial = 0;   // the host's number of the file (its inode)
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // Tells which entries of watched directories were written, created,
 // removed or renamed since it was last asked, by this process or another.
 class ChangeWatcher {
@@ -152,6 +164,22 @@ class FileSystem {
     (void)directory;
     (void)file;
     return false;
+  }
+  // The identities of files of one directory, each name taken exactly as
+  // stored (no case rule): nothing for a name that is not a file there, and
+  // nothing for every name on a file system that keeps no identities. The
+  // directory is looked up once for all the names.
+  virtual std::vector<std::optional<FileIdentity>> identities(const std::string& directory,
+                                                              const std::vector<std::string>& names) {
+    (void)directory;
+    return std::vector<std::optional<FileIdentity>>(names.size());
+  }
+  // The `changed` time a file in `directory` would get if it changed now.
+  // A file whose `changed` is earlier keeps its identity until it changes:
+  // whatever changes it later gives it a later time. Nothing when unknown.
+  virtual std::optional<int64_t> change_clock(const std::string& directory) {
+    (void)directory;
+    return std::nullopt;
   }
   // The break-check flag of the program using these files: turned off while
   // a write must not be cut in half.
@@ -241,6 +269,10 @@ class FakeFileSystem : public FileSystem {
   DosError change_directory(const std::string&) override { return DosError::none; }
   Result<std::string> host_path(const std::string& name) override { return name; }
   FakeBreakFlag& break_flag() override { return break_flag_; }
+  // Every change of a file moves it past the change clock.
+  std::vector<std::optional<FileIdentity>> identities(const std::string& directory,
+                                                      const std::vector<std::string>& names) override;
+  std::optional<int64_t> change_clock(const std::string& directory) override;
 
   // Test access to contents.
   void put(const std::string& name, std::string bytes);

@@ -352,5 +352,47 @@ TEST(FakeFiles, FullDiskFailsWritesAndReservations) {
   EXPECT_EQ(fs.contents("big"), "12345678");
 }
 
+// What the identities tell, on the host and in memory alike: a file changed
+// after the change clock was read has another identity, whatever its size
+// and date; names are taken exactly; the clock leaves the folder as it is.
+void check_identities(FileSystem& fs, const std::string& folder) {
+  const std::string name = folder + "stamps.ali";
+  ASSERT_EQ(write_file_replacing(fs, name, "D a.ads 20200101"), DosError::none);
+  ASSERT_EQ(fs.make_directory(folder + "sub"), DosError::none);
+  auto before = fs.search(folder + "*");
+  std::optional<int64_t> clock = fs.change_clock(folder);
+  ASSERT_TRUE(clock);
+  EXPECT_EQ(fs.search(folder + "*")->size(), before->size());
+  auto found = fs.identities(folder, {"stamps.ali", "none.ali", "sub", "STAMPS.ALI"});
+  ASSERT_EQ(found.size(), 4u);
+  ASSERT_TRUE(found[0]);
+  EXPECT_EQ(found[0]->size, 16);
+  EXPECT_LT(found[0]->changed, *clock);
+  EXPECT_FALSE(found[1]);
+  EXPECT_FALSE(found[2]);
+  EXPECT_FALSE(found[3]);
+  EXPECT_EQ(fs.identities(folder, {"stamps.ali"})[0], found[0]);
+
+  DosDateTime date = *fs.file_time(name);
+  auto file = fs.open(name, Access::read_write);
+  ASSERT_TRUE(file.ok());
+  ASSERT_EQ((*file)->write("D a.ads 20210101"), DosError::none);
+  ASSERT_EQ((*file)->set_date_time(date), DosError::none);
+  ASSERT_EQ((*file)->close(), DosError::none);
+  auto again = fs.identities(folder, {"stamps.ali"})[0];
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->size, found[0]->size);
+  EXPECT_NE(*again, *found[0]);
+  EXPECT_GE(again->changed, *clock);
+}
+
+TEST_F(HostFiles, IdentitiesAndTheChangeClock) { check_identities(*fs, dir.path() + "\\work\\"); }
+
+TEST(FakeFiles, IdentitiesAndTheChangeClock) {
+  FakeFileSystem fs;
+  fs.make_directory("obj");
+  check_identities(fs, "obj\\");
+}
+
 }  // namespace
 }  // namespace dos

@@ -506,6 +506,46 @@ class HostFileSystem : public FileSystem {
   }
   BreakFlag& break_flag() override { return host_break_flag(); }
 
+  std::vector<std::optional<FileIdentity>> identities(const std::string& directory,
+                                                      const std::vector<std::string>& names) override {
+    std::vector<std::optional<FileIdentity>> result(names.size());
+    int dir = open_directory(directory, O_PATH);
+    if (dir < 0) return result;
+    for (size_t i = 0; i < names.size(); ++i) {
+      struct stat st;
+      if (names[i].find('/') != std::string::npos || ::fstatat(dir, names[i].c_str(), &st, 0) != 0 ||
+          !S_ISREG(st.st_mode))
+        continue;
+      result[i] = FileIdentity{static_cast<int64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim),
+                               static_cast<uint64_t>(st.st_ino)};
+    }
+    ::close(dir);
+    return result;
+  }
+
+  std::optional<int64_t> change_clock(const std::string& directory) override {
+    // A file made now gets the file system's own time, in the unit and on
+    // the clock its other files get (a network file system's server clock,
+    // a coarse one's steps). An unnamed file leaves the directory as it is.
+    int dir = open_directory(directory, O_RDONLY);
+    if (dir < 0) return std::nullopt;
+    std::optional<int64_t> now;
+    int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    std::string named;
+    if (fd < 0) {
+      named = "kxclock-" + std::to_string(::getpid()) + ".$$$";
+      fd = ::openat(dir, named.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }
+    if (fd >= 0) {
+      struct stat st;
+      if (::fstat(fd, &st) == 0) now = nanoseconds(st.st_ctim);
+      ::close(fd);
+      if (!named.empty()) ::unlinkat(dir, named.c_str(), 0);
+    }
+    ::close(dir);
+    return now;
+  }
+
   std::unique_ptr<ChangeWatcher> change_watcher() override {
     auto watcher = std::make_unique<InotifyWatcher>([this](const std::string& name) { return translate(name); });
     if (!watcher->valid()) return nullptr;
@@ -602,6 +642,20 @@ class HostFileSystem : public FileSystem {
     }
     auto it = listing.by_lower_name.find(wanted);
     return it == listing.by_lower_name.end() ? nullptr : &it->second;
+  }
+
+  static int64_t nanoseconds(const struct timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+  // A directory named the DOS way, open for looking up names in it; -1 when
+  // there is none.
+  int open_directory(const std::string& directory, int how) {
+    std::string path = ".";
+    if (!directory.empty()) {
+      auto translated = translate(directory);
+      if (!translated) return -1;
+      path = *translated;
+    }
+    return ::open(path.c_str(), how | O_DIRECTORY | O_CLOEXEC);
   }
 
   static std::string join(const std::string& path, const std::string& component) {

@@ -12,6 +12,7 @@
 #include "gnat/ali.h"
 #include "gnat/installation.h"
 #include "gnat/source_head.h"
+#include "gnat/stamp_index.h"
 #include "library/store.h"
 #include "library/messages.h"
 #include "quern/paths.h"
@@ -31,6 +32,8 @@ struct Failure {
 constexpr const char* kChopFolder = "kxchop";
 const std::string kChopScratchFolder = "kxchop-new-";
 constexpr const char* kCheckFolder = "kxcheck";
+// The index of the .ali files' stamps, beside them.
+constexpr const char* kStampIndexFile = "kxstamps";
 constexpr int kDeepestSubunit = 100;
 
 struct Options {
@@ -466,6 +469,7 @@ class Adapter {
       store.main_header().aux_directory = object_dir_;
     for (const Compiled& c : results) enter_compilation(c);
     mark_obsolete_by_stamps();
+    write_stamp_index();
     store.main_header().updated = now_;
     messages_.clear_error_seen();
     store.write_library(true);
@@ -663,31 +667,122 @@ class Adapter {
     return !u.obsolete && !u.host_file_name.empty() && !(u.body && u.body->obsolete);
   }
 
-  // The .ali of a unit's last compile, beside the objects; for a spec that
-  // waits for its body, the one of its check alone when there is none.
-  std::string ali_path(const std::string& objects, const std::string& host_file_name, bool checked_alone) {
-    std::string name = host_file_name + ".ali";
-    std::string beside = quern::join_path(objects, name);
-    if (!checked_alone || fs_.exists(beside)) return beside;
-    return quern::join_path(stored_directory(quern::join_path(objects, kCheckFolder)), name);
-  }
+  // A unit whose .ali is checked: by its .ali's name beside the objects;
+  // a spec that waits for its body has the .ali of its check alone when
+  // there is none beside them.
+  struct AliCheck {
+    std::string host_file_name;
+    bool checked_alone = false;
+  };
 
   // GNAT's own rule: a unit is current when every source its compilation
-  // read still has the date recorded for it. A current answer is kept: an
-  // .ali is only ever rewritten by a compile of the sources as they are,
-  // which leaves it current.
-  bool compiled_from_current_sources(const std::string& ali_name) {
-    if (current_alis_.contains(ali_name)) return true;
-    auto ali = read_ali(fs_, ali_name);
-    if (!ali) return false;
-    for (const AliSource& s : ali->sources) {
-      if (!sources_->directory_of(s.file)) continue;
-      auto t = sources_->time_of(s.file);
-      auto recorded = dos_time_of_stamp(s.stamp);
-      if (!t || !recorded || *recorded != *t) return false;
+  // read still has the date recorded for it. The answer for each unit of
+  // `units`, whose .ali files lie in `objects`. Each folder is looked up
+  // once for all of them, each .ali once; an .ali unchanged since the stamp
+  // index recorded it is not opened.
+  std::vector<bool> compiled_from_current_sources(const std::string& objects, const std::vector<AliCheck>& units) {
+    std::vector<bool> current(units.size(), false);
+    std::vector<size_t> beside, alone;
+    std::vector<std::string> names, alone_names;
+    for (size_t i = 0; i < units.size(); ++i) {
+      std::string path = quern::join_path(objects, units[i].host_file_name + ".ali");
+      if (current_alis_.contains(path)) {
+        current[i] = true;
+      } else {
+        beside.push_back(i);
+        names.push_back(units[i].host_file_name + ".ali");
+      }
     }
-    current_alis_.insert(ali_name);
+    if (beside.empty()) return current;
+    load_stamp_index(objects);
+    std::vector<std::optional<dos::FileIdentity>> found = fs_.identities(objects, names);
+    for (size_t k = 0; k < beside.size(); ++k) {
+      size_t i = beside[k];
+      if (found[k] || !units[i].checked_alone) {
+        current[i] = current_by_stamps(objects, names[k], found[k]);
+      } else {
+        alone.push_back(i);
+        alone_names.push_back(names[k]);
+      }
+    }
+    if (alone.empty()) return current;
+    std::vector<std::optional<dos::FileIdentity>> found_alone =
+        fs_.identities(stored_directory(quern::join_path(objects, kCheckFolder)), alone_names);
+    for (size_t k = 0; k < alone.size(); ++k) {
+      // An .ali the exact lookup does not see may still be beside the
+      // objects by another case, as a DOS name finds it.
+      const std::string& name = alone_names[k];
+      current[alone[k]] = !found_alone[k] && fs_.exists(quern::join_path(objects, name))
+                              ? current_by_stamps(objects, name, std::nullopt)
+                              : current_by_stamps(objects, quern::join_path(kCheckFolder, name), found_alone[k]);
+    }
+    return current;
+  }
+
+  // The check of one .ali, `name` under `objects` (the index's name of
+  // it), with its identity when the host gave one. A current answer is
+  // kept: an .ali is only ever rewritten by a compile of the sources as
+  // they are, which leaves it current.
+  bool current_by_stamps(const std::string& objects, const std::string& name,
+                         const std::optional<dos::FileIdentity>& identity) {
+    std::string path = quern::join_path(objects, name);
+    const StampIndex::StampIds* ids = identity ? stamp_index_.find(name, *identity) : nullptr;
+    StampIndex::StampIds read;
+    if (!ids) {
+      auto ali = read_ali(fs_, path);
+      if (!ali) return false;
+      std::vector<StampIndex::Stamp> stamps;
+      stamps.reserve(ali->sources.size());
+      for (const AliSource& s : ali->sources) stamps.push_back({s.file, s.stamp});
+      bool keep = identity && StampIndex::settled(*identity, change_clock_);
+      read = stamp_index_.record(name, keep ? identity : std::nullopt, stamps);
+      ids = &read;
+    }
+    for (uint32_t id : *ids)
+      if (!stamp_is_current(id)) return false;
+    current_alis_.insert(path);
     return true;
+  }
+
+  // Whether a recorded stamp still holds: the file is not one of the
+  // project's, or its date is the stamp's. Many units record the same
+  // stamps; each is looked at once.
+  bool stamp_is_current(uint32_t id) {
+    if (stamp_verdicts_.size() < stamp_index_.stamp_count()) stamp_verdicts_.resize(stamp_index_.stamp_count());
+    std::optional<bool>& verdict = stamp_verdicts_[id];
+    if (!verdict) {
+      const StampIndex::Stamp& s = stamp_index_.stamp(id);
+      bool holds = true;
+      if (sources_->directory_of(s.file)) {
+        auto t = sources_->time_of(s.file);
+        auto recorded = dos_time_of_stamp(s.stamp);
+        holds = t && recorded && *recorded == *t;
+      }
+      verdict = holds;
+    }
+    return *verdict;
+  }
+
+  // The index of the object folder, read once; the change clock is read
+  // before any .ali is looked at, so that an identity is recorded only
+  // when a later change of the file must give it another.
+  void load_stamp_index(const std::string& objects) {
+    if (stamp_index_loaded_ && objects == stamp_index_folder_) return;
+    stamp_index_loaded_ = true;
+    stamp_index_folder_ = objects;
+    change_clock_ = fs_.change_clock(objects);
+    auto text = dos::read_file(fs_, quern::join_path(objects, kStampIndexFile));
+    stamp_index_.load(text ? std::string_view(*text) : std::string_view());
+    stamp_verdicts_.clear();
+  }
+
+  // Written whole, only with the library held for update (compiles run at
+  // once write it in turn) and only when it changed. It is a cache: when
+  // it cannot be written, the old one or none stays, and the compile's
+  // result is the same.
+  void write_stamp_index() {
+    if (!stamp_index_loaded_ || !stamp_index_.changed()) return;
+    dos::write_file_replacing(fs_, quern::join_path(stamp_index_folder_, kStampIndexFile), stamp_index_.text());
   }
 
   // The .ali files of the units known before the compile are read before
@@ -695,19 +790,25 @@ class Adapter {
   // is held only for the units other compiles entered meanwhile and for
   // the update itself. Once is enough.
   void check_stamps_before_locking() {
-    for (const auto& [host_file_name, checked_alone] : units_to_check_)
-      compiled_from_current_sources(ali_path(object_dir_, host_file_name, checked_alone));
+    compiled_from_current_sources(object_dir_, units_to_check_);
     units_to_check_.clear();
   }
 
   void mark_obsolete_by_stamps() {
     const std::string& objects = store_->main_header().aux_directory;
+    std::vector<library::UnitEntry*> checked;
+    std::vector<AliCheck> units;
     lib().for_each_unit([&](library::UnitEntry* u) {
       if (entered_.count(u) || !stamps_may_mark(*u)) return;
-      if (compiled_from_current_sources(ali_path(objects, u->host_file_name, u->needs_body && !u->body))) return;
-      if (u->body) u->body->obsolete = true;
-      else u->obsolete = true;
+      checked.push_back(u);
+      units.push_back({u->host_file_name, u->needs_body && !u->body});
     });
+    std::vector<bool> current = compiled_from_current_sources(objects, units);
+    for (size_t i = 0; i < checked.size(); ++i) {
+      if (current[i]) continue;
+      if (checked[i]->body) checked[i]->body->obsolete = true;
+      else checked[i]->obsolete = true;
+    }
   }
 
   const Options& o_;
@@ -729,8 +830,13 @@ class Adapter {
   library::DateStamp now_;
   std::set<library::UnitEntry*> entered_;
   std::map<std::string, std::optional<dos::DosDateTime>> stamp_times_;
-  std::vector<std::pair<std::string, bool>> units_to_check_;  // host file name, checked alone
+  std::vector<AliCheck> units_to_check_;
   std::set<std::string> current_alis_;
+  StampIndex stamp_index_;
+  bool stamp_index_loaded_ = false;
+  std::string stamp_index_folder_;
+  std::optional<int64_t> change_clock_;
+  std::vector<std::optional<bool>> stamp_verdicts_;
 };
 
 }  // namespace

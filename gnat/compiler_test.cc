@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 #include "dos/environment.h"
@@ -250,6 +253,223 @@ TEST(GnatCompiler, AnswersTheZonDefinitions) {
   std::string answer = *k.fs.contents("ZT1");
   EXPECT_NE(answer.find("bin = C:\\KIT"), std::string::npos) << answer;
   EXPECT_NE(answer.find("C:\\KIT\\zon.def"), std::string::npos) << answer;
+}
+
+// --- The stamp check after a compile, with and without the stamp index.
+
+// A file system that can hide the identities of its files (then the
+// adapter reads every .ali, as without an index) and counts the opens of
+// each file.
+class StampFs : public dos::FakeFileSystem {
+ public:
+  explicit StampFs(dos::Clock* clock, bool identities) : FakeFileSystem(clock), identities_(identities) {}
+  dos::Result<std::unique_ptr<dos::File>> open(const std::string& name, dos::Access access,
+                                               dos::Sharing sharing) override {
+    ++opens[name];
+    return FakeFileSystem::open(name, access, sharing);
+  }
+  std::vector<std::optional<dos::FileIdentity>> identities(const std::string& directory,
+                                                           const std::vector<std::string>& names) override {
+    if (!identities_) return std::vector<std::optional<dos::FileIdentity>>(names.size());
+    return FakeFileSystem::identities(directory, names);
+  }
+  std::map<std::string, int> opens;
+
+ private:
+  bool identities_;
+};
+
+// GNAT's D stamp of a file's date: its UTC time.
+std::string stamp_of(dos::DosDateTime when) {
+  using namespace std::chrono;
+  int64_t seconds = dos::epoch_from_local_time(when.to_local_time());
+  sys_seconds t{std::chrono::seconds{seconds}};
+  auto day = floor<days>(t);
+  year_month_day ymd{day};
+  hh_mm_ss hms{t - day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02u%02u%02d%02d%02d", int(ymd.year()), unsigned(ymd.month()),
+                unsigned(ymd.day()), int(hms.hours().count()), int(hms.minutes().count()),
+                int(hms.seconds().count()));
+  return text;
+}
+
+// Packages a, b (withs a), c (withs b) and a main procedure (withs c),
+// all compiled into obj; gcc writes each .ali with the sources' dates.
+struct StampKit {
+  dos::SettableClock clock{dos::LocalTime{2026, 12, 21, 10, 0, 0}};
+  StampFs fs;
+  dos::FakeEnvironment env{{"PATH", "C:\\GNAT;"}};
+  GccRunner gnat{fs};
+  std::ostringstream out;
+  library::Messages messages{"ada", std::cout};
+  // The sources each compilation reads, by the body compiled.
+  std::map<std::string, std::vector<std::string>> reads{
+      {"a.adb", {"a.ads", "a.adb"}},
+      {"b.adb", {"a.ads", "b.ads", "b.adb"}},
+      {"c.adb", {"a.ads", "b.ads", "c.ads", "c.adb"}},
+      {"main.adb", {"a.ads", "b.ads", "c.ads", "main.adb"}}};
+
+  explicit StampKit(bool identities) : fs(&clock, identities) {
+    fs.put("C:\\GNAT\\gcc", "");
+    fs.put("a.ads", "package A is end;");
+    fs.put("a.adb", "package body A is end;");
+    fs.put("b.ads", "with A; package B is end;");
+    fs.put("b.adb", "package body B is end;");
+    fs.put("c.ads", "with B; package C is end;");
+    fs.put("c.adb", "package body C is end;");
+    fs.put("main.adb", "with C; procedure Main is begin null; end;");
+    gnat.handler = [this](const Call& call) { return gcc(call); };
+  }
+
+  dos::ExitStatus gcc(const Call& call) {
+    const std::vector<std::string>& a = call.args;
+    std::string source = a.back(), object = *(std::find(a.begin(), a.end(), "-o") + 1);
+    std::string unit = source.substr(0, source.find('.'));
+    std::string ali = "V \"GNAT Lib v12\"\n";
+    if (unit == "main") {
+      ali += "M P W=b\nU main%b\tmain.adb\t1 NE OO SU\nW c%s\tc.adb\tc.ali\n";
+    } else {
+      ali += "U " + unit + "%b\t" + unit + ".adb\t1 NE OO PK\n";
+      ali += "U " + unit + "%s\t" + unit + ".ads\t2 NE OO PK\n";
+    }
+    for (const std::string& file : reads.at(source))
+      ali += "D " + file + "\t" + stamp_of(*fs.file_time(file)) + " 1 " + file.substr(0, file.find('.')) +
+             (file.ends_with(".ads") ? "%s" : "%b") + "\n";
+    fs.put(object.substr(0, object.rfind('.')) + ".ali", ali);
+    fs.put(object, "");
+    return {true, 0};
+  }
+
+  int ada(const std::string& source) {
+    clock.advance(10);
+    AdapterRun run{{"-D", "obj", source}, "C:\\KIT\\ada", "C:\\KIT\\"};
+    return run_compiler(run, fs, env, clock, gnat, out);
+  }
+
+  void build() {
+    for (const char* body : {"a.adb", "b.adb", "c.adb", "main.adb"}) ASSERT_EQ(ada(body), 0) << out.str();
+  }
+
+  // The units the library holds obsolete.
+  std::set<std::string> obsolete() {
+    library::Store store(fs, env, messages);
+    EXPECT_TRUE(store.open_library(""));
+    std::set<std::string> names;
+    store.main_library()->for_each_unit([&](library::UnitEntry* u) {
+      if (u->obsolete || (u->body && u->body->obsolete)) names.insert(u->unit_name);
+    });
+    return names;
+  }
+
+  void set_date(const std::string& file, int seconds_from_now) {
+    clock.advance(seconds_from_now);
+    fs.set_time(file, dos::DosDateTime::from(clock.now()));
+    clock.advance(-seconds_from_now);
+  }
+
+  // Another content of the same size behind the adapter's back: the
+  // stamp of `file` in `ali` moved by a year.
+  void rewrite_ali_stamp(const std::string& ali, const std::string& file) {
+    std::string text = *fs.contents(ali);
+    size_t at = text.find("D " + file + "\t") + file.size() + 3;
+    text[at + 3] = text[at + 3] == '9' ? '8' : static_cast<char>(text[at + 3] + 1);
+    fs.put(ali, text, *fs.file_time(ali));
+  }
+};
+
+// Each case: what happens after the build, then the compile of main.adb
+// (and what the library must then hold obsolete, with the index and as the
+// .ali files say without one). A second compile follows each, so that two
+// compiles in turn read and update the index.
+struct StampCase {
+  const char* name;
+  std::function<void(StampKit&)> change;
+  std::set<std::string> obsolete;
+  std::set<std::string> unopened;  // .ali files answered from the index
+};
+
+TEST(GnatCompilerStamps, MarksWhatTheAliFilesSayWithTheIndexAsWithout) {
+  const std::vector<StampCase> cases = {
+      {"nothing changed", [](StampKit&) {}, {}, {"a", "b", "c"}},
+      {"a spec touched after its compile", [](StampKit& k) { k.set_date("b.ads", 4); }, {"b", "c"}, {"a", "b", "c"}},
+      {"a body given an older date", [](StampKit& k) { k.set_date("a.adb", -3600); }, {"a"}, {"a", "b", "c"}},
+      {"an .ali rewritten behind the index, same size", [](StampKit& k) { k.rewrite_ali_stamp("obj\\b.ali", "a.ads"); },
+       {"b"}, {"a", "c"}},
+      {"an .ali gone", [](StampKit& k) { k.fs.remove("obj\\c.ali"); }, {"c"}, {"a", "b"}},
+      {"the index gone", [](StampKit& k) { k.fs.remove("obj\\kxstamps"); }, {}, {}},
+      {"the index gone, a spec touched",
+       [](StampKit& k) {
+         k.fs.remove("obj\\kxstamps");
+         k.set_date("a.ads", 4);
+       },
+       {"a", "b", "c"}, {}},
+      {"the index cut short, a spec touched",
+       [](StampKit& k) {
+         std::string text = *k.fs.contents("obj\\kxstamps");
+         k.fs.put("obj\\kxstamps", text.substr(0, text.size() / 2));
+         k.set_date("a.ads", 4);
+       },
+       {"a", "b", "c"}, {}},
+      {"the index garbage, an .ali rewritten",
+       [](StampKit& k) {
+         k.fs.put("obj\\kxstamps", "kxstamps 1\nA\tb.ali\t1\t2\t3\t4\t0\nend\t0000000000000000\n");
+         k.rewrite_ali_stamp("obj\\c.ali", "c.adb");
+       },
+       {"c"}, {}},
+  };
+  for (const StampCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StampKit with(true), without(false);
+    with.build();
+    without.build();
+    // Every .ali is in the index now: an unchanged one is not opened again.
+    ASSERT_EQ(with.ada("main.adb"), 0);
+    ASSERT_EQ(without.ada("main.adb"), 0);
+    with.fs.opens.clear();
+    for (StampKit* k : {&with, &without}) {
+      c.change(*k);
+      ASSERT_EQ(k->ada("main.adb"), 0) << k->out.str();
+    }
+    EXPECT_EQ(with.obsolete(), c.obsolete);
+    EXPECT_EQ(without.obsolete(), c.obsolete);
+    EXPECT_EQ(with.fs.contents("ada.lib"), without.fs.contents("ada.lib"));
+    for (const std::string& unit : c.unopened) EXPECT_EQ(with.fs.opens["obj\\" + unit + ".ali"], 0) << unit;
+    // The next compile reads the index the last one wrote.
+    for (StampKit* k : {&with, &without}) {
+      k->set_date("c.adb", 8);
+      ASSERT_EQ(k->ada("b.adb"), 0) << k->out.str();
+    }
+    EXPECT_EQ(with.obsolete(), without.obsolete());
+    EXPECT_EQ(with.fs.contents("ada.lib"), without.fs.contents("ada.lib"));
+  }
+}
+
+TEST(GnatCompilerStamps, AFailedWriteOfTheIndexLeavesTheCompileAsWithoutIt) {
+  using Op = dos::FakeFileSystem::Operation;
+  for (Op op : {Op::create, Op::write, Op::replace}) {
+    SCOPED_TRACE(static_cast<int>(op));
+    StampKit with(true), without(false);
+    with.build();
+    without.build();
+    with.set_date("b.ads", 4);
+    without.set_date("b.ads", 4);
+    std::optional<std::string> old_index = with.fs.contents("obj\\kxstamps");
+    // The index is written first, before the library.
+    with.fs.fail_nth(op, 1);
+    ASSERT_EQ(with.ada("main.adb"), 0) << with.out.str();
+    ASSERT_EQ(without.ada("main.adb"), 0);
+    EXPECT_EQ(with.out.str(), without.out.str());
+    EXPECT_EQ(with.fs.contents("ada.lib"), without.fs.contents("ada.lib"));
+    EXPECT_EQ(with.fs.contents("obj\\kxstamps"), old_index);
+    EXPECT_EQ(with.obsolete(), (std::set<std::string>{"b", "c"}));
+    // A stale index afterwards still gives what the .ali files say.
+    with.set_date("a.adb", 4);
+    without.set_date("a.adb", 4);
+    ASSERT_EQ(with.ada("main.adb"), 0);
+    ASSERT_EQ(without.ada("main.adb"), 0);
+    EXPECT_EQ(with.fs.contents("ada.lib"), without.fs.contents("ada.lib"));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+#include "gnat/stamp_index.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace gnat {
+
+namespace {
+
+// The text form, one record a line, fields separated by tabs:
+//   kxstamps 1
+//   S file stamp                          the stamps, numbered from 0
+//   A ali size modified changed serial ids  ids: stamp numbers, by spaces
+//   end checksum                          FNV-1a of all before, 16 hex digits
+// A file cut short or changed by anything but the adapter fails the
+// checksum and is taken as empty.
+constexpr std::string_view kHeader = "kxstamps 1\n";
+constexpr std::string_view kEnd = "end\t";
+
+uint64_t checksum(std::string_view text) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string hex(uint64_t value) {
+  std::string text(16, '0');
+  for (int i = 15; i >= 0; --i, value >>= 4) text[static_cast<size_t>(i)] = "0123456789abcdef"[value & 15];
+  return text;
+}
+
+bool writable(std::string_view text) {
+  return !text.empty() && text.find_first_of("\t\n\r") == std::string_view::npos;
+}
+
+template <typename Number>
+bool number(std::string_view text, Number& value) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// Splits `line` at tabs into exactly `count` fields.
+bool fields(std::string_view line, std::string_view* out, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    size_t tab = line.find('\t');
+    if ((tab == std::string_view::npos) != (i + 1 == count)) return false;
+    out[i] = line.substr(0, tab);
+    if (tab != std::string_view::npos) line.remove_prefix(tab + 1);
+  }
+  return true;
+}
+
+}  // namespace
+
+void StampIndex::load(std::string_view text) {
+  stamps_.clear();
+  stamp_ids_.clear();
+  entries_.clear();
+  kept_ = 0;
+  changed_ = false;
+  if (!parse(text)) {
+    stamps_.clear();
+    stamp_ids_.clear();
+    entries_.clear();
+  }
+}
+
+bool StampIndex::parse(std::string_view text) {
+  if (!text.starts_with(kHeader)) return false;
+  size_t end = text.rfind(kEnd);
+  if (end == std::string_view::npos || text.size() != end + kEnd.size() + 17 || text.back() != '\n' ||
+      text.substr(end + kEnd.size(), 16) != hex(checksum(text.substr(0, end))))
+    return false;
+  std::string_view body = text.substr(kHeader.size(), end - kHeader.size());
+  std::vector<uint32_t> seen_stamps;  // load's numbers -> this index's
+  while (!body.empty()) {
+    size_t newline = body.find('\n');
+    if (newline == std::string_view::npos) return false;
+    std::string_view line = body.substr(0, newline);
+    body.remove_prefix(newline + 1);
+    std::string_view f[7];
+    if (line.starts_with("S\t")) {
+      if (!fields(line, f, 3) || !writable(f[1]) || !writable(f[2])) return false;
+      seen_stamps.push_back(stamp_id(f[1], f[2]));
+    } else if (line.starts_with("A\t")) {
+      Entry entry;
+      dos::FileIdentity& id = entry.identity;
+      if (!fields(line, f, 7) || !writable(f[1]) || !number(f[2], id.size) || !number(f[3], id.modified) ||
+          !number(f[4], id.changed) || !number(f[5], id.serial))
+        return false;
+      for (std::string_view ids = f[6]; !ids.empty();) {
+        size_t space = ids.find(' ');
+        uint32_t n = 0;
+        if (!number(ids.substr(0, space), n) || n >= seen_stamps.size()) return false;
+        entry.stamps.push_back(seen_stamps[n]);
+        ids = space == std::string_view::npos ? std::string_view() : ids.substr(space + 1);
+      }
+      if (!entries_.emplace(std::string(f[1]), std::move(entry)).second) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+uint32_t StampIndex::stamp_id(std::string_view file, std::string_view stamp) {
+  std::string key;
+  key.reserve(file.size() + 1 + stamp.size());
+  key.append(file).append("\t").append(stamp);
+  auto [it, added] = stamp_ids_.emplace(std::move(key), static_cast<uint32_t>(stamps_.size()));
+  if (added) stamps_.push_back({std::string(file), std::string(stamp)});
+  return it->second;
+}
+
+const StampIndex::StampIds* StampIndex::find(const std::string& name, const dos::FileIdentity& identity) {
+  auto it = entries_.find(name);
+  if (it == entries_.end() || it->second.identity != identity) return nullptr;
+  if (!it->second.kept) {
+    it->second.kept = true;
+    ++kept_;
+  }
+  return &it->second.stamps;
+}
+
+StampIndex::StampIds StampIndex::record(const std::string& name, const std::optional<dos::FileIdentity>& identity,
+                                        const std::vector<Stamp>& stamps) {
+  StampIds ids;
+  ids.reserve(stamps.size());
+  bool can_write = identity && writable(name);
+  for (const Stamp& s : stamps) {
+    ids.push_back(stamp_id(s.file, s.stamp));
+    can_write = can_write && writable(s.file) && writable(s.stamp);
+  }
+  auto old = entries_.find(name);
+  if (old != entries_.end()) {
+    if (old->second.kept) --kept_;
+    entries_.erase(old);
+    changed_ = true;
+  }
+  if (can_write) {
+    entries_.emplace(name, Entry{*identity, ids, true});
+    ++kept_;
+    changed_ = true;
+  }
+  return ids;
+}
+
+std::string StampIndex::text() const {
+  std::string out(kHeader);
+  std::vector<int64_t> numbers(stamps_.size(), -1);  // this index's -> the text's
+  // By name, so that the same entries always make the same text.
+  std::vector<const std::pair<const std::string, Entry>*> kept;
+  for (const auto& e : entries_)
+    if (e.second.kept) kept.push_back(&e);
+  std::sort(kept.begin(), kept.end(), [](auto* a, auto* b) { return a->first < b->first; });
+  std::string entries;
+  int64_t written = 0;
+  for (const auto* e : kept) {
+    const auto& [name, entry] = *e;
+    for (uint32_t id : entry.stamps) {
+      if (numbers[id] >= 0) continue;
+      numbers[id] = written++;
+      out.append("S\t").append(stamps_[id].file).append("\t").append(stamps_[id].stamp).append("\n");
+    }
+    const dos::FileIdentity& i = entry.identity;
+    entries.append("A\t").append(name);
+    for (int64_t n : {i.size, i.modified, i.changed}) entries.append("\t").append(std::to_string(n));
+    entries.append("\t").append(std::to_string(i.serial)).append("\t");
+    for (size_t k = 0; k < entry.stamps.size(); ++k) {
+      if (k > 0) entries.push_back(' ');
+      entries.append(std::to_string(numbers[entry.stamps[k]]));
+    }
+    entries.push_back('\n');
+  }
+  out.append(entries);
+  std::string sum = hex(checksum(out));
+  out.append(kEnd).append(sum).append("\n");
+  return out;
+}
+
+}  // namespace gnat
