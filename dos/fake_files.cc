@@ -392,6 +392,14 @@ std::vector<std::optional<FileIdentity>> FakeFileSystem::identities(const std::s
 
 std::optional<int64_t> FakeFileSystem::change_clock(const std::string&) { return ++impl_->change_tick; }
 
+bool FakeFileSystem::has_directory_named(const std::string& directory, const std::string& name) {
+  auto it = impl_->nodes.find(key_of(directory.empty() ? name : key_of(directory) + "\\" + name));
+  if (it == impl_->nodes.end() || !it->second->directory) return false;
+  std::string stored = it->second->name;
+  while (!stored.empty() && (stored.back() == '\\' || stored.back() == '/')) stored.pop_back();
+  return split_dos_name(stored).second == name;
+}
+
 void FakeFileSystem::put(const std::string& name, std::string bytes) { put(name, std::move(bytes), impl_->now()); }
 
 void FakeFileSystem::put(const std::string& name, std::string bytes, DosDateTime when) {

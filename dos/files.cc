@@ -1,5 +1,7 @@
 #include "dos/files.h"
 
+#include "dos/names.h"
+
 #include <cctype>
 #include <optional>
 #include <random>
@@ -28,6 +30,10 @@ Result<std::string> read_file(FileSystem& fs, const std::string& name) {
 std::string sibling_temp_name(const std::string& name) {
   auto [directory, base] = split_dos_name(name);
   return directory + base + ".$$$";
+}
+
+bool FileSystem::has_directory_named(const std::string& directory, const std::string& name) {
+  return is_directory(join_path(directory, name));
 }
 
 FileReplacement::FileReplacement(FileSystem& fs, std::string name) : fs_(fs), name_(std::move(name)) {

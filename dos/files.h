@@ -174,6 +174,9 @@ class FileSystem {
     (void)directory;
     return std::vector<std::optional<FileIdentity>>(names.size());
   }
+  // Whether `directory` holds a directory named exactly `name` (no case
+  // rule), told without reading through the folder's other entries.
+  virtual bool has_directory_named(const std::string& directory, const std::string& name);
   // The `changed` time a file in `directory` would get if it changed now.
   // A file whose `changed` is earlier keeps its identity until it changes:
   // whatever changes it later gives it a later time. Nothing when unknown.
@@ -273,6 +276,7 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::optional<FileIdentity>> identities(const std::string& directory,
                                                       const std::vector<std::string>& names) override;
   std::optional<int64_t> change_clock(const std::string& directory) override;
+  bool has_directory_named(const std::string& directory, const std::string& name) override;
 
   // Test access to contents.
   void put(const std::string& name, std::string bytes);

@@ -354,7 +354,8 @@ TEST(FakeFiles, FullDiskFailsWritesAndReservations) {
 
 // What the identities tell, on the host and in memory alike: a file changed
 // after the change clock was read has another identity, whatever its size
-// and date; names are taken exactly; the clock leaves the folder as it is.
+// and date; names are taken exactly (folders too); the clock leaves the
+// folder as it is.
 void check_identities(FileSystem& fs, const std::string& folder) {
   const std::string name = folder + "stamps.ali";
   ASSERT_EQ(write_file_replacing(fs, name, "D a.ads 20200101"), DosError::none);
@@ -372,6 +373,9 @@ void check_identities(FileSystem& fs, const std::string& folder) {
   EXPECT_FALSE(found[2]);
   EXPECT_FALSE(found[3]);
   EXPECT_EQ(fs.identities(folder, {"stamps.ali"})[0], found[0]);
+  EXPECT_TRUE(fs.has_directory_named(folder, "sub"));
+  EXPECT_FALSE(fs.has_directory_named(folder, "SUB"));
+  EXPECT_FALSE(fs.has_directory_named(folder, "stamps.ali"));
 
   DosDateTime date = *fs.file_time(name);
   auto file = fs.open(name, Access::read_write);

@@ -523,6 +523,15 @@ class HostFileSystem : public FileSystem {
     return result;
   }
 
+  bool has_directory_named(const std::string& directory, const std::string& name) override {
+    int dir = open_directory(directory, O_PATH);
+    if (dir < 0) return false;
+    struct stat st;
+    bool found = name.find('/') == std::string::npos && ::fstatat(dir, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+    ::close(dir);
+    return found;
+  }
+
   std::optional<int64_t> change_clock(const std::string& directory) override {
     // A file made now gets the file system's own time, in the unit and on
     // the clock its other files get (a network file system's server clock,

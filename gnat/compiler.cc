@@ -32,8 +32,12 @@ struct Failure {
 constexpr const char* kChopFolder = "kxchop";
 const std::string kChopScratchFolder = "kxchop-new-";
 constexpr const char* kCheckFolder = "kxcheck";
-// The index of the .ali files' stamps, beside them.
-constexpr const char* kStampIndexFile = "kxstamps";
+// The index of the .ali files' stamps, in a folder of its own under the
+// objects: a new file made among a few names is made without reading
+// through all the objects (whose names a new one must not match in any
+// case).
+constexpr const char* kStampFolder = "kxstamps";
+constexpr const char* kStampIndexFile = "index";
 constexpr int kDeepestSubunit = 100;
 
 struct Options {
@@ -88,9 +92,10 @@ std::string extension_of(const std::string& file) {
 // file and per unit.
 class Sources {
  public:
-  Sources(dos::FileSystem& fs, std::vector<std::string> directories, std::string chop_directory)
+  // The folder of split sources is searched last, once it exists.
+  Sources(dos::FileSystem& fs, std::vector<std::string> directories, std::string chop_directory, bool chop_exists)
       : fs_(fs), directories_(std::move(directories)), chop_directory_(std::move(chop_directory)) {
-    directories_.push_back(chop_directory_);
+    if (chop_exists) chopped();
   }
 
   // The stored directory holding the file, or nothing.
@@ -122,8 +127,12 @@ class Sources {
     return {*d, file};
   }
 
-  // After a folder's files changed.
-  void forget() { listings_.clear(); }
+  // After sources were split into the folder of split sources.
+  void chopped() {
+    if (!chop_listed_) directories_.push_back(chop_directory_);
+    chop_listed_ = true;
+    listings_.clear();
+  }
 
  private:
   struct Entry {
@@ -155,6 +164,7 @@ class Sources {
   dos::FileSystem& fs_;
   std::vector<std::string> directories_;
   std::string chop_directory_;
+  bool chop_listed_ = false;
   std::map<std::string, Listing> listings_;
 };
 
@@ -262,6 +272,9 @@ class Adapter {
   void prepare_directories() {
     if (!object_dir_.empty() && !fs_.is_directory(object_dir_)) fs_.make_directory(object_dir_);
     chop_dir_ = stored_directory(quern::join_path(object_dir_, kChopFolder));
+    // The adapter makes the folder by this name: looked up exactly, it is
+    // found without reading through every object beside it.
+    chop_dir_exists_ = fs_.has_directory_named(object_dir_, kChopFolder);
     auto [request_dir, request_file] = dos::split_dos_name(o_.source);
     request_dir_ = stored_directory(request_dir);
     std::vector<std::string> dirs{request_dir_};
@@ -272,7 +285,7 @@ class Adapter {
     for (const std::string& d : library_dirs_)
       if (std::find(dirs.begin(), dirs.end(), d) == dirs.end()) dirs.push_back(d);
     search_dirs_ = dirs;
-    sources_ = std::make_unique<Sources>(fs_, dirs, chop_dir_);
+    sources_ = std::make_unique<Sources>(fs_, dirs, chop_dir_, chop_dir_exists_);
   }
 
   std::vector<Job> plan() {
@@ -341,7 +354,8 @@ class Adapter {
     std::string scratch = stored_directory(quern::join_path(object_dir_, kChopScratchFolder + split));
     remove_directory_files(scratch);
     fs_.make_directory(scratch);
-    if (!fs_.is_directory(chop_dir_)) fs_.make_directory(chop_dir_);
+    if (!chop_dir_exists_ && !fs_.is_directory(chop_dir_)) fs_.make_directory(chop_dir_);
+    chop_dir_exists_ = true;
     std::string listing = quern::join_path(object_dir_, "kxchop-" + split + ".out");
     dos::ExitStatus status = runner_.run_with_output(
         *gnatchop, {"-r", "-w", host_name(fs_, o_.source), host_name(fs_, scratch)}, listing);
@@ -364,7 +378,7 @@ class Adapter {
       }
     }
     remove_directory_files(scratch);
-    sources_->forget();
+    sources_->chopped();
     return files;
   }
 
@@ -381,7 +395,7 @@ class Adapter {
     for (const std::string& d : search_dirs_)
       if (d != request_dir_ && fs_.is_directory(d.empty() ? "." : d))
         options.push_back("-I" + host_name(fs_, d.empty() ? "." : d));
-    if (fs_.is_directory(chop_dir_)) options.push_back("-I" + host_name(fs_, chop_dir_));
+    if (chop_dir_exists_) options.push_back("-I" + host_name(fs_, chop_dir_));
     return options;
   }
 
@@ -771,7 +785,7 @@ class Adapter {
     stamp_index_loaded_ = true;
     stamp_index_folder_ = objects;
     change_clock_ = fs_.change_clock(objects);
-    auto text = dos::read_file(fs_, quern::join_path(objects, kStampIndexFile));
+    auto text = dos::read_file(fs_, stamp_index_path());
     stamp_index_.load(text ? std::string_view(*text) : std::string_view());
     stamp_verdicts_.clear();
   }
@@ -782,7 +796,13 @@ class Adapter {
   // result is the same.
   void write_stamp_index() {
     if (!stamp_index_loaded_ || !stamp_index_.changed()) return;
-    dos::write_file_replacing(fs_, quern::join_path(stamp_index_folder_, kStampIndexFile), stamp_index_.text());
+    if (!fs_.has_directory_named(stamp_index_folder_, kStampFolder))
+      fs_.make_directory(quern::join_path(stamp_index_folder_, kStampFolder));
+    dos::write_file_replacing(fs_, stamp_index_path(), stamp_index_.text());
+  }
+
+  std::string stamp_index_path() const {
+    return quern::join_path(stored_directory(quern::join_path(stamp_index_folder_, kStampFolder)), kStampIndexFile);
   }
 
   // The .ali files of the units known before the compile are read before
@@ -822,6 +842,7 @@ class Adapter {
   std::string gcc_;
   std::string object_dir_;
   std::string chop_dir_;
+  bool chop_dir_exists_ = false;
   std::string request_dir_;
   std::vector<std::string> library_dirs_;
   std::vector<std::string> search_dirs_;

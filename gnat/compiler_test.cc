@@ -397,23 +397,23 @@ TEST(GnatCompilerStamps, MarksWhatTheAliFilesSayWithTheIndexAsWithout) {
       {"an .ali rewritten behind the index, same size", [](StampKit& k) { k.rewrite_ali_stamp("obj\\b.ali", "a.ads"); },
        {"b"}, {"a", "c"}},
       {"an .ali gone", [](StampKit& k) { k.fs.remove("obj\\c.ali"); }, {"c"}, {"a", "b"}},
-      {"the index gone", [](StampKit& k) { k.fs.remove("obj\\kxstamps"); }, {}, {}},
+      {"the index gone", [](StampKit& k) { k.fs.remove("obj\\kxstamps\\index"); }, {}, {}},
       {"the index gone, a spec touched",
        [](StampKit& k) {
-         k.fs.remove("obj\\kxstamps");
+         k.fs.remove("obj\\kxstamps\\index");
          k.set_date("a.ads", 4);
        },
        {"a", "b", "c"}, {}},
       {"the index cut short, a spec touched",
        [](StampKit& k) {
-         std::string text = *k.fs.contents("obj\\kxstamps");
-         k.fs.put("obj\\kxstamps", text.substr(0, text.size() / 2));
+         std::string text = *k.fs.contents("obj\\kxstamps\\index");
+         k.fs.put("obj\\kxstamps\\index", text.substr(0, text.size() / 2));
          k.set_date("a.ads", 4);
        },
        {"a", "b", "c"}, {}},
       {"the index garbage, an .ali rewritten",
        [](StampKit& k) {
-         k.fs.put("obj\\kxstamps", "kxstamps 1\nA\tb.ali\t1\t2\t3\t4\t0\nend\t0000000000000000\n");
+         k.fs.put("obj\\kxstamps\\index", "kxstamps 1\nA\tb.ali\t1\t2\t3\t4\t0\nend\t0000000000000000\n");
          k.rewrite_ali_stamp("obj\\c.ali", "c.adb");
        },
        {"c"}, {}},
@@ -454,14 +454,14 @@ TEST(GnatCompilerStamps, AFailedWriteOfTheIndexLeavesTheCompileAsWithoutIt) {
     without.build();
     with.set_date("b.ads", 4);
     without.set_date("b.ads", 4);
-    std::optional<std::string> old_index = with.fs.contents("obj\\kxstamps");
+    std::optional<std::string> old_index = with.fs.contents("obj\\kxstamps\\index");
     // The index is written first, before the library.
     with.fs.fail_nth(op, 1);
     ASSERT_EQ(with.ada("main.adb"), 0) << with.out.str();
     ASSERT_EQ(without.ada("main.adb"), 0);
     EXPECT_EQ(with.out.str(), without.out.str());
     EXPECT_EQ(with.fs.contents("ada.lib"), without.fs.contents("ada.lib"));
-    EXPECT_EQ(with.fs.contents("obj\\kxstamps"), old_index);
+    EXPECT_EQ(with.fs.contents("obj\\kxstamps\\index"), old_index);
     EXPECT_EQ(with.obsolete(), (std::set<std::string>{"b", "c"}));
     // A stale index afterwards still gives what the .ali files say.
     with.set_date("a.adb", 4);
