@@ -36,7 +36,8 @@ bool FileSystem::has_directory_named(const std::string& directory, const std::st
   return is_directory(join_path(directory, name));
 }
 
-FileReplacement::FileReplacement(FileSystem& fs, std::string name) : fs_(fs), name_(std::move(name)) {
+FileReplacement::FileReplacement(FileSystem& fs, std::string name, Durability durability)
+    : fs_(fs), name_(std::move(name)), durability_(durability) {
   create_temporary();
 }
 
@@ -78,17 +79,19 @@ void FileReplacement::discard() {
 DosError FileReplacement::commit(DosError write_error) {
   if (!file_) return error_ != DosError::none ? error_ : DosError::invalid_handle;
   DosError error = write_error;
-  if (error == DosError::none) error = file_->sync();
+  bool durable = durability_ == Durability::durable;
+  if (error == DosError::none && durable) error = file_->sync();
   DosError closed = file_->close();
   file_.reset();
   if (error == DosError::none) error = closed;
-  if (error == DosError::none) error = fs_.replace(temp_, name_);
+  if (error == DosError::none) error = durable ? fs_.replace(temp_, name_) : fs_.replace_unsynced(temp_, name_);
   if (error != DosError::none) fs_.remove(temp_);
   return error;
 }
 
-DosError write_file_replacing(FileSystem& fs, const std::string& name, std::string_view bytes) {
-  FileReplacement replacement(fs, name);
+DosError write_file_replacing(FileSystem& fs, const std::string& name, std::string_view bytes,
+                              Durability durability) {
+  FileReplacement replacement(fs, name, durability);
   if (replacement.error() != DosError::none) return replacement.error();
   return replacement.commit(replacement.file().write(bytes));
 }

@@ -141,6 +141,10 @@ class FileSystem {
   // old one and replacing the old one only when the new one is complete. A
   // symbolic link at `to` stays a link: the file it names is replaced.
   virtual DosError replace(const std::string& from, const std::string& to) = 0;
+  // As replace, but the change may be lost in a crash of the machine: for a
+  // file that only saves work (a cache), which a crash may leave old, empty
+  // or cut short.
+  virtual DosError replace_unsynced(const std::string& from, const std::string& to) { return replace(from, to); }
   virtual DosError make_directory(const std::string& name) = 0;
   virtual DosError remove_directory(const std::string& name) = 0;
   virtual Result<DosDateTime> file_time(const std::string& name) = 0;
@@ -195,15 +199,21 @@ std::unique_ptr<FileSystem> make_host_file_system(Environment& env);
 
 // Reads a whole file.
 Result<std::string> read_file(FileSystem& fs, const std::string& name);
+
+// Whether a replaced file must survive a crash of the machine, or is a cache
+// that a crash may leave old, empty or cut short (written faster).
+enum class Durability : uint8_t { durable, cache };
+
 // A new file written beside `name` that takes its place only when every
 // write and the close succeeded; otherwise it is removed and `name` stays
 // as it was. The new file is "NAME.$$$", or a name of that form with a
 // random end when something (a file, a planted link) already has that name;
 // it is created new, never through a link, with the permissions of `name`
-// from the start, and is on the disk before it replaces `name`.
+// from the start, and is on the disk before it replaces `name` (unless it is
+// a cache).
 class FileReplacement {
  public:
-  FileReplacement(FileSystem& fs, std::string name);
+  FileReplacement(FileSystem& fs, std::string name, Durability durability = Durability::durable);
   ~FileReplacement();  // removes the new file unless committed
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -222,11 +232,13 @@ class FileReplacement {
   std::string temp_;
   std::unique_ptr<File> file_;
   DosError error_ = DosError::none;
+  Durability durability_;
 };
 
 // Writes `bytes` to a new file beside `name` and replaces `name` with it only
 // when every byte and the close succeeded; on failure `name` is untouched.
-DosError write_file_replacing(FileSystem& fs, const std::string& name, std::string_view bytes);
+DosError write_file_replacing(FileSystem& fs, const std::string& name, std::string_view bytes,
+                              Durability durability = Durability::durable);
 // The first name FileReplacement tries for its new file beside `name`.
 std::string sibling_temp_name(const std::string& name);
 

@@ -340,6 +340,15 @@ TEST(FakeFiles, AReplacementLeavesAFileOfItsNameAlone) {
   EXPECT_EQ(fs.names().size(), 2u);
 }
 
+TEST(FakeFiles, ACacheIsReplacedWithoutWaitingForTheDisk) {
+  FakeFileSystem fs;
+  fs.fail_nth(FakeFileSystem::Operation::sync, 1);
+  EXPECT_EQ(write_file_replacing(fs, "index", "new", Durability::cache), DosError::none);
+  EXPECT_EQ(fs.contents("index"), "new");
+  EXPECT_EQ(write_file_replacing(fs, "index", "newer"), DosError::write_fault);
+  EXPECT_EQ(fs.contents("index"), "new");
+}
+
 TEST(FakeFiles, FullDiskFailsWritesAndReservations) {
   FakeFileSystem fs;
   fs.set_free_space(10);

@@ -397,7 +397,12 @@ class HostFileSystem : public FileSystem {
     return DosError::none;
   }
 
-  DosError replace(const std::string& from, const std::string& to) override {
+  DosError replace(const std::string& from, const std::string& to) override { return replace_file(from, to, true); }
+  DosError replace_unsynced(const std::string& from, const std::string& to) override {
+    return replace_file(from, to, false);
+  }
+
+  DosError replace_file(const std::string& from, const std::string& to, bool sync) {
     auto source = translate(from);
     if (!source) return source.error();
     auto target = translate(to);
@@ -414,7 +419,7 @@ class HostFileSystem : public FileSystem {
     if (::stat(destination.c_str(), &st) == 0 && ::stat(source->c_str(), &new_file) == 0)
       ::chmod(source->c_str(), permissions_in_place_of(st, new_file));
     if (::rename(source->c_str(), destination.c_str()) != 0) return open_error(destination, errno);
-    sync_host_directory(parent_of(destination));
+    if (sync) sync_host_directory(parent_of(destination));
     return DosError::none;
   }
 

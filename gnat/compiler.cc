@@ -798,7 +798,7 @@ class Adapter {
     if (!stamp_index_loaded_ || !stamp_index_.changed()) return;
     if (!fs_.has_directory_named(stamp_index_folder_, kStampFolder))
       fs_.make_directory(quern::join_path(stamp_index_folder_, kStampFolder));
-    dos::write_file_replacing(fs_, stamp_index_path(), stamp_index_.text());
+    dos::write_file_replacing(fs_, stamp_index_path(), stamp_index_.text(), dos::Durability::cache);
   }
 
   std::string stamp_index_path() const {

@@ -445,6 +445,21 @@ TEST(GnatCompilerStamps, MarksWhatTheAliFilesSayWithTheIndexAsWithout) {
   }
 }
 
+TEST(GnatCompilerStamps, TheIndexIsNotRewrittenWhenNothingInItChanged) {
+  StampKit k(true);
+  k.build();
+  ASSERT_EQ(k.ada("main.adb"), 0);
+  auto index = [&] { return k.fs.identities("obj\\kxstamps", {"index"})[0]; };
+  auto before = index();
+  ASSERT_TRUE(before);
+  // A new unit: the others' .ali files are all answered from the index.
+  k.fs.put("d.adb", "procedure D is begin null; end;");
+  k.reads["d.adb"] = {"d.adb"};
+  ASSERT_EQ(k.ada("d.adb"), 0) << k.out.str();
+  EXPECT_EQ(index(), before);
+  EXPECT_EQ(k.obsolete(), std::set<std::string>{});
+}
+
 TEST(GnatCompilerStamps, AFailedWriteOfTheIndexLeavesTheCompileAsWithoutIt) {
   using Op = dos::FakeFileSystem::Operation;
   for (Op op : {Op::create, Op::write, Op::replace}) {
