@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace gnat {
 
@@ -17,12 +18,17 @@ namespace {
 constexpr std::string_view kHeader = "kxstamps 1\n";
 constexpr std::string_view kEnd = "end\t";
 
+// FNV-1a taken eight bytes at a time: a damaged or cut index is told from
+// an intact one without spending a byte-by-byte pass on a large one.
 uint64_t checksum(std::string_view text) {
   uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 1099511628211ull;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    hash = (hash ^ word) * 1099511628211ull;
   }
+  for (; i < text.size(); ++i) hash = (hash ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
   return hash;
 }
 
@@ -149,33 +155,51 @@ StampIndex::StampIds StampIndex::record(const std::string& name, const std::opti
 }
 
 std::string StampIndex::text() const {
-  std::string out(kHeader);
-  std::vector<int64_t> numbers(stamps_.size(), -1);  // this index's -> the text's
   // By name, so that the same entries always make the same text.
   std::vector<const std::pair<const std::string, Entry>*> kept;
+  kept.reserve(kept_);
   for (const auto& e : entries_)
     if (e.second.kept) kept.push_back(&e);
   std::sort(kept.begin(), kept.end(), [](auto* a, auto* b) { return a->first < b->first; });
-  std::string entries;
-  int64_t written = 0;
+  // The stamps the entries name, numbered in the order they are first named.
+  std::vector<int64_t> numbers(stamps_.size(), -1);
+  std::vector<uint32_t> written;
+  size_t size = kHeader.size() + 32;
   for (const auto* e : kept) {
-    const auto& [name, entry] = *e;
-    for (uint32_t id : entry.stamps) {
-      if (numbers[id] >= 0) continue;
-      numbers[id] = written++;
-      out.append("S\t").append(stamps_[id].file).append("\t").append(stamps_[id].stamp).append("\n");
-    }
-    const dos::FileIdentity& i = entry.identity;
-    entries.append("A\t").append(name);
-    for (int64_t n : {i.size, i.modified, i.changed}) entries.append("\t").append(std::to_string(n));
-    entries.append("\t").append(std::to_string(i.serial)).append("\t");
-    for (size_t k = 0; k < entry.stamps.size(); ++k) {
-      if (k > 0) entries.push_back(' ');
-      entries.append(std::to_string(numbers[entry.stamps[k]]));
-    }
-    entries.push_back('\n');
+    size += e->first.size() + 90 + 8 * e->second.stamps.size();
+    for (uint32_t id : e->second.stamps)
+      if (numbers[id] < 0) {
+        numbers[id] = static_cast<int64_t>(written.size());
+        written.push_back(id);
+        size += stamps_[id].file.size() + stamps_[id].stamp.size() + 4;
+      }
   }
-  out.append(entries);
+  std::string out;
+  out.reserve(size);
+  out.append(kHeader);
+  for (uint32_t id : written) out.append("S\t").append(stamps_[id].file).append("\t").append(stamps_[id].stamp).append("\n");
+  char digits[24];
+  auto append_number = [&](auto n) {
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+    out.append(digits, end);
+  };
+  for (const auto* e : kept) {
+    const dos::FileIdentity& i = e->second.identity;
+    out.append("A\t").append(e->first);
+    for (int64_t n : {i.size, i.modified, i.changed}) {
+      out.push_back('\t');
+      append_number(n);
+    }
+    out.push_back('\t');
+    append_number(i.serial);
+    out.push_back('\t');
+    const StampIds& ids = e->second.stamps;
+    for (size_t k = 0; k < ids.size(); ++k) {
+      if (k > 0) out.push_back(' ');
+      append_number(numbers[ids[k]]);
+    }
+    out.push_back('\n');
+  }
   std::string sum = hex(checksum(out));
   out.append(kEnd).append(sum).append("\n");
   return out;
