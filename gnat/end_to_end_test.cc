@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -212,6 +213,58 @@ TEST(GnatAdapters, TouchesRecompileWhatGnatmakeRecompiles) {
     EXPECT_EQ(kit, gnatmake) << "after touching " << file;
   }
   EXPECT_EQ(p.run_main(), kProgramOutput);
+}
+
+// The stamp index in the object folder only saves reading .ali files: with
+// it damaged, gone, or an .ali rewritten by gcc behind it, and with a source
+// given an older date, the kit recompiles and marks what it does with no
+// index at all (a file where the index's folder would be keeps it away).
+TEST(GnatAdapters, TheStampIndexNeverChangesWhatIsRecompiled) {
+  SKIP_WITHOUT_GNAT();
+  Project with, without;
+  without.dir().write("kit/obj/kxstamps", "");
+  with.build_with_kit();
+  without.build_with_kit();
+  ASSERT_TRUE(with.dir().read("kit/obj/kxstamps/index"));
+  ASSERT_EQ(with.compiled("kit"), without.compiled("kit"));
+
+  long long now = static_cast<long long>(std::time(nullptr));
+  struct Step {
+    const char* name;
+    std::function<void(Project&)> change;
+  };
+  const std::vector<Step> steps = {
+      {"a spec touched", [&](Project& p) { p.dir().set_mtime("kit/src2/config.ads", now + 10); }},
+      {"a spec given an older date", [&](Project& p) { p.dir().set_mtime("kit/src/shapes.ads", now - 86400); }},
+      {"the index garbage, a spec touched",
+       [&](Project& p) {
+         if (p.dir().read("kit/obj/kxstamps/index"))
+           p.dir().write("kit/obj/kxstamps/index", "kxstamps 1\nA\tshapes.ali\t1\t2\t3\t4\t0\nend\t0\n");
+         p.dir().set_mtime("kit/src/shapes.ads", now + 20);
+       }},
+      {"the index gone, a body touched",
+       [&](Project& p) {
+         std::error_code none;  // the index-less copy has none to remove
+         std::filesystem::remove(p.dir().file("kit/obj/kxstamps/index"), none);
+         p.dir().set_mtime("kit/src/shapes-circles.adb", now + 30);
+       }},
+      {"an .ali rewritten by gcc behind the index",
+       [&](Project& p) {
+         p.dir().set_mtime("kit/src2/config.ads", now + 40);
+         ASSERT_EQ(p.sh("cd kit && gcc -c -Isrc -Isrc2 -o obj/shapes-circles.o src/shapes-circles.adb"), 0);
+         p.dir().set_mtime("kit/src/la.adb", now + 40);
+       }},
+  };
+  for (const Step& step : steps) {
+    for (Project* p : {&with, &without}) {
+      step.change(*p);
+      RunOutput make = p->kit("quern", {"-s", "main"});
+      ASSERT_EQ(make.exit_code, 2) << step.name << "\n" << make.out << make.err;
+    }
+    EXPECT_EQ(with.compiled("kit"), without.compiled("kit")) << step.name;
+    EXPECT_EQ(with.listing_without_dates(), without.listing_without_dates()) << step.name;
+  }
+  EXPECT_EQ(with.run_main(), kProgramOutput);
 }
 
 TEST(GnatAdapters, CompileErrorLeavesLibraryAndNextRunRecompilesOnlyThatUnit) {
