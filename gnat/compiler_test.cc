@@ -406,8 +406,8 @@ TEST(GnatCompilerStamps, MarksWhatTheAliFilesSayWithTheIndexAsWithout) {
        {"a", "b", "c"}, {}},
       {"the index cut short, a spec touched",
        [](StampKit& k) {
-         std::string text = *k.fs.contents("obj\\kxstamps\\index");
-         k.fs.put("obj\\kxstamps\\index", text.substr(0, text.size() / 2));
+         if (auto text = k.fs.contents("obj\\kxstamps\\index"))  // none without the index
+           k.fs.put("obj\\kxstamps\\index", text->substr(0, text->size() / 2));
          k.set_date("a.ads", 4);
        },
        {"a", "b", "c"}, {}},
