@@ -8,10 +8,17 @@
 //   DIR/ninja  build.ninja with the same edges (outputs made by `touch`);
 //   DIR/gnat   the Ada sources of the same program, for gnatmake.
 // Unit u<i> (0 <= i < N): its specification withs two earlier units, and
-// u0 in one case of five (u0 is the widely used specification); its body
-// withs u<i-1> and one more earlier unit. About 4N with-edges.
+// u0 in one case of five (u0 is the widely used specification). Its body,
+// by SHAPE:
+//   chain  (the default) withs u<i-1> and one more earlier unit: about 4N
+//          with-edges, and a make that learns the with clauses from its
+//          compiles finds u<i-1> only once u<i> is compiled, a long chain
+//          of discoveries;
+//   tree   withs the units that chose it: each unit but the last is withed
+//          by the body of one later unit picked at random, so what main
+//          reaches is found a few compiles deep, as in most programs.
 //
-// Usage: generate N DIR COMPILER
+// Usage: generate N DIR COMPILER [chain|tree]
 #include <algorithm>
 #include <iostream>
 #include <random>
@@ -30,7 +37,9 @@ struct Graph {
   std::vector<std::vector<int>> spec_withs, body_withs;
 };
 
-Graph make_graph(int n) {
+enum class Shape { chain, tree };
+
+Graph make_graph(int n, Shape shape) {
   Graph g;
   g.spec_withs.resize(n);
   g.body_withs.resize(n);
@@ -43,10 +52,14 @@ Graph make_graph(int n) {
       int j = earlier();
       if (std::find(spec.begin(), spec.end(), j) == spec.end()) spec.push_back(j);
     }
-    g.body_withs[i].push_back(i - 1);
-    int j = earlier();
-    if (j != i - 1) g.body_withs[i].push_back(j);
+    if (shape == Shape::chain) {
+      g.body_withs[i].push_back(i - 1);
+      int j = earlier();
+      if (j != i - 1) g.body_withs[i].push_back(j);
+    }
   }
+  if (shape == Shape::tree)
+    for (int i = 0; i + 1 < n; ++i) g.body_withs[i + 1 + int(random() % unsigned(n - 1 - i))].push_back(i);
   return g;
 }
 
@@ -185,8 +198,9 @@ void gnat_tree(dos::FileSystem& fs, const Graph& g, const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: generate N DIR COMPILER\n";
+  std::string shape_name = argc == 5 ? argv[4] : "chain";
+  if ((argc != 4 && argc != 5) || (shape_name != "chain" && shape_name != "tree")) {
+    std::cerr << "usage: generate N DIR COMPILER [chain|tree]\n";
     return 1;
   }
   int n = std::stoi(argv[1]);
@@ -197,7 +211,7 @@ int main(int argc, char** argv) {
   std::string dir = argv[2];
   dos::FileSystem& fs = dos::host_file_system();
   fs.make_directory(dir);
-  Graph g = make_graph(n);
+  Graph g = make_graph(n, shape_name == "tree" ? Shape::tree : Shape::chain);
   quern_tree(fs, g, dir + "/quern", argv[3]);
   ninja_tree(fs, g, dir + "/ninja");
   gnat_tree(fs, g, dir + "/gnat");

@@ -5,7 +5,10 @@
 # -j8 build lists (without its dates) as the one-at-a-time build's does.
 # With ROUNDS=N the three builds are made N times, side by side in each
 # round, and the best, the median and the spread of each figure follow.
-# Usage: [ROUNDS=N] gnat.sh BUILD_DIR
+# SHAPE=tree takes the generator's project whose units are found a few
+# compiles deep; the default, SHAPE=chain, the one found one unit per
+# compile along a chain of bodies (see generate.cc).
+# Usage: [ROUNDS=N] [SHAPE=chain|tree] gnat.sh BUILD_DIR
 if [ -z "${BASH_VERSION:-}" ]; then exec bash "$0" "$@"; fi
 set -eu
 build=$(cd "${1:-build}" && pwd)
@@ -22,7 +25,7 @@ unset KXLOCK
 # The generator's Ada tree: 100 packages (specification and body, each
 # withing earlier ones) and a main procedure.
 generate() {
-  "$build/bench/quern/quern_bench_generate" 100 "$work/generated" "$bin/gnat/ada" > /dev/null
+  "$build/bench/quern/quern_bench_generate" 100 "$work/generated" "$bin/gnat/ada" "${SHAPE:-chain}" > /dev/null
   cp -a "$work/generated/gnat" "$1"
   mkdir -p "$1/obj"
   echo "compile all -D obj" > "$1/QUERN"
@@ -49,7 +52,7 @@ for round in $(seq "$rounds"); do
   gm=$(cd "$work/gnatmake" && seconds gnatmake -j8 -q -D obj main.adb)
   same=different
   if [ "$(listing "$work/one")" = "$(listing "$work/many")" ]; then same=same; fi
-  echo "201 units, full build: quern ${one}s, quern -j8 ${many}s, gnatmake -j8 ${gm}s"
+  echo "201 units (${SHAPE:-chain}), full build: quern ${one}s, quern -j8 ${many}s, gnatmake -j8 ${gm}s"
   awk -v o="$one" -v m="$many" -v g="$gm" -v s="$same" 'BEGIN {
     printf "quern -j8 is %.2fx faster than one at a time and %.2fx the time of gnatmake -j8; library %s\n", o / m, m / g, s }'
   echo "$one $many $gm" >> "$results"
