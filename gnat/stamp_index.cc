@@ -48,6 +48,30 @@ bool number(std::string_view text, Number& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
+// The stamps of an entry: numbers of the file's S lines, one space between
+// two; each taken to the index's own number.
+bool stamp_numbers(std::string_view text, const std::vector<uint32_t>& numbers, std::vector<uint32_t>& ids) {
+  if (text.empty()) return true;
+  ids.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), ' ')) + 1);
+  uint64_t n = 0;
+  bool digits = false;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    char c = i < text.size() ? text[i] : ' ';
+    if (c >= '0' && c <= '9') {
+      n = n * 10 + static_cast<uint64_t>(c - '0');
+      if (n >= numbers.size()) return false;
+      digits = true;
+    } else if (c == ' ' && digits) {
+      ids.push_back(numbers[n]);
+      n = 0;
+      digits = false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Splits `line` at tabs into exactly `count` fields.
 bool fields(std::string_view line, std::string_view* out, size_t count) {
   for (size_t i = 0; i < count; ++i) {
@@ -97,13 +121,7 @@ bool StampIndex::parse(std::string_view text) {
       if (!fields(line, f, 7) || !writable(f[1]) || !number(f[2], id.size) || !number(f[3], id.modified) ||
           !number(f[4], id.changed) || !number(f[5], id.serial))
         return false;
-      for (std::string_view ids = f[6]; !ids.empty();) {
-        size_t space = ids.find(' ');
-        uint32_t n = 0;
-        if (!number(ids.substr(0, space), n) || n >= seen_stamps.size()) return false;
-        entry.stamps.push_back(seen_stamps[n]);
-        ids = space == std::string_view::npos ? std::string_view() : ids.substr(space + 1);
-      }
+      if (!stamp_numbers(f[6], seen_stamps, entry.stamps)) return false;
       if (!entries_.emplace(std::string(f[1]), std::move(entry)).second) return false;
     } else {
       return false;
@@ -161,47 +179,59 @@ std::string StampIndex::text() const {
   for (const auto& e : entries_)
     if (e.second.kept) kept.push_back(&e);
   std::sort(kept.begin(), kept.end(), [](auto* a, auto* b) { return a->first < b->first; });
-  // The stamps the entries name, numbered in the order they are first named.
+  // The stamps the entries name, numbered in the order they are first
+  // named; and room for the longest text they can make, written in place.
   std::vector<int64_t> numbers(stamps_.size(), -1);
   std::vector<uint32_t> written;
-  size_t size = kHeader.size() + 32;
+  constexpr size_t kLongestNumber = 20;
+  size_t room = kHeader.size() + kEnd.size() + 17;
   for (const auto* e : kept) {
-    size += e->first.size() + 90 + 8 * e->second.stamps.size();
+    room += 2 + e->first.size() + 4 * (kLongestNumber + 1) + 1 + e->second.stamps.size() * (kLongestNumber + 1);
     for (uint32_t id : e->second.stamps)
       if (numbers[id] < 0) {
         numbers[id] = static_cast<int64_t>(written.size());
         written.push_back(id);
-        size += stamps_[id].file.size() + stamps_[id].stamp.size() + 4;
+        room += 4 + stamps_[id].file.size() + stamps_[id].stamp.size();
       }
   }
-  std::string out;
-  out.reserve(size);
-  out.append(kHeader);
-  for (uint32_t id : written) out.append("S\t").append(stamps_[id].file).append("\t").append(stamps_[id].stamp).append("\n");
-  char digits[24];
-  auto append_number = [&](auto n) {
-    auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
-    out.append(digits, end);
+  std::string out(room, '\0');
+  char* at = out.data();
+  auto put = [&](std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
   };
+  auto put_number = [&](auto n) { at = std::to_chars(at, at + kLongestNumber, n).ptr; };
+  put(kHeader);
+  for (uint32_t id : written) {
+    put("S\t");
+    put(stamps_[id].file);
+    *at++ = '\t';
+    put(stamps_[id].stamp);
+    *at++ = '\n';
+  }
   for (const auto* e : kept) {
     const dos::FileIdentity& i = e->second.identity;
-    out.append("A\t").append(e->first);
+    put("A\t");
+    put(e->first);
     for (int64_t n : {i.size, i.modified, i.changed}) {
-      out.push_back('\t');
-      append_number(n);
+      *at++ = '\t';
+      put_number(n);
     }
-    out.push_back('\t');
-    append_number(i.serial);
-    out.push_back('\t');
+    *at++ = '\t';
+    put_number(i.serial);
+    *at++ = '\t';
     const StampIds& ids = e->second.stamps;
     for (size_t k = 0; k < ids.size(); ++k) {
-      if (k > 0) out.push_back(' ');
-      append_number(numbers[ids[k]]);
+      if (k > 0) *at++ = ' ';
+      put_number(numbers[ids[k]]);
     }
-    out.push_back('\n');
+    *at++ = '\n';
   }
-  std::string sum = hex(checksum(out));
-  out.append(kEnd).append(sum).append("\n");
+  std::string sum = hex(checksum(std::string_view(out.data(), static_cast<size_t>(at - out.data()))));
+  put(kEnd);
+  put(sum);
+  *at++ = '\n';
+  out.resize(static_cast<size_t>(at - out.data()));
   return out;
 }
 

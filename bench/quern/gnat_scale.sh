@@ -9,7 +9,8 @@
 #   full build   wall time of `quern -s -c ADA main.adb` from nothing, one
 #                compile at a time, each adapter in its own copy
 # and gnatmake beside them (-j1: the full build, and one body touched).
-# Usage: gnat_scale.sh AFTER_BUILD_DIR BEFORE_ADA [N...]   (N: 100 500)
+# Usage: [RUNS=N] [SHAPE=chain|tree] gnat_scale.sh AFTER_BUILD_DIR BEFORE_ADA [N...]
+# (N: the generator's packages, 100 and 500 by default)
 # With PER_COMPILE_ONLY=N1,N2 those sizes get the per-compile figure only
 # (their tree is built once with quern -j6 by the AFTER adapter).
 if [ -z "${BASH_VERSION:-}" ]; then exec bash "$0" "$@"; fi
@@ -34,7 +35,7 @@ unset KXLOCK
 
 generate() {  # N DIR
   rm -rf "$work/generated"
-  "$build/bench/quern/quern_bench_generate" "$1" "$work/generated" "$after" > /dev/null
+  "$build/bench/quern/quern_bench_generate" "$1" "$work/generated" "$after" "${SHAPE:-chain}" > /dev/null
   rm -rf "$2"
   cp -a "$work/generated/gnat" "$2"
   mkdir -p "$2/obj"
