@@ -1,10 +1,10 @@
 #include "dos/files.h"
 
-#include "dos/names.h"
-
 #include <cctype>
 #include <optional>
 #include <random>
+
+#include "dos/names.h"
 
 namespace dos {
 

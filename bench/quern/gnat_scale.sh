@@ -42,12 +42,10 @@ generate() {  # N DIR
   echo "compile all -D obj" > "$2/QUERN"
 }
 
+# Wall seconds of a command, its output dropped.
 seconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@" > /dev/null 2>&1 || true
-  end=$(date +%s%N)
-  awk -v d=$((end - start)) 'BEGIN { printf "%.2f", d / 1e9 }'
+  local TIMEFORMAT=%R
+  { time "$@" > /dev/null 2>&1 || true; } 2>&1
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
