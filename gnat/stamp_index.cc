@@ -186,7 +186,9 @@ std::string StampIndex::text() const {
   constexpr size_t kLongestNumber = 20;
   size_t room = kHeader.size() + kEnd.size() + 17;
   for (const auto* e : kept) {
-    room += 2 + e->first.size() + 4 * (kLongestNumber + 1) + 1 + e->second.stamps.size() * (kLongestNumber + 1);
+    // "A", the name, four numbers and the stamps' numbers, each after a
+    // tab or a space, and the newline.
+    room += 1 + (1 + e->first.size()) + 4 * (1 + kLongestNumber) + (1 + e->second.stamps.size() * (1 + kLongestNumber)) + 1;
     for (uint32_t id : e->second.stamps)
       if (numbers[id] < 0) {
         numbers[id] = static_cast<int64_t>(written.size());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace gnat {
 namespace {
 
@@ -101,6 +103,19 @@ TEST(StampIndex, NamesThatCannotBeWrittenAreNotRecorded) {
   const StampIndex::StampIds* none = again.find("u2.ali", kSecond);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
+}
+
+TEST(StampIndex, IdentitiesOfEveryRangeComeBackWhole) {
+  constexpr int64_t kLeast = std::numeric_limits<int64_t>::min();
+  for (const dos::FileIdentity& identity : {dos::FileIdentity{kLeast, kLeast, kLeast, ~uint64_t{0}},
+                                            dos::FileIdentity{0, -1, 0, 0}}) {
+    StampIndex index;
+    index.load("");
+    index.record("w.ali", identity, {});
+    StampIndex again;
+    again.load(index.text());
+    EXPECT_TRUE(again.find("w.ali", identity));
+  }
 }
 
 TEST(StampIndex, OnlyIdentitiesOlderThanTheChangeClockAreSettled) {
