@@ -798,7 +798,9 @@ class Adapter {
     if (!stamp_index_loaded_ || !stamp_index_.changed()) return;
     if (!fs_.has_directory_named(stamp_index_folder_, kStampFolder))
       fs_.make_directory(quern::join_path(stamp_index_folder_, kStampFolder));
-    dos::write_file_replacing(fs_, stamp_index_path(), stamp_index_.text(), dos::Durability::cache);
+    if (!prepared_index_ || prepared_index_->first != stamp_index_.revision())
+      prepared_index_.emplace(stamp_index_.revision(), stamp_index_.text());
+    dos::write_file_replacing(fs_, stamp_index_path(), prepared_index_->second, dos::Durability::cache);
   }
 
   std::string stamp_index_path() const {
@@ -809,9 +811,13 @@ class Adapter {
   // the library is locked (with them the source folders), so that the lock
   // is held only for the units other compiles entered meanwhile and for
   // the update itself. Once is enough.
+  // The index's text is made then too, while gcc runs: the units entered
+  // meanwhile seldom change it, and then it is made again.
   void check_stamps_before_locking() {
     compiled_from_current_sources(object_dir_, units_to_check_);
     units_to_check_.clear();
+    if (stamp_index_loaded_ && stamp_index_.changed())
+      prepared_index_.emplace(stamp_index_.revision(), stamp_index_.text());
   }
 
   void mark_obsolete_by_stamps() {
@@ -858,6 +864,7 @@ class Adapter {
   std::string stamp_index_folder_;
   std::optional<int64_t> change_clock_;
   std::vector<std::optional<bool>> stamp_verdicts_;
+  std::optional<std::pair<uint64_t, std::string>> prepared_index_;  // revision, text
 };
 
 }  // namespace
