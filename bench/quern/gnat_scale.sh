@@ -10,7 +10,7 @@
 #                compile at a time, each adapter in its own copy
 # and gnatmake beside them (-j1: the full build, and one body touched).
 # Usage: [RUNS=N] [SHAPE=chain|tree] gnat_scale.sh AFTER_BUILD_DIR BEFORE_ADA [N...]
-# (N: the generator's packages, 100 and 500 by default)
+# (N: the generator's packages, 100 and 500 by default; - for none)
 # With PER_COMPILE_ONLY=N1,N2 those sizes get the per-compile figure only
 # (their tree is built once with quern -j6 by the AFTER adapter).
 if [ -z "${BASH_VERSION:-}" ]; then exec bash "$0" "$@"; fi
@@ -20,6 +20,7 @@ before=$(readlink -f "${2:?BEFORE_ADA}")
 shift 2
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100 500)
+[ "${sizes[*]}" != "-" ] || sizes=()
 bin="$build/bin"
 after="$bin/gnat/ada"
 if ! command -v gnatmake >/dev/null 2>&1 || ! command -v perf >/dev/null 2>&1 || [ ! -x "$after" ] ||
@@ -82,7 +83,7 @@ gnatmake_figures() {  # N TREE
   echo "$((2 * $1 + 1)) units, gnatmake -j1: full build ${full}s, one body touched ${one}s"
 }
 
-for n in "${sizes[@]}"; do
+for n in ${sizes[@]+"${sizes[@]}"}; do
   generate "$n" "$work/before"
   generate "$n" "$work/after"
   generate "$n" "$work/gnatmake"
@@ -96,7 +97,7 @@ for n in "${sizes[@]}"; do
 done
 
 IFS=, read -r -a only <<< "${PER_COMPILE_ONLY:-}"
-for n in "${only[@]}"; do
+for n in ${only[@]+"${only[@]}"}; do
   generate "$n" "$work/tree"
   (cd "$work/tree" && quern -s -j6 -c "$after" main.adb > /dev/null 2>&1 || true)
   per_compile "$n" "$work/tree"
