@@ -56,7 +56,7 @@ void FileReplacement::create_temporary() {
       temp_ += '.';
       for (int i = 0; i < 6; ++i) temp_ += kLetters[(*random)() % kLetters.size()];
     }
-    auto file = fs_.create_new(temp_, name_);
+    auto file = fs_.create_new_as_spelled(temp_, name_);
     if (file) {
       file_ = std::move(*file);
       error_ = DosError::none;

@@ -126,6 +126,16 @@ class FileSystem {
   // permissions create gives.
   virtual Result<std::unique_ptr<File>> create_new(const std::string& name, const std::string& model = "",
                                                    bool owner_only = false) = 0;
+  // For a file the kit names itself beside another (a rollback file, the
+  // new file of a replacement): whether it exists, and create_new, with the
+  // directory found as for every name but the file taken only exactly as
+  // spelled, so that a missing one is told without reading through the
+  // directory for the name in another case.
+  virtual bool exists_as_spelled(const std::string& name) { return exists(name); }
+  virtual Result<std::unique_ptr<File>> create_new_as_spelled(const std::string& name, const std::string& model = "",
+                                                              bool owner_only = false) {
+    return create_new(name, model, owner_only);
+  }
   // Makes the directory entry of `name` (created, renamed or removed) survive
   // a crash of the machine.
   virtual DosError sync_directory(const std::string& name) {

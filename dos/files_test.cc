@@ -94,6 +94,32 @@ TEST_F(HostFiles, CaseBlindLookupsAgreeAcrossChangesAndRepeats) {
   EXPECT_TRUE(fs->exists(dir.path() + "/work/OTHER.TXT"));
 }
 
+// A file the kit names itself beside another: its directory found as every
+// name is, the file only as spelled.
+TEST_F(HostFiles, AFileAsSpelledIsNeverAnotherSpelling) {
+  EXPECT_TRUE(fs->exists_as_spelled(dir.path() + "\\WORK\\ada.lib"));
+  EXPECT_FALSE(fs->exists_as_spelled(dir.path() + "/work/ADA.LIB"));
+  EXPECT_TRUE(fs->exists(dir.path() + "/work/ADA.LIB"));
+  // A replacement's new file is made as spelled and takes the place of the
+  // file the name finds.
+  EXPECT_EQ(write_file_replacing(*fs, dir.path() + "/WORK/ADA.LIB", "new"), DosError::none);
+  EXPECT_EQ(dir.read("work/ada.lib"), "new");
+  EXPECT_FALSE(dir.exists("work/ADA.LIB"));
+  EXPECT_FALSE(dir.exists("work/ADA.LIB.$$$"));
+  auto created = fs->create_new_as_spelled(dir.path() + "/Work/ADA.LIB");
+  ASSERT_TRUE(created.ok());
+  (*created)->close();
+  EXPECT_TRUE(dir.exists("work/ADA.LIB"));
+  EXPECT_EQ(dir.read("work/ada.lib"), "new");
+  EXPECT_EQ(fs->create_new_as_spelled(dir.path() + "/work/ADA.LIB").error(), DosError::file_exists);
+  created = fs->create_new_as_spelled("A:\\SUB\\readme.txt-kept");
+  ASSERT_TRUE(created.ok());
+  (*created)->close();
+  EXPECT_TRUE(dir.exists("floppy/Sub/readme.txt-kept"));
+  EXPECT_TRUE(fs->exists_as_spelled("a:sub/readme.txt-kept"));
+  EXPECT_EQ(fs->create_new_as_spelled("B:\\x").error(), DosError::path_not_found);
+}
+
 TEST_F(HostFiles, OpenErrorsAreDosNumbers) {
   EXPECT_EQ(fs->open(dir.path() + "/work/missing.lib", Access::read).error(), DosError::file_not_found);
   EXPECT_EQ(fs->open(dir.path() + "/nodir/missing.lib", Access::read).error(), DosError::path_not_found);

@@ -274,6 +274,19 @@ class HostFileSystem : public FileSystem {
  public:
   explicit HostFileSystem(Environment& env) : env_(env) {}
 
+  // A name whose directory is translated as every name is, and whose last
+  // component is taken as spelled.
+  Result<std::string> translate_as_spelled(const std::string& name) {
+    size_t cut = name.find_last_of("/\\");
+    bool drive = name.size() >= 2 && name[1] == ':';
+    if (cut == std::string::npos) return drive ? translate(name) : Result<std::string>(name);
+    std::string last = name.substr(cut + 1);
+    if (last.empty() || last == "." || last == "..") return translate(name);
+    auto directory = translate(cut == 0 ? name.substr(0, 1) : name.substr(0, cut));
+    if (!directory) return directory.error();
+    return join(*directory, last);
+  }
+
   // Translates a DOS name. With `existing`, every component that is missing
   // under its exact name is looked up ignoring case.
   Result<std::string> translate(const std::string& name) {
@@ -348,6 +361,22 @@ class HostFileSystem : public FileSystem {
   Result<std::unique_ptr<File>> create_new(const std::string& name, const std::string& model, bool owner_only) override {
     auto path = translate(name);
     if (!path) return path.error();
+    return create_new_at(*path, model, owner_only);
+  }
+
+  bool exists_as_spelled(const std::string& name) override {
+    auto path = translate_as_spelled(name);
+    return path && lexists(*path);
+  }
+
+  Result<std::unique_ptr<File>> create_new_as_spelled(const std::string& name, const std::string& model,
+                                                      bool owner_only) override {
+    auto path = translate_as_spelled(name);
+    if (!path) return path.error();
+    return create_new_at(*path, model, owner_only);
+  }
+
+  Result<std::unique_ptr<File>> create_new_at(const std::string& path, const std::string& model, bool owner_only) {
     struct stat original;
     bool like = false;
     if (!model.empty())
@@ -357,8 +386,8 @@ class HostFileSystem : public FileSystem {
     // with at most the model's permissions, it is never readable by more
     // users than the model, not even for a moment.
     const mode_t mode = owner_only ? 0600 : like ? (original.st_mode & 0777) : 0666;
-    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) return errno == EEXIST ? DosError::file_exists : open_error(*path, errno);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return errno == EEXIST ? DosError::file_exists : open_error(path, errno);
     if (like && !owner_only) {
       // The owner can be given only by a privileged user, the group by its
       // members; where the host refuses, the file stays the user's own.

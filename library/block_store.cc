@@ -135,21 +135,26 @@ bool BlockStore::open_waiting(LibraryFile& file, OpenKind kind, const std::strin
   }
 }
 
-bool BlockStore::rollback_file_exists(const std::string& rollback_file) {
-  return rollback_check_ ? rollback_check_(rollback_file) : fs_.exists(rollback_file);
+// Named after the library as the host stores it, and looked for only under
+// that exact name (it is no DOS name): a program that names the library in
+// another case finds the same file, and a missing one is told without
+// reading through a folder of thousands of sources for another spelling.
+std::string BlockStore::rollback_file_of(const std::string& name) {
+  dos::Result<std::string> stored = fs_.host_path(name);
+  return rollback_name(stored ? *stored : name);
 }
 
 bool BlockStore::rollback_left(const std::string& name) {
-  std::string rollback_file = rollback_name(name);
-  if (!rollback_file_exists(rollback_file)) return false;
+  std::string rollback_file = rollback_file_of(name);
+  if (!fs_.exists_as_spelled(rollback_file)) return false;
   dos::Result<std::string> bytes = dos::read_file(fs_, rollback_file);
   Rollback rollback;
   return !bytes || decode_rollback(*bytes, rollback) != RollbackFile::foreign;
 }
 
 bool BlockStore::roll_back(dos::File& file, const std::string& name) {
-  std::string rollback_file = rollback_name(name);
-  if (!rollback_file_exists(rollback_file)) return true;
+  std::string rollback_file = rollback_file_of(name);
+  if (!fs_.exists_as_spelled(rollback_file)) return true;
   dos::Result<std::string> bytes = dos::read_file(fs_, rollback_file);
   if (!bytes) return false;
   Rollback rollback;
@@ -176,7 +181,7 @@ bool BlockStore::put_back_under_lock(const std::string& name) {
 bool BlockStore::settle_rollback(const std::string& name) {
   if (!rollback_left(name)) return true;
   if (fs_.exists(name)) return put_back_under_lock(name);
-  return fs_.remove(rollback_name(name)) == dos::DosError::none;
+  return fs_.remove(rollback_file_of(name)) == dos::DosError::none;
 }
 
 bool BlockStore::open_block_reader(std::string_view name, int64_t first_block) {
@@ -367,7 +372,7 @@ void BlockStore::flush_block() {
 }
 
 bool BlockStore::write_rollback(const std::string& name, const std::string& bytes) {
-  auto created = fs_.create_new(name);
+  auto created = fs_.create_new_as_spelled(name);
   if (!created) return false;
   dos::File& file = **created;
   bool ok = file.write(bytes) == dos::DosError::none && file.sync() == dos::DosError::none;
@@ -410,7 +415,7 @@ void BlockStore::write_update(LibraryFile& file) {
   // Nothing differs: the file is not touched, its date included.
   if (rollback.blocks.empty()) return;
 
-  const std::string rollback_file = rollback_name(file.file_name);
+  const std::string rollback_file = rollback_file_of(file.file_name);
   if (!write_rollback(rollback_file, encode_rollback(rollback))) {
     messages_.error_with_name("error writing file", file.file_name);
     return;

@@ -46,11 +46,6 @@ class BlockStore {
   BlockStore& operator=(const BlockStore&) = delete;
 
   void set_waiter(Waiter waiter) { waiter_ = std::move(waiter); }
-  // Answers whether a rollback file lies beside a library (by its name);
-  // the file system is asked when none is set. A program that follows the
-  // changes of the directory can answer without looking the name up.
-  using ExistsCheck = std::function<bool(const std::string& name)>;
-  void set_rollback_check(ExistsCheck check) { rollback_check_ = std::move(check); }
 
   // True when KXLOCK is exactly "ON" or "on" (read once).
   bool locking_enabled();
@@ -147,7 +142,7 @@ class BlockStore {
   bool open_waiting(LibraryFile& file, OpenKind kind, const std::string& name);
   // True when a rollback file of ours lies beside the library.
   bool rollback_left(const std::string& name);
-  bool rollback_file_exists(const std::string& rollback_file);
+  std::string rollback_file_of(const std::string& name);
   // Puts back what an interrupted update left in the library open for update
   // as `file`; false when that cannot be done.
   bool roll_back(dos::File& file, const std::string& name);
@@ -169,7 +164,6 @@ class BlockStore {
   const dos::Environment& env_;
   Messages& messages_;
   Waiter waiter_;
-  ExistsCheck rollback_check_;
   std::optional<bool> locking_;
   std::optional<bool> saved_break_;
   std::list<LibraryFile> files_;  // newest first

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "dos/testing.h"
+#include "library/block_store.h"
 #include "library/messages.h"
 #include "library/rollback.h"
 #include "library/test_support.h"
@@ -288,6 +290,30 @@ TEST_F(StoreTest, AnUpdateStoppedAtAnyPointLeavesTheOldOrTheNewLibrary) {
   }
   EXPECT_GT(stops, 40);
   EXPECT_GT(old_seen, 0);
+}
+
+// On the host, whose names are not case-blind underneath: a program naming
+// the library in another case than it is stored finds the rollback file an
+// update cut short left beside it, and puts the old library back.
+TEST(StoreOnHost, AnUpdateCutShortIsPutBackWhateverCaseTheLibraryIsNamedIn) {
+  dos::testing::TempDir dir;
+  dos::FakeEnvironment env;
+  std::unique_ptr<dos::FileSystem> fs = dos::make_host_file_system(env);
+  std::ostringstream out;
+  Messages messages{"tallo", out};
+  testing::StoredLibrary stored;
+  for (int n = 0; n < 20; ++n) stored.unit("unit" + std::to_string(n));
+  const std::string old = stored.bytes();
+  ASSERT_GT(old.size(), size_t(kBlockSize));
+  std::string torn = old;
+  torn.replace(0, kBlockSize, kBlockSize, '\xff');
+  dir.write("ada.lib", torn);
+  dir.write("ada.lib-rollback", encode_rollback({int64_t(old.size()), {{0, old.substr(0, kBlockSize)}}}));
+  Store store(*fs, env, messages);
+  ASSERT_TRUE(store.open_library(dir.path() + "/ADA.LIB", {.without_links = true}));
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(dir.read("ada.lib"), old);
+  EXPECT_FALSE(dir.exists("ada.lib-rollback"));
 }
 
 TEST_F(StoreTest, AFileOfAnotherKindAtTheRollbackNameIsLeftAloneAndTheUpdateRefused) {

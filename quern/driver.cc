@@ -35,17 +35,7 @@ class Driver {
               return ok;
             },
             [this](const std::string& name) { return dates_.exists(name); }),
-        dates_(host.fs, host.keep_file_dates) {
-    // The rollback file is looked for in the listing the file dates keep,
-    // brought up to date at that moment: a lookup by name would read the
-    // whole directory the compiler has just changed.
-    if (host.keep_file_dates)
-      host.library.set_rollback_check([this](const std::string& name) {
-        dates_.refresh();
-        return dates_.exists(name);
-      });
-  }
-  ~Driver() { host_.library.set_rollback_check(nullptr); }
+        dates_(host.fs, host.keep_file_dates) {}
 
   int run(const std::vector<std::string>& arguments) {
     try {

@@ -32,9 +32,6 @@ class LibraryReader {
     view = load(file_name, true);
     return {};
   }
-  // Who answers whether a rollback file lies beside the library (null: the
-  // file system).
-  virtual void set_rollback_check(std::function<bool(const std::string& name)> check) { (void)check; }
 };
 
 struct Host {

@@ -101,7 +101,7 @@ class StoredLibrary {
   std::unique_ptr<LibraryImage> load(std::unique_ptr<MakeView>& view) {
     ViewChanges changes;
     view.reset();
-    return load_image(fs, env, messages, {"ada.lib", bytes(), nullptr}, view, changes);
+    return load_image(fs, env, messages, {"ada.lib", bytes()}, view, changes);
   }
 
   // Takes the file as it is now into the view through the image.

@@ -299,7 +299,6 @@ std::unique_ptr<MakeView> StoreLibraryReader::load(const std::string& file_name,
   image_.reset();
   try {
     library::Store store(fs_, env_, messages_);
-    store.blocks().set_rollback_check(rollback_check_);
     bool opened = store.open_library(file_name, {.links_recursive = true, .without_links = true});
     return opened ? view_of_store(store) : nullptr;
   } catch (const library::StoreFatal& fatal) {
@@ -310,7 +309,6 @@ std::unique_ptr<MakeView> StoreLibraryReader::load(const std::string& file_name,
 std::unique_ptr<LibraryImage> load_image(dos::FileSystem& fs, const dos::Environment& env, library::Messages& messages,
                                          ImageLoad load, std::unique_ptr<MakeView>& view, ViewChanges& changes) {
   library::Store store(fs, env, messages);
-  store.blocks().set_rollback_check(load.rollback_check);
   LibraryImage::Spans spans;
   int64_t reports = messages.reports();
   store.open_library(load.file_name, {.links_recursive = true, .main_image = &load.bytes, .main_spans = &spans});
@@ -336,10 +334,9 @@ ViewChanges StoreLibraryReader::reload(const std::string& file_name, std::unique
     // Read whole, the library is held only for as long as that takes.
     // The bytes of the image before are read into, so that the buffer is
     // made once.
-    ImageLoad load{library::name_or_default(file_name), std::move(spare_bytes_), rollback_check_};
+    ImageLoad load{library::name_or_default(file_name), std::move(spare_bytes_)};
     {
       library::BlockStore blocks(fs_, env_, messages_);
-      blocks.set_rollback_check(rollback_check_);
       if (!blocks.read_file(load.file_name, load.bytes)) {
         view.reset();
         image_.reset();

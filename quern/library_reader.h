@@ -49,7 +49,6 @@ void take_header(MakeView& view, const library::LibraryHeader& header);
 struct ImageLoad {
   std::string file_name;
   std::string bytes;
-  std::function<bool(const std::string& name)> rollback_check;  // null: the file system
 };
 // Loads the library from its bytes into the view (kept where it can be,
 // as update_view does, else made afresh), saying what changed; the image
@@ -68,12 +67,8 @@ class StoreLibraryReader : public LibraryReader {
   // ends the run with its exit code.
   std::unique_ptr<MakeView> load(const std::string& file_name, bool with_links) override;
   ViewChanges reload(const std::string& file_name, std::unique_ptr<MakeView>& view) override;
-  void set_rollback_check(std::function<bool(const std::string& name)> check) override {
-    rollback_check_ = std::move(check);
-  }
 
  private:
-  std::function<bool(const std::string& name)> rollback_check_;
   // The library as the last reload read it, while it is one the image
   // can follow.
   std::unique_ptr<LibraryImage> image_;

@@ -58,7 +58,7 @@ void ImageUpdate(benchmark::State& state) {
   std::unique_ptr<quern::MakeView> view;
   quern::ViewChanges changes;
   std::unique_ptr<quern::LibraryImage> image =
-      quern::load_image(lib.fs, lib.env, lib.messages, {"ada.lib", lib.before, nullptr}, view, changes);
+      quern::load_image(lib.fs, lib.env, lib.messages, {"ada.lib", lib.before}, view, changes);
   bool forth = true;
   for (auto _ : state) {
     std::string bytes = forth ? lib.after : lib.before;
@@ -75,7 +75,7 @@ void FullLoad(benchmark::State& state) {
   for (auto _ : state) {
     std::unique_ptr<quern::MakeView> view;
     quern::ViewChanges changes;
-    auto image = quern::load_image(lib.fs, lib.env, lib.messages, {"ada.lib", forth ? lib.after : lib.before, nullptr},
+    auto image = quern::load_image(lib.fs, lib.env, lib.messages, {"ada.lib", forth ? lib.after : lib.before},
                                    view, changes);
     forth = !forth;
     benchmark::DoNotOptimize(image);
