@@ -33,8 +33,8 @@ struct Node {
   std::string data;
   DosDateTime time;
   bool directory = false;
-  int64_t changed = 0;   // the change clock's value at its last change
-  uint64_t serial = 0;   // a new one for every file made
+  int64_t changed = 0;  // the change clock's value at its last change
+  uint64_t serial = 0;  // a new one for every file made
   int shared_locks = 0;
   int exclusive_locks = 0;
 };

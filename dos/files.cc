@@ -89,8 +89,7 @@ DosError FileReplacement::commit(DosError write_error) {
   return error;
 }
 
-DosError write_file_replacing(FileSystem& fs, const std::string& name, std::string_view bytes,
-                              Durability durability) {
+DosError write_file_replacing(FileSystem& fs, const std::string& name, std::string_view bytes, Durability durability) {
   FileReplacement replacement(fs, name, durability);
   if (replacement.error() != DosError::none) return replacement.error();
   return replacement.commit(replacement.file().write(bytes));

@@ -561,7 +561,8 @@ class HostFileSystem : public FileSystem {
     int dir = open_directory(directory, O_PATH);
     if (dir < 0) return false;
     struct stat st;
-    bool found = name.find('/') == std::string::npos && ::fstatat(dir, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+    bool found =
+        name.find('/') == std::string::npos && ::fstatat(dir, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
     ::close(dir);
     return found;
   }

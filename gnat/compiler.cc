@@ -13,8 +13,8 @@
 #include "gnat/installation.h"
 #include "gnat/source_head.h"
 #include "gnat/stamp_index.h"
-#include "library/store.h"
 #include "library/messages.h"
+#include "library/store.h"
 #include "quern/paths.h"
 #include "stand-ins/zon_answer.h"
 
@@ -832,8 +832,10 @@ class Adapter {
     std::vector<bool> current = compiled_from_current_sources(objects, units);
     for (size_t i = 0; i < checked.size(); ++i) {
       if (current[i]) continue;
-      if (checked[i]->body) checked[i]->body->obsolete = true;
-      else checked[i]->obsolete = true;
+      if (checked[i]->body)
+        checked[i]->body->obsolete = true;
+      else
+        checked[i]->obsolete = true;
     }
   }
 

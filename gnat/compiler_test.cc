@@ -289,8 +289,7 @@ std::string stamp_of(dos::DosDateTime when) {
   hh_mm_ss hms{t - day};
   char text[32];
   std::snprintf(text, sizeof text, "%04d%02u%02u%02d%02d%02d", int(ymd.year()), unsigned(ymd.month()),
-                unsigned(ymd.day()), int(hms.hours().count()), int(hms.minutes().count()),
-                int(hms.seconds().count()));
+                unsigned(ymd.day()), int(hms.hours().count()), int(hms.minutes().count()), int(hms.seconds().count()));
   return text;
 }
 
@@ -304,11 +303,10 @@ struct StampKit {
   std::ostringstream out;
   library::Messages messages{"ada", std::cout};
   // The sources each compilation reads, by the body compiled.
-  std::map<std::string, std::vector<std::string>> reads{
-      {"a.adb", {"a.ads", "a.adb"}},
-      {"b.adb", {"a.ads", "b.ads", "b.adb"}},
-      {"c.adb", {"a.ads", "b.ads", "c.ads", "c.adb"}},
-      {"main.adb", {"a.ads", "b.ads", "c.ads", "main.adb"}}};
+  std::map<std::string, std::vector<std::string>> reads{{"a.adb", {"a.ads", "a.adb"}},
+                                                        {"b.adb", {"a.ads", "b.ads", "b.adb"}},
+                                                        {"c.adb", {"a.ads", "b.ads", "c.ads", "c.adb"}},
+                                                        {"main.adb", {"a.ads", "b.ads", "c.ads", "main.adb"}}};
 
   explicit StampKit(bool identities) : fs(&clock, identities) {
     fs.put("C:\\GNAT\\gcc", "");
@@ -394,8 +392,10 @@ TEST(GnatCompilerStamps, MarksWhatTheAliFilesSayWithTheIndexAsWithout) {
       {"nothing changed", [](StampKit&) {}, {}, {"a", "b", "c"}},
       {"a spec touched after its compile", [](StampKit& k) { k.set_date("b.ads", 4); }, {"b", "c"}, {"a", "b", "c"}},
       {"a body given an older date", [](StampKit& k) { k.set_date("a.adb", -3600); }, {"a"}, {"a", "b", "c"}},
-      {"an .ali rewritten behind the index, same size", [](StampKit& k) { k.rewrite_ali_stamp("obj\\b.ali", "a.ads"); },
-       {"b"}, {"a", "c"}},
+      {"an .ali rewritten behind the index, same size",
+       [](StampKit& k) { k.rewrite_ali_stamp("obj\\b.ali", "a.ads"); },
+       {"b"},
+       {"a", "c"}},
       {"an .ali gone", [](StampKit& k) { k.fs.remove("obj\\c.ali"); }, {"c"}, {"a", "b"}},
       {"the index gone", [](StampKit& k) { k.fs.remove("obj\\kxstamps\\index"); }, {}, {}},
       {"the index gone, a spec touched",
@@ -403,20 +403,23 @@ TEST(GnatCompilerStamps, MarksWhatTheAliFilesSayWithTheIndexAsWithout) {
          k.fs.remove("obj\\kxstamps\\index");
          k.set_date("a.ads", 4);
        },
-       {"a", "b", "c"}, {}},
+       {"a", "b", "c"},
+       {}},
       {"the index cut short, a spec touched",
        [](StampKit& k) {
          if (auto text = k.fs.contents("obj\\kxstamps\\index"))  // none without the index
            k.fs.put("obj\\kxstamps\\index", text->substr(0, text->size() / 2));
          k.set_date("a.ads", 4);
        },
-       {"a", "b", "c"}, {}},
+       {"a", "b", "c"},
+       {}},
       {"the index garbage, an .ali rewritten",
        [](StampKit& k) {
          k.fs.put("obj\\kxstamps\\index", "kxstamps 1\nA\tb.ali\t1\t2\t3\t4\t0\nend\t0000000000000000\n");
          k.rewrite_ali_stamp("obj\\c.ali", "c.adb");
        },
-       {"c"}, {}},
+       {"c"},
+       {}},
   };
   for (const StampCase& c : cases) {
     SCOPED_TRACE(c.name);

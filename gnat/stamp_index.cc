@@ -38,9 +38,7 @@ std::string hex(uint64_t value) {
   return text;
 }
 
-bool writable(std::string_view text) {
-  return !text.empty() && text.find_first_of("\t\n\r") == std::string_view::npos;
-}
+bool writable(std::string_view text) { return !text.empty() && text.find_first_of("\t\n\r") == std::string_view::npos; }
 
 template <typename Number>
 bool number(std::string_view text, Number& value) {
@@ -191,7 +189,8 @@ std::string StampIndex::text() const {
   for (const auto* e : kept) {
     // "A", the name, four numbers and the stamps' numbers, each after a
     // tab or a space, and the newline.
-    room += 1 + (1 + e->first.size()) + 4 * (1 + kLongestNumber) + (1 + e->second.stamps.size() * (1 + kLongestNumber)) + 1;
+    room +=
+        1 + (1 + e->first.size()) + 4 * (1 + kLongestNumber) + (1 + e->second.stamps.size() * (1 + kLongestNumber)) + 1;
     for (uint32_t id : e->second.stamps)
       if (numbers[id] < 0) {
         numbers[id] = static_cast<int64_t>(written.size());

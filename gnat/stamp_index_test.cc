@@ -38,8 +38,9 @@ TEST(StampIndex, AnEntryCountsOnlyForTheIdentityRecorded) {
   EXPECT_FALSE(index.changed());
   EXPECT_EQ(index.text(), two_entries());
 
-  for (dos::FileIdentity other : {kSecond, dos::FileIdentity{kFirst.size, kFirst.modified, kFirst.changed + 1, kFirst.serial},
-                                  dos::FileIdentity{kFirst.size, kFirst.modified, kFirst.changed, kFirst.serial + 1}})
+  for (dos::FileIdentity other :
+       {kSecond, dos::FileIdentity{kFirst.size, kFirst.modified, kFirst.changed + 1, kFirst.serial},
+        dos::FileIdentity{kFirst.size, kFirst.modified, kFirst.changed, kFirst.serial + 1}})
     EXPECT_FALSE(index.find("u1.ali", other));
   EXPECT_FALSE(index.find("u3.ali", kFirst));
 }
@@ -114,8 +115,8 @@ TEST(StampIndex, NamesThatCannotBeWrittenAreNotRecorded) {
 
 TEST(StampIndex, IdentitiesOfEveryRangeComeBackWhole) {
   constexpr int64_t kLeast = std::numeric_limits<int64_t>::min();
-  for (const dos::FileIdentity& identity : {dos::FileIdentity{kLeast, kLeast, kLeast, ~uint64_t{0}},
-                                            dos::FileIdentity{0, -1, 0, 0}}) {
+  for (const dos::FileIdentity& identity :
+       {dos::FileIdentity{kLeast, kLeast, kLeast, ~uint64_t{0}}, dos::FileIdentity{0, -1, 0, 0}}) {
     StampIndex index;
     index.load("");
     index.record("w.ali", identity, {});

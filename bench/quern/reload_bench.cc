@@ -75,8 +75,8 @@ void FullLoad(benchmark::State& state) {
   for (auto _ : state) {
     std::unique_ptr<quern::MakeView> view;
     quern::ViewChanges changes;
-    auto image = quern::load_image(lib.fs, lib.env, lib.messages, {"ada.lib", forth ? lib.after : lib.before},
-                                   view, changes);
+    auto image =
+        quern::load_image(lib.fs, lib.env, lib.messages, {"ada.lib", forth ? lib.after : lib.before}, view, changes);
     forth = !forth;
     benchmark::DoNotOptimize(image);
   }
