@@ -483,11 +483,17 @@ class Adapter {
       store.main_header().aux_directory = object_dir_;
     for (const Compiled& c : results) enter_compilation(c);
     mark_obsolete_by_stamps();
-    write_stamp_index();
     store.main_header().updated = now_;
     messages_.clear_error_seen();
     store.write_library(true);
-    return messages_.error_seen() ? 1 : 0;
+    int code = messages_.error_seen() ? 1 : 0;
+    // Once the library is written and released: the index is a cache whose
+    // entries each hold for the .ali identity they name, so compiles that
+    // replace it at once lose at most each other's new entries (read again
+    // later), while the lock is held only for the library's update, and
+    // the index never takes the room the library's write needs.
+    write_stamp_index();
+    return code;
   }
 
   library::LoadedLibrary& lib() { return *store_->main_library(); }

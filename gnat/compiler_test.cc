@@ -463,30 +463,40 @@ TEST(GnatCompilerStamps, TheIndexIsNotRewrittenWhenNothingInItChanged) {
   EXPECT_EQ(k.obsolete(), std::set<std::string>{});
 }
 
+// The index is written after the library: each create, write and replace
+// from the compile on is failed in turn; whenever the library's own write
+// got through, the compile and the library are as without an index, and
+// some of those failures were the index's (it stayed as it was).
 TEST(GnatCompilerStamps, AFailedWriteOfTheIndexLeavesTheCompileAsWithoutIt) {
   using Op = dos::FakeFileSystem::Operation;
   for (Op op : {Op::create, Op::write, Op::replace}) {
     SCOPED_TRACE(static_cast<int>(op));
-    StampKit with(true), without(false);
-    with.build();
-    without.build();
-    with.set_date("b.ads", 4);
-    without.set_date("b.ads", 4);
-    std::optional<std::string> old_index = with.fs.contents("obj\\kxstamps\\index");
-    // The index is written first, before the library.
-    with.fs.fail_nth(op, 1);
-    ASSERT_EQ(with.ada("main.adb"), 0) << with.out.str();
-    ASSERT_EQ(without.ada("main.adb"), 0);
-    EXPECT_EQ(with.out.str(), without.out.str());
-    EXPECT_EQ(with.fs.contents("ada.lib"), without.fs.contents("ada.lib"));
-    EXPECT_EQ(with.fs.contents("obj\\kxstamps\\index"), old_index);
-    EXPECT_EQ(with.obsolete(), (std::set<std::string>{"b", "c"}));
-    // A stale index afterwards still gives what the .ali files say.
-    with.set_date("a.adb", 4);
-    without.set_date("a.adb", 4);
-    ASSERT_EQ(with.ada("main.adb"), 0);
-    ASSERT_EQ(without.ada("main.adb"), 0);
-    EXPECT_EQ(with.fs.contents("ada.lib"), without.fs.contents("ada.lib"));
+    int index_failures = 0;
+    for (int n = 1; n <= 40; ++n) {
+      SCOPED_TRACE(n);
+      StampKit with(true), without(false);
+      with.build();
+      without.build();
+      with.set_date("b.ads", 4);
+      without.set_date("b.ads", 4);
+      std::optional<std::string> old_index = with.fs.contents("obj\\kxstamps\\index");
+      ASSERT_EQ(without.ada("main.adb"), 0);
+      with.fs.fail_nth(op, n);
+      int code = with.ada("main.adb");
+      if (with.fs.contents("ada.lib") != without.fs.contents("ada.lib")) continue;  // the library's write failed
+      EXPECT_EQ(code, 0) << with.out.str();
+      EXPECT_EQ(with.out.str(), without.out.str());
+      EXPECT_EQ(with.obsolete(), (std::set<std::string>{"b", "c"}));
+      if (with.fs.contents("obj\\kxstamps\\index") != old_index) continue;
+      ++index_failures;
+      // A stale index afterwards still gives what the .ali files say.
+      with.set_date("a.adb", 4);
+      without.set_date("a.adb", 4);
+      ASSERT_EQ(with.ada("main.adb"), 0);
+      ASSERT_EQ(without.ada("main.adb"), 0);
+      EXPECT_EQ(with.fs.contents("ada.lib"), without.fs.contents("ada.lib"));
+    }
+    EXPECT_GT(index_failures, 0);
   }
 }
 
