@@ -486,14 +486,7 @@ class Adapter {
     store.main_header().updated = now_;
     messages_.clear_error_seen();
     store.write_library(true);
-    int code = messages_.error_seen() ? 1 : 0;
-    // Once the library is written and released: the index is a cache whose
-    // entries each hold for the .ali identity they name, so compiles that
-    // replace it at once lose at most each other's new entries (read again
-    // later), while the lock is held only for the library's update, and
-    // the index never takes the room the library's write needs.
-    write_stamp_index();
-    return code;
+    return messages_.error_seen() ? 1 : 0;
   }
 
   library::LoadedLibrary& lib() { return *store_->main_library(); }
@@ -796,17 +789,18 @@ class Adapter {
     stamp_verdicts_.clear();
   }
 
-  // Written whole, only with the library held for update (compiles run at
-  // once write it in turn) and only when it changed. It is a cache: when
-  // it cannot be written, the old one or none stays, and the compile's
-  // result is the same.
+  // Written whole, when it changed, while gcc runs. It is a cache whose
+  // entries each hold only for the .ali identity they name: compiles that
+  // replace it at once lose at most each other's new entries (read again
+  // by a later compile), and when it cannot be written the old one or none
+  // stays, with the same result. What the check under the lock reads
+  // (units other compiles entered meanwhile) waits for the next compile's
+  // writing, so that neither the lock nor the compile's end waits for it.
   void write_stamp_index() {
     if (!stamp_index_loaded_ || !stamp_index_.changed()) return;
     if (!fs_.has_directory_named(stamp_index_folder_, kStampFolder))
       fs_.make_directory(quern::join_path(stamp_index_folder_, kStampFolder));
-    if (!prepared_index_ || prepared_index_->first != stamp_index_.revision())
-      prepared_index_.emplace(stamp_index_.revision(), stamp_index_.text());
-    dos::write_file_replacing(fs_, stamp_index_path(), prepared_index_->second, dos::Durability::cache);
+    dos::write_file_replacing(fs_, stamp_index_path(), stamp_index_.text(), dos::Durability::cache);
   }
 
   std::string stamp_index_path() const {
@@ -816,14 +810,11 @@ class Adapter {
   // The .ali files of the units known before the compile are read before
   // the library is locked (with them the source folders), so that the lock
   // is held only for the units other compiles entered meanwhile and for
-  // the update itself. Once is enough.
-  // The index's text is made then too, while gcc runs: the units entered
-  // meanwhile seldom change it, and then it is made again.
+  // the update itself. Once is enough. The index is written then too.
   void check_stamps_before_locking() {
     compiled_from_current_sources(object_dir_, units_to_check_);
     units_to_check_.clear();
-    if (stamp_index_loaded_ && stamp_index_.changed())
-      prepared_index_.emplace(stamp_index_.revision(), stamp_index_.text());
+    write_stamp_index();
   }
 
   void mark_obsolete_by_stamps() {
@@ -872,7 +863,6 @@ class Adapter {
   std::string stamp_index_folder_;
   std::optional<int64_t> change_clock_;
   std::vector<std::optional<bool>> stamp_verdicts_;
-  std::optional<std::pair<uint64_t, std::string>> prepared_index_;  // revision, text
 };
 
 }  // namespace

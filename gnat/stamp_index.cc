@@ -89,7 +89,6 @@ void StampIndex::load(std::string_view text) {
   entries_.clear();
   kept_ = 0;
   changed_ = false;
-  ++revision_;
   if (!parse(text)) {
     stamps_.clear();
     stamp_ids_.clear();
@@ -144,8 +143,7 @@ const StampIndex::StampIds* StampIndex::find(const std::string& name, const dos:
   if (!it->second.kept) {
     it->second.kept = true;
     ++kept_;
-    ++revision_;
-  }
+    }
   return &it->second.stamps;
 }
 
@@ -158,7 +156,6 @@ StampIndex::StampIds StampIndex::record(const std::string& name, const std::opti
     ids.push_back(stamp_id(s.file, s.stamp));
     can_write = can_write && writable(s.file) && writable(s.stamp);
   }
-  ++revision_;
   auto old = entries_.find(name);
   if (old != entries_.end()) {
     if (old->second.kept) --kept_;

@@ -39,9 +39,6 @@ class StampIndex {
   std::string text() const;
   // Whether text() differs from what load read.
   bool changed() const { return changed_ || kept_ != entries_.size(); }
-  // Moves whenever text() would change, so that a text made before is
-  // known to be still the one to write.
-  uint64_t revision() const { return revision_; }
 
   // The stamps of the .ali `name` when its identity is the one recorded.
   const StampIds* find(const std::string& name, const dos::FileIdentity& identity);
@@ -74,7 +71,6 @@ class StampIndex {
   std::unordered_map<std::string, uint32_t> stamp_ids_;  // file '\t' stamp
   std::unordered_map<std::string, Entry> entries_;
   size_t kept_ = 0;
-  uint64_t revision_ = 0;
   bool changed_ = false;
 };
 

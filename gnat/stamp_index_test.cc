@@ -48,12 +48,8 @@ TEST(StampIndex, AnEntryCountsOnlyForTheIdentityRecorded) {
 TEST(StampIndex, WrittenBackAreTheEntriesFoundOrRecorded) {
   StampIndex index;
   index.load(two_entries());
-  uint64_t loaded = index.revision();
   ASSERT_TRUE(index.find("u1.ali", kFirst));
-  uint64_t found = index.revision();
-  EXPECT_NE(found, loaded);
   ASSERT_TRUE(index.find("u1.ali", kFirst));
-  EXPECT_EQ(index.revision(), found);  // the same text as before
   // u2.ali not looked at (its unit gone from the library, or recompiled).
   EXPECT_TRUE(index.changed());
   StampIndex again;
@@ -65,9 +61,7 @@ TEST(StampIndex, WrittenBackAreTheEntriesFoundOrRecorded) {
   StampIndex reread;
   reread.load(two_entries());
   reread.find("kxcheck\\u2.ali", kSecond);
-  uint64_t before = reread.revision();
   StampIndex::StampIds ids = reread.record("u1.ali", std::nullopt, {{"u1.adb", "20261221230000"}});
-  EXPECT_NE(reread.revision(), before);
   EXPECT_EQ(files_of(reread, ids), (std::vector<std::string>{"u1.adb@20261221230000"}));
   EXPECT_TRUE(reread.changed());
   again.load(reread.text());
