@@ -143,7 +143,7 @@ const StampIndex::StampIds* StampIndex::find(const std::string& name, const dos:
   if (!it->second.kept) {
     it->second.kept = true;
     ++kept_;
-    }
+  }
   return &it->second.stamps;
 }
 
