@@ -20,6 +20,7 @@
 
 #include "dos/environment.h"
 #include "dos/files.h"
+#include "dos/names.h"
 
 namespace dos {
 namespace {
@@ -558,13 +559,9 @@ class HostFileSystem : public FileSystem {
   }
 
   bool has_directory_named(const std::string& directory, const std::string& name) override {
-    int dir = open_directory(directory, O_PATH);
-    if (dir < 0) return false;
-    struct stat st;
-    bool found =
-        name.find('/') == std::string::npos && ::fstatat(dir, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
-    ::close(dir);
-    return found;
+    if (name.find_first_of("/\\") != std::string::npos) return false;
+    auto path = translate_as_spelled(join_path(directory, name));
+    return path && is_dir(*path);
   }
 
   std::optional<int64_t> change_clock(const std::string& directory) override {

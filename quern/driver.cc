@@ -301,24 +301,15 @@ class Driver {
     return start_ready(plan, started_sources, running);
   }
 
-  // Starts the ready compiles of the plan while there are free slots, those
-  // ready since the earliest plan first (in the walk's order among equals),
-  // as a make that compiles what it discovers in the order it discovers it;
-  // the others wait for slots in that order. The failure message of one
-  // that could not start.
+  // Starts the ready compiles of the plan, in the walk's order, while there
+  // are free slots; the others wait for slots in that order (no plan is made
+  // while any waits, so none of them was ready in a plan before). The
+  // failure message of one that could not start.
   std::optional<std::string> start_ready(CompilePlan& plan, std::set<std::string>& started_sources,
                                          std::unordered_map<dos::StartedId, RunningCompile>& running) {
-    std::vector<std::pair<size_t, size_t>> ready;  // when first ready, part
+    waiting_.clear();
     while (std::optional<size_t> next = plan.take_ready()) {
       const Decisions::Part& part = plan.part(*next);
-      auto seen = ready_since_.emplace(part.directory + '\0' + part.file, plans_made_).first;
-      ready.emplace_back(seen->second, *next);
-    }
-    ++plans_made_;
-    std::stable_sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    waiting_.clear();
-    for (const auto& [since, next] : ready) {
-      const Decisions::Part& part = plan.part(next);
       waiting_.push_back({part.directory, part.file, Decisions::failure_message(part)});
     }
     return start_waiting(started_sources, running, false);
@@ -378,10 +369,6 @@ class Driver {
   FileDates dates_;
   int commands_shown_ = 0;
   int commands_expected_ = -1;  // -1: no progress count
-  // Of several compiles at once: the number of plans made, and for each
-  // source the first plan in which it was ready to start.
-  size_t plans_made_ = 0;
-  std::unordered_map<std::string, size_t> ready_since_;
   // The compiles the last plan found ready that wait for a slot, in the
   // order they start.
   struct WaitingCompile {
